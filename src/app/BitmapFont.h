@@ -1,0 +1,28 @@
+// Single lines of text from a BMFont text description and one page texture,
+// drawn through the sprite batch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/Gpu.h"
+#include "platform/Math.h"
+
+struct Glyph {
+  int32_t x = 0, y = 0, width = 0, height = 0, xoffset = 0, yoffset = 0, xadvance = 0;
+};
+
+class BitmapFont {
+ public:
+  // A file that cannot be opened gives a font with no glyphs and no texture.
+  explicit BitmapFont(const std::string& path);
+  ~BitmapFont();
+  BitmapFont(const BitmapFont&) = delete;
+  BitmapFont& operator=(const BitmapFont&) = delete;
+
+  void DrawString(const std::string& text, float x, float y, Float4 color) const;
+
+  GpuShaderResourceView* pageTexture = nullptr;     // owned
+  std::unordered_map<uint8_t, Glyph*> glyphs;       // owned records
+};

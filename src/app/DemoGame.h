@@ -1,0 +1,50 @@
+// The game: start-up in its fixed order, the per-frame update in both states
+// (menu shown, game running), the three menus, shader loading and the frame's
+// draw order, world population, and the teardown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/DXGame.h"
+#include "scene/Camera.h"
+
+class BitmapFont;
+class Menu;
+class Enemy;
+class Fuel;
+
+class DemoGame : public DXGame {
+ public:
+  DemoGame(Os* os, GpuPlatform* gpu);
+  ~DemoGame() override;
+
+  bool Initialize() override;
+  void HandleResize() override;
+  void UpdateGame(float dt) override;
+  void DrawGame() override;
+  void MouseDown(uintptr_t buttons, int x, int y) override;
+  void MouseUp(uintptr_t buttons, int x, int y) override;
+
+  bool LoadShaders();
+  void CreateFontAndMenu();
+  void LoadWorld();
+  void NewGame();
+
+  // The menu configurations of the game flow.
+  void ShowPauseMenu();
+  void ShowGameOverMenu();
+
+  GpuInputLayout* inputLayout = nullptr;
+  Int2 cursorPosition;
+};
+
+// Process-wide objects of the game flow.
+extern BitmapFont* menuFont;
+extern Menu* menu;
+extern std::vector<Enemy*> enemies;     // owned
+extern std::vector<Fuel*> fuelPellets;  // owned
+extern float secondsSurvived;
+
+// "Game Over! You lasted <seconds> seconds!" with default stream formatting.
+std::string GameOverText(float seconds);

@@ -1,0 +1,34 @@
+// The one on-screen menu (start, pause and game over): a title, a list of
+// entries with a highlighted one, and a background picture. Its playing flag
+// is the game's state.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Gpu.h"
+#include "scene/Entity.h"
+
+class BitmapFont;
+
+struct MenuButton {
+  std::function<void()> action;
+  std::string label;
+};
+
+class Menu : public GameEntity {
+ public:
+  Menu(const std::vector<MenuButton>& entries, const std::string& title);
+  ~Menu() override;
+
+  void Update(float dt) override;
+  void DrawOverlay() override;
+
+  int32_t selected = 0;
+  bool playing = false;
+  BitmapFont* font;                          // not owned
+  GpuShaderResourceView* background = nullptr;  // owned
+  std::string title;
+  std::vector<MenuButton> entries;
+};

@@ -1,0 +1,92 @@
+// The one process-wide holder of shared things: mesh and material registries
+// by exact name, shaders, constant buffers and blocks, the four render states,
+// the device and context, the current player, terrain and camera, the lights
+// and particle emitters, and the random engine of world layout.
+#pragma once
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Gpu.h"
+#include "scene/Light.h"
+
+class Mesh;
+class Player;
+class Terrain;
+class Camera;
+class ParticleEmitter;
+class SpriteBatch;
+class Os;
+
+// Shaders and sampler belong to the manager; the three views to the material.
+struct Material {
+  Material(GpuVertexShader* vertexShader, GpuPixelShader* pixelShader, GpuSamplerState* sampler,
+           const std::string& diffusePath, const std::string& normalPath,
+           const std::string& lightmapPath);
+  ~Material();
+  Material(const Material&) = delete;
+  Material& operator=(const Material&) = delete;
+
+  GpuPixelShader* pixelShader = nullptr;
+  GpuVertexShader* vertexShader = nullptr;
+  GpuShaderResourceView* diffuseTexture = nullptr;
+  GpuShaderResourceView* normalTexture = nullptr;
+  GpuShaderResourceView* lightmapTexture = nullptr;
+  GpuSamplerState* sampler = nullptr;
+};
+
+class ResourceManager {
+ public:
+  // os answers the terrain's folder queries; it is not owned.
+  ResourceManager(GpuDevice* device, GpuContext* context, Os* os);
+  ~ResourceManager();
+  ResourceManager(const ResourceManager&) = delete;
+  ResourceManager& operator=(const ResourceManager&) = delete;
+
+  void AddMesh(const std::string& name, const std::string& filename);
+  void AddMesh(const std::string& name, Mesh* mesh);
+  void AddMaterial(GpuSamplerState* sampler, GpuVertexShader* vertexShader,
+                   GpuPixelShader* pixelShader, const std::string& name,
+                   const std::string& diffusePath, const std::string& normalPath,
+                   const std::string& lightmapPath);
+  void LoadMaterials();
+  void LoadMeshes();
+  void LoadContent();
+
+  std::unordered_map<std::string, Mesh*> meshes;
+  std::unordered_map<std::string, Material*> materials;
+  Player* player = nullptr;
+  Terrain* terrain = nullptr;
+  Camera* defaultCamera = nullptr;
+  Camera* camera = nullptr;
+  GpuVertexShader* vertexShader = nullptr;
+  GpuVertexShader* skyboxVertexShader = nullptr;
+  SpriteBatch* spriteBatch = nullptr;
+  GpuPixelShader* pixelShader = nullptr;
+  GpuPixelShader* terrainPixelShader = nullptr;
+  GpuPixelShader* skyboxPixelShader = nullptr;
+  GpuBuffer* objectConstantBuffer = nullptr;
+  GpuBuffer* frameConstantBuffer = nullptr;
+  GpuBuffer* terrainConstantBuffer = nullptr;
+  ObjectConstants objectConstants{};
+  FrameConstants frameConstants{};
+  TerrainConstants terrainConstants{};
+  GpuSamplerState* samplerState = nullptr;
+  GpuBlendState* blendState = nullptr;
+  GpuDepthStencilState* depthStencilState = nullptr;
+  GpuRasterizerState* rasterizerState = nullptr;
+  GpuDevice* device = nullptr;
+  GpuContext* context = nullptr;
+  std::mt19937 randomEngine;
+  std::vector<ParticleEmitter*> emitters;  // owned
+  std::vector<Light*> lights;              // owned
+  Os* os = nullptr;
+};
+
+// Set right after construction; cleared by the destructor.
+extern ResourceManager* resources;
+
+// One uniform float in [0, 1) from one 32-bit engine output (output / 2^32).
+float RandomUnit(std::mt19937& engine);

@@ -1,0 +1,12 @@
+// Image path to shader-resource view: ".dds" (last four characters, any case)
+// goes to the DDS reader, everything else to the PNG/JPEG reader. Uses the
+// resource manager's device and context.
+#pragma once
+
+#include <string>
+
+#include "platform/Gpu.h"
+
+// An empty path leaves both slots untouched. On failure the view (and the
+// texture, when asked for on the non-DDS path) is left null.
+void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path);

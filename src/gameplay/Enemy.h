@@ -1,0 +1,21 @@
+// The common base of the three enemy kinds: a speed, the game's enemy list,
+// and the size rule of a contact with the robot.
+#pragma once
+
+#include <vector>
+
+#include "scene/Entity.h"
+
+class Enemy : public GameEntity {
+ public:
+  Enemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material);
+  ~Enemy() override;  // slot 18
+
+  virtual void ContactPlayer();  // slot 19
+
+  float speed = 0;
+  std::vector<Enemy*>* enemyList = nullptr;
+};
+
+// An explosion emitter at position, appended to the manager's emitters.
+void SpawnExplosion(Float3 position);

@@ -1,0 +1,28 @@
+// The robot: drives with W/S/A/D and the arrows, burns fuel, smokes when low,
+// blinks while hurt, and shows its fuel at the top left.
+#pragma once
+
+#include <vector>
+
+#include "scene/Entity.h"
+
+class BitmapFont;
+class ParticleEmitter;
+
+class Player : public GameEntity {
+ public:
+  Player(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material);
+  // Deletes the wheels and the font; removes its exhaust emitter from the
+  // manager's list and deletes it, so no emitter outlives its parent.
+  ~Player() override;
+
+  void Update(float dt) override;
+  void Draw() override;
+  void DrawOverlay() override;
+
+  ParticleEmitter* Exhaust() const;
+
+  std::vector<Entity*> wheels;  // owned, four
+  BitmapFont* font = nullptr;   // owned
+  float hurtTimer = 0;
+};

@@ -1,0 +1,23 @@
+// A wandering head trailed by three to six segments, eaten from the tail forward.
+#pragma once
+
+#include <vector>
+
+#include "gameplay/Enemy.h"
+
+class SnakeEnemy : public Enemy {
+ public:
+  SnakeEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* headMesh,
+             Material* headMaterial, Mesh* bodyMesh, Material* bodyMaterial, Mesh* tailMesh,
+             Material* tailMaterial, float speed);
+  ~SnakeEnemy() override;
+
+  void Update(float dt) override;
+  void Draw() override;
+
+  Mesh* bodyMesh;
+  Material* bodyMaterial;
+  Mesh* tailMesh;
+  Material* tailMaterial;
+  std::vector<Entity*> segments;  // owned; index 0 right behind the head
+};

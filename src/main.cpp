@@ -1,0 +1,2 @@
+// Entry point placeholder; the game frame replaces it.
+int main() { return 0; }

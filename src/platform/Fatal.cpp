@@ -1,0 +1,32 @@
+// Fatal reports: stderr always, a message box when a video driver is up.
+#include "platform/Fatal.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void Die(const std::string& text) {
+#ifdef COGMIRE_FATAL_THROWS
+  throw FatalError(text);
+#else
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  // NOTE: SDL_ShowSimpleMessageBox needs no window, but it does need a video
+  // driver; without one (tests, headless runs) stderr is the report.
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Cogmire", text.c_str(), nullptr);
+  std::exit(1);
+#endif
+}
+
+}  // namespace
+
+void AssertionFailed(const char* expression, const char* message, const char* unit, int line) {
+  Die(std::string("Assertion failed: ") + expression + " " + message + ", " + unit + ", line " +
+      std::to_string(line));
+}
+
+void FatalLoadError(const std::string& message) { Die(message); }

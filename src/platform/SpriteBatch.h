@@ -1,0 +1,63 @@
+// Screen-space textured quads in submission order, standing in for the tool
+// kit's sprite batcher. Begin takes the states to draw with; Draw queues;
+// End submits one draw per run of sprites sharing a texture. A null view is
+// skipped: nothing is drawn for it and nothing fails.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Gpu.h"
+#include "platform/Math.h"
+
+struct SpriteRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class SpriteBatch {
+ public:
+  explicit SpriteBatch(GpuContext* context);
+  ~SpriteBatch();
+  SpriteBatch(const SpriteBatch&) = delete;
+  SpriteBatch& operator=(const SpriteBatch&) = delete;
+
+  // Deferred sorting and the identity transform are the only modes used.
+  void Begin(GpuBlendState* blend, GpuSamplerState* sampler, GpuDepthStencilState* depthStencil,
+             GpuRasterizerState* rasterizer);
+  // Glyph form: a source rectangle of the texture at position, tinted by color.
+  void Draw(GpuShaderResourceView* texture, Float2 position, const SpriteRect* source, Float4 color,
+            float rotation = 0, Float2 origin = {}, float scale = 1, float layerDepth = 0);
+  // Whole texture at its own size.
+  void Draw(GpuShaderResourceView* texture, Float2 position, Float4 color);
+  void End();
+
+  // Sprites skipped because their view was null (since construction).
+  uint32_t SkippedNullTextures() const { return skippedNull; }
+
+ private:
+  struct Sprite {
+    GpuShaderResourceView* texture;
+    Float2 position;
+    SpriteRect source;
+    bool hasSource;
+    Float4 color;
+  };
+  void Flush(size_t first, size_t count);
+  void CreateResources();
+
+  GpuContext* context;
+  GpuDevice* device = nullptr;
+  std::vector<Sprite> queued;
+  bool inBegin = false;
+  uint32_t skippedNull = 0;
+  GpuBlendState* blendState = nullptr;
+  GpuSamplerState* samplerState = nullptr;
+  GpuDepthStencilState* depthStencilState = nullptr;
+  GpuRasterizerState* rasterizerState = nullptr;
+  GpuVertexShader* vertexShader = nullptr;
+  GpuPixelShader* pixelShader = nullptr;
+  GpuInputLayout* inputLayout = nullptr;
+  GpuBuffer* vertexBuffer = nullptr;
+  GpuBuffer* indexBuffer = nullptr;
+  GpuBuffer* constantBuffer = nullptr;
+};

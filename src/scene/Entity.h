@@ -1,0 +1,94 @@
+// The base of every placed object: transform, simple kinematics with
+// per-frame damping, parent and child links, the values the pixel shader
+// reads, and the mesh and material it is drawn with.
+#pragma once
+
+#include <vector>
+
+#include "platform/Math.h"
+
+class Mesh;
+struct Material;
+
+class Entity {
+ public:
+  Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material);
+  virtual ~Entity();
+
+  // Virtual operations, in slot order (paired slots hold two overloads).
+  virtual void AddVelocity(float x, float y, float z);                  // 0
+  virtual void MoveLocal(float right, float up, float forward);         // 1
+  virtual void Rotate(float pitchDeg, float yawDeg, float rollDeg);     // 2
+  virtual void RotateToward(const Entity* target, float stepDeg);       // 3
+  virtual void ScaleBy(float x, float y, float z);                      // 4
+  virtual void SetPosition(float x, float y, float z);                  // 5
+  virtual void SetPosition(Float3 value);                               // 6
+  virtual void SetScale(float x, float y, float z);                     // 7
+  virtual void SetScale(Float3 value);                                  // 8
+  virtual void SetRotation(float x, float y, float z);                  // 9
+  virtual void SetRotation(Float3 value);                               // 10
+  virtual void SetTint(float r, float g, float b, float a);             // 11
+  virtual void SetTint(float r, float g, float b);                      // 12
+  virtual void SetTint(Float3 value);                                   // 13
+  virtual void Update(float dt);                                        // 14
+  virtual void Draw();                                                  // 15
+  virtual void DrawOverlay();                                           // 16
+  virtual bool Collides(const Entity* other) const;                     // 17
+
+  // Horizontal angle in degrees (0..180) between nose and the direction to other.
+  float AngleTo(const Entity* other) const;
+  // Translation of the world matrix (_14, _24, _34 of the stored transpose).
+  Float3 WorldPosition() const;
+
+  // (right, up, forward) in this entity's frame, turned into a world vector.
+  Float3 LocalToWorld(float right, float up, float forward) const;
+
+  Material* material;
+  Float4x4 world;  // stored transposed
+  Float3 position;
+  Float3 rotation;  // x pitch, y yaw, z roll (radians)
+  Float3 scale;
+  Float3 tint{1, 1, 1};
+  Float3 nose;
+  Entity* parent = nullptr;
+  std::vector<Entity*> children;
+  std::vector<Entity*> attached;
+  float swayStiffness = 1.0f;
+  float radius = 0;
+  bool hasNormalMap = false;
+  bool hasLightMap = false;
+  bool lit = true;
+  float opacity = 1.0f;
+  float damping = 1.0f;
+  bool visible = true;
+  bool facesCamera = false;
+  bool followsTerrain = false;
+  Mesh* mesh;
+  Float3 velocity;
+  Float3 localMove;
+  Float3 angularVelocity;
+  Float4 colorFrom;
+  Float4 colorTo;
+  float colorTime = 0;
+  float age = 0;
+  int colorIndex = 0;
+  Float3 swayOffset;
+  Float3 swayRotation;
+
+ protected:
+  void RecomputeRadius();
+};
+
+class GameEntity : public Entity {
+ public:
+  GameEntity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material);
+  ~GameEntity() override;
+
+  // fuel = clamp(fuel + delta): maxFuel tested first, then 0.
+  void AddFuel(float delta);
+
+  std::vector<Entity*> parts;  // owned
+  int health = 1;
+  float fuel = 0;
+  float maxFuel = 500;
+};
