@@ -25,4 +25,9 @@ class Player : public GameEntity {
   std::vector<Entity*> wheels;  // owned, four
   BitmapFont* font = nullptr;   // owned
   float hurtTimer = 0;
+
+ private:
+  void BurnFuel(float dt);
+  void Drive(float dt);
+  void SteerFrontWheels(float k, float dt);
 };
