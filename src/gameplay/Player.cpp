@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 #include "app/BitmapFont.h"
@@ -129,6 +130,7 @@ void Player::Draw() {
 
 std::string FuelText(float fuel) {
   std::ostringstream text;
+  text.imbue(std::locale::classic());
   text << "Fuel: " << fuel;
   return text.str();
 }
