@@ -160,16 +160,25 @@ void SdlOs::MessageBox(const std::string& text) {
   if (videoReady) SDL_ShowSimpleMessageBox(0, "Error", text.c_str(), nullptr);
 }
 
+void SdlOs::ScancodesFor(int virtualKey, int* first, int* second) {
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  *first = *second = SDL_SCANCODE_UNKNOWN;
+  if (RangeScancode(virtualKey, &scancode)) {
+    *first = scancode;
+    return;
+  }
+  for (const KeyScancodes& key : kKeyTable) {
+    if (key.virtualKey != virtualKey) continue;
+    *first = key.first;
+    *second = key.second;
+  }
+}
+
 int16_t SdlOs::GetAsyncKeyState(int virtualKey) {
   const Uint8* state = SDL_GetKeyboardState(nullptr);
-  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
-  bool down = false;
-  if (RangeScancode(virtualKey, &scancode)) {
-    down = IsDown(state, scancode);
-  } else {
-    for (const KeyScancodes& key : kKeyTable)
-      if (key.virtualKey == virtualKey) down = IsDown(state, key.first) || IsDown(state, key.second);
-  }
+  int first = 0, second = 0;
+  ScancodesFor(virtualKey, &first, &second);
+  const bool down = IsDown(state, SDL_Scancode(first)) || IsDown(state, SDL_Scancode(second));
   return down ? static_cast<int16_t>(0x8000) : 0;
 }
 

@@ -54,6 +54,10 @@ class SdlOs : public Os {
 
   bool FolderExists(const std::string& path) override;
 
+  // The SDL scancodes standing for a virtual-key code (0 where none): two for
+  // Control, Alt and Enter, one for the other polled keys.
+  static void ScancodesFor(int virtualKey, int* first, int* second);
+
  private:
   void PumpEvents();
   void TranslateEvent(const SDL_Event& event);
