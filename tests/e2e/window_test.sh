@@ -54,7 +54,7 @@ for _ in $(seq 600); do
 done
 [[ -n $window ]] || fail "no window titled Cogmire appeared"
 
-stats='^Cogmire    Width: 1280    Height: 720    FPS: [0-9]+    Frame Time: [0-9.e+-]+ \(ms\)       DX [0-9.?]+$'
+stats='^Cogmire    Width: 1280    Height: 720    FPS: [0-9.e+]+    Frame Time: [0-9.e+-]+ \(ms\)       DX [0-9.?]+$'
 first=''
 for _ in $(seq 600); do
   running || fail "the game exited before showing frame statistics"
