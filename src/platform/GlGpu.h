@@ -22,7 +22,7 @@ class GlGpu : public GpuPlatform {
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override;
 
-  // The window attributes the context needs (3.3 core, depth 24, stencil 8,
+  // The window attributes the context needs (3.3 core, RGBA8 with depth 24 and stencil 8,
   // double buffered). NOTE: call before creating the window: on X11 the
   // depth and stencil sizes are fixed when the window is made.
   static void RequestContextAttributes();
