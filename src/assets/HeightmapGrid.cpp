@@ -174,14 +174,16 @@ bool RayHitsTriangle(Double3 origin, Double3 v0, Double3 v1, Double3 v2, double*
   return *t != 0.0;
 }
 
-// Half the product of the two edge lengths and the sine of their angle. A
-// zero-length edge (the point on a corner) has no angle: its area is 0.
+// Half the product of the two edge lengths and the sine of their angle, the
+// sine taken from the clamped cosine (sin(acos c) = sqrt(1 - c^2), without the
+// two library calls). A zero-length edge (the point on a corner) has no
+// angle: its area is 0.
 double TriangleArea(Double3 p, Double3 q, Double3 r) {
   const Double3 e1 = q - p, e2 = r - p;
   const double l1 = Length(e1), l2 = Length(e2);
   if (l1 == 0.0 || l2 == 0.0) return 0.0;
   const double cosine = std::fmin(1.0, std::fmax(-1.0, Dot(e1, e2) / (l1 * l2)));
-  return 0.5 * l1 * l2 * std::sin(std::acos(cosine));
+  return 0.5 * l1 * l2 * std::sqrt(1.0 - cosine * cosine);
 }
 
 double Clamp01(double w) { return std::fmin(1.0, std::fmax(0.0, w)); }
