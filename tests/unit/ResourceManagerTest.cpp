@@ -16,9 +16,11 @@
 
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Camera.h"
+#include "scene/Light.h"
 
 namespace fs = std::filesystem;
 
@@ -217,8 +219,12 @@ TEST_F(ResourceManagerTest, MaterialTakesManagerShadersForNullAndLoadsEachSlot) 
   gpu.Device()->CreatePixelShader("p2", 2, "ps2", &ps);
   auto* otherSampler = reinterpret_cast<GpuSamplerState*>(manager->blendState);  // any pointer
 
+  gpu.Clear();
   const Material byDefault(nullptr, nullptr, manager->samplerState, "Textures\\d.png",
                            "Textures\\n.png", "Textures\\l.png");
+  std::vector<int64_t> loadOrder;
+  for (const GpuCall* call : gpu.Find("CreateTexture2D")) loadOrder.push_back(call->values[0]);
+  EXPECT_EQ(loadOrder, (std::vector<int64_t>{1, 2, 3}));  // diffuse, normal, lightmap
   EXPECT_EQ(byDefault.vertexShader, manager->vertexShader);
   EXPECT_EQ(byDefault.pixelShader, manager->pixelShader);
   EXPECT_EQ(byDefault.sampler, manager->samplerState);
@@ -333,6 +339,9 @@ TEST_F(ResourceManagerTest, TeardownReleasesEverythingItOwns) {
   mesh->CreateBuffers();
   manager->AddMesh("tri", mesh);
   manager->meshes["never added"];  // a null entry must not trip the teardown
+  WritePng("Terrains/T/detailmap.png", 4, 4);
+  manager->terrain = new Terrain(Float3{1, 1, 1}, false, "T", 0, 0);
+  manager->lights.push_back(new Light({}, {}, {1, 1, 1}, nullptr, nullptr));
 
   const Material& m = *manager->materials["m"];
   std::vector<GpuObject*> held{manager->vertexShader,       manager->skyboxVertexShader,
@@ -343,7 +352,7 @@ TEST_F(ResourceManagerTest, TeardownReleasesEverythingItOwns) {
                                manager->depthStencilState,  manager->rasterizerState,
                                m.diffuseTexture,            m.normalTexture,
                                m.lightmapTexture,           mesh->vertexBuffer,
-                               mesh->indexBuffer};
+                               mesh->indexBuffer,           manager->terrain->detailMap};
   for (GpuObject* object : held) {
     ASSERT_NE(object, nullptr);
     object->AddRef();
