@@ -46,10 +46,11 @@ class GameplayTestWorld {
     enemies.clear();
     for (Fuel* pellet : fuelPellets) delete pellet;
     fuelPellets.clear();
-    delete manager;  // the robot first, then the emitters
+    // A DemoGame's teardown may already have deleted both globals.
+    delete resources;  // the robot first, then the emitters
     resources = nullptr;
     delete camera;
-    delete input;
+    delete inputState;
     inputState = nullptr;
   }
 
