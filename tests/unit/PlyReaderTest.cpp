@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ResourceFixture.h"
+#include "assets/DecimalText.h"
 #include "assets/Mesh.h"
 
 namespace {
@@ -140,4 +146,30 @@ TEST_F(PlyReaderTest, SampleFilesOutsideTheSubsetFailClearly) {
   for (const Case& c : cases)
     EXPECT_EXIT(Mesh(false, {1, 1, 1}, Samples(c.name)), ::testing::ExitedWithCode(1), c.error)
         << c.name;
+}
+
+// The readers' quick conversion must agree with atof bit for bit.
+TEST(DecimalText, AgreesWithAtof) {
+  std::vector<std::string> texts = {
+      "", " ", "0", "-0", "-0.000000", "+1.5", "1.", ".5", "-.5", "1e3", "1E-3", "2.5e", "1e+",
+      "0x1p3", "0X10", "inf", "-Infinity", "nan", "1e400", "-1e400", "1e-400", "12abc", "--5",
+      " \t7.25", "3.14159265358979323846", "123456789012345", "1234567890123456",
+      "0.000000000000001", "9007199254740993", "1.7976931348623157e308", "0.1", "0.3",
+      "5.5.5", "-", "+", ".", "e5", " 1.000000", "1/2/3", "4294967296"};
+  std::mt19937 engine(7);
+  std::uniform_real_distribution<double> spread(-2000, 2000);
+  char buffer[64];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(buffer, sizeof buffer, i % 2 ? "%f" : "%.9g", spread(engine));
+    texts.push_back(buffer);
+  }
+  for (const std::string& text : texts) {
+    const double expected = std::atof(text.c_str());
+    const double actual = ReadDecimal(text);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(actual)) << text;
+    } else {
+      EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << "'" << text << "' " << actual << " vs " << expected;
+    }
+  }
 }
