@@ -198,41 +198,47 @@ int main() {
   Transposed(identity, objectBlock + 16);
   Transposed(projection, objectBlock + 32);
 
-  std::vector<double> submit, total;
-  for (int frame = 0; frame < kWarmupFrames + kFrames; ++frame) {
-    const auto start = std::chrono::steady_clock::now();
-    const float clear[4] = {0.4f, 0.6f, 0.75f, 0};
-    context->ClearRenderTargetView(target, clear);
-    context->ClearDepthStencilView(depth, ClearFlag::Depth | ClearFlag::Stencil, 1, 0);
-    context->IASetInputLayout(layout);
-    context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
-    context->VSSetConstantBuffers(0, 1, &objectBuffer);
-    context->PSSetConstantBuffers(0, 1, &frameBuffer);
-    context->VSSetShader(vs);
-    context->PSSetShader(ps);
-    context->IASetVertexBuffers(0, vb, sizeof(Vertex), 0);
-    context->IASetIndexBuffer(ib, Format::R32_UInt, 0);
-    for (int i = 0; i < kDraws; ++i) {
-      const float world[16] = {0.8f, 0, 0, 0, 0, 0.8f, 0, 0, 0, 0, 0.8f, 0,
-                               float(i % 50) - 25, float(i / 50) - 20, 10, 1};
-      Transposed(world, objectBlock);
-      frameBlock[0] = float(i);
-      context->UpdateSubresource(objectBuffer, 0, nullptr, objectBlock, 0, 0);
-      context->UpdateSubresource(frameBuffer, 0, nullptr, frameBlock, 0, 0);
-      context->DrawIndexed(36, 0, 0);
+  // The second pass leaves the constants alone: the difference is what the
+  // per-draw uploads and rebinding cost.
+  auto run = [&](bool uploads, const char* label) {
+    std::vector<double> submit, total;
+    for (int frame = 0; frame < kWarmupFrames + kFrames; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      const float clear[4] = {0.4f, 0.6f, 0.75f, 0};
+      context->ClearRenderTargetView(target, clear);
+      context->ClearDepthStencilView(depth, ClearFlag::Depth | ClearFlag::Stencil, 1, 0);
+      context->IASetInputLayout(layout);
+      context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
+      context->VSSetConstantBuffers(0, 1, &objectBuffer);
+      context->PSSetConstantBuffers(0, 1, &frameBuffer);
+      context->VSSetShader(vs);
+      context->PSSetShader(ps);
+      context->IASetVertexBuffers(0, vb, sizeof(Vertex), 0);
+      context->IASetIndexBuffer(ib, Format::R32_UInt, 0);
+      for (int i = 0; i < kDraws; ++i) {
+        const float world[16] = {0.8f, 0, 0, 0, 0, 0.8f, 0, 0, 0, 0, 0.8f, 0,
+                                 float(i % 50) - 25, float(i / 50) - 20, 10, 1};
+        Transposed(world, objectBlock);
+        frameBlock[0] = float(i);
+        if (uploads) context->UpdateSubresource(objectBuffer, 0, nullptr, objectBlock, 0, 0);
+        if (uploads) context->UpdateSubresource(frameBuffer, 0, nullptr, frameBlock, 0, 0);
+        context->DrawIndexed(36, 0, 0);
+      }
+      const auto submitted = std::chrono::steady_clock::now();
+      glFinish();  // NOTE: the offscreen driver's swap does not wait for the frame
+      const auto finished = std::chrono::steady_clock::now();
+      swapChain->Present(0, 0);
+      if (frame < kWarmupFrames) continue;
+      submit.push_back(std::chrono::duration<double, std::micro>(submitted - start).count() / kDraws);
+      total.push_back(std::chrono::duration<double, std::micro>(finished - start).count() / kDraws);
     }
-    const auto submitted = std::chrono::steady_clock::now();
-    glFinish();  // NOTE: the offscreen driver's swap does not wait for the frame
-    const auto finished = std::chrono::steady_clock::now();
-    swapChain->Present(0, 0);
-    if (frame < kWarmupFrames) continue;
-    submit.push_back(std::chrono::duration<double, std::micro>(submitted - start).count() / kDraws);
-    total.push_back(std::chrono::duration<double, std::micro>(finished - start).count() / kDraws);
-  }
-  std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  std::printf("%d draws x 2 constant uploads, 1280x720, median of %d frames\n", kDraws, kFrames);
-  std::printf("submission: %.2f us/draw\n", Median(submit));
-  std::printf("to finish:  %.2f us/draw (%.2f ms/frame)\n", Median(total), Median(total) * kDraws / 1000);
+      std::printf("%s\n  submission: %.2f us/draw\n  to finish:  %.2f us/draw (%.2f ms/frame)\n", label,
+                  Median(submit), Median(total), Median(total) * kDraws / 1000);
+  };
+  std::printf("renderer: %s, 1280x720, %d draws a frame, median of %d frames\n",
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)), kDraws, kFrames);
+  run(true, "two constant uploads per draw");
+  run(false, "no constant uploads");
 
   context->ClearState();
   for (GpuObject* object : std::initializer_list<GpuObject*>{
