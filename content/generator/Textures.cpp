@@ -160,10 +160,11 @@ Image Beeline() {
   // Bottom-left: the body's outline faces, dark red plating with seams.
   PaintMetal(img, 0, h, h, s, Rgb(120, 28, 26), 52, 0.4f);
   for (int i = 1; i < 8; ++i) img.Line(i * 16.0f, h, i * 16.0f, s, 1.5f, Rgb(40, 10, 10, 0.6f));
-  // Bottom-right: treads, with the glowing eye patch in its corner.
+  // Bottom-right: treads, with the red visor patch in its corner.
   PaintMetal(img, h, h, s, s, Rgb(50, 48, 46), 53, 0.2f);
   for (int i = 0; i < 16; ++i) img.FillRect(h + i * 8.0f, h, h + i * 8.0f + 3, s, Rgb(20, 20, 20), 1);
-  img.FillRect(h, h, h + 26, h + 26, Rgb(255, 220, 60), 1);
+  img.FillRect(h, h, h + 26, h + 26, Rgb(255, 60, 30), 1);
+  img.FillRect(h + 4, h + 4, h + 16, h + 12, Rgb(255, 200, 160), 3);
   return img;
 }
 
