@@ -157,7 +157,7 @@ MeshBuilder BeelineEnemy() {
   m.Append(Prism({{0.18f, -0.03f, 0}, {0.02f, 0.14f, 0}, {-0.14f, 0.17f, 0}, {-0.06f, 0.02f, 0}}, -0.12f, 0.12f,
                  {0.51f, 0.51f, 0.59f, 0.59f}, {0.51f, 0.51f, 0.59f, 0.59f}),
            Placement::Translate({0.0f, 0.035f, 0}));
-  std::vector<V3> treadOutline = {{0.34f, -0.44f, 0}, {0.22f, -0.60f, 0}, {-0.24f, -0.60f, 0},
+  std::vector<V3> treadOutline = {{0.34f, -0.44f, 0}, {0.16f, -0.64f, 0}, {-0.18f, -0.64f, 0},
                                   {-0.38f, -0.44f, 0}, {-0.32f, -0.32f, 0}, {0.28f, -0.32f, 0}};
   m.Append(Prism(treadOutline, 0.21f, 0.33f, tread, tread), {});
   m.Append(Prism(treadOutline, -0.33f, -0.21f, tread, tread), {});
@@ -178,14 +178,14 @@ MeshBuilder SnakeHead() {
   // Flattened a little and lowered so its belly reaches the ground.
   Placement axis = kAxisZ;
   axis.r[1][0] *= 0.82f, axis.r[1][1] *= 0.82f, axis.r[1][2] *= 0.82f;
-  axis.t = {0, -0.05f, 0};
+  axis.t = {0, -0.12f, 0};
   m.Append(shell, axis);
   MeshBuilder eye = Lathe({{0.0f, -0.12f, 0}, {0.09f, -0.08f, 0.3f}, {0.12f, 0.0f, 0.5f}, {0.09f, 0.08f, 0.7f},
                            {0.0f, 0.12f, 1}},
                           6, {0.0f, 0.5f, 1.0f, 1.0f}, true);
   // Eyes bulge from the brow, looking forward and a little outward.
-  m.Append(eye, Placement::RotateX(kPi / 2, {0.22f, 0.2f, 0.24f}));
-  m.Append(eye, Placement::RotateX(kPi / 2, {-0.22f, 0.2f, 0.24f}));
+  m.Append(eye, Placement::RotateX(kPi / 2, {0.22f, 0.13f, 0.24f}));
+  m.Append(eye, Placement::RotateX(kPi / 2, {-0.22f, 0.13f, 0.24f}));
   return m;
 }
 
@@ -214,7 +214,7 @@ MeshBuilder SnakeTail() {
                            10, {0, 0, 1, 1}, true, kPi / 2);
   MeshBuilder m;
   Placement axis = kAxisZ;
-  axis.t = {0, -0.04f, 0};
+  axis.t = {0, -0.10f, 0};
   m.Append(cone, axis);
   return m;
 }
