@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
@@ -21,7 +24,8 @@ class BitmapFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDir = std::filesystem::current_path();
-    dir = std::filesystem::path(testing::TempDir()) / "cogmire-font";
+    // One folder per process: CTest runs the cases side by side.
+    dir = std::filesystem::path(testing::TempDir()) / ("cogmire-font-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Fonts");
     std::filesystem::current_path(dir);
@@ -30,6 +34,7 @@ class BitmapFontTest : public ::testing::Test {
   void TearDown() override {
     manager.reset();
     std::filesystem::current_path(previousDir);
+    std::filesystem::remove_all(dir);
   }
   // Writes Fonts/test.fnt and reads it back.
   std::unique_ptr<BitmapFont> Read(const std::string& text) {
