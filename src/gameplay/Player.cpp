@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 #include "app/BitmapFont.h"
@@ -127,9 +128,17 @@ void Player::Draw() {
   Entity::Draw();
 }
 
-void Player::DrawOverlay() {
+std::string FuelText(float fuel) {
   std::ostringstream text;
+  text.imbue(std::locale::classic());
   text << "Fuel: " << fuel;
-  const float t = fuel / 200;
-  font->DrawString(text.str(), 10, 10, {1 - t, t * 128 / 255, 0, 1});
+  return text.str();
 }
+
+// The divisor is the starting fuel, not maxFuel.
+Float4 FuelColor(float fuel) {
+  const float t = fuel / 200;
+  return {1 - t, t * 128 / 255, 0, 1};
+}
+
+void Player::DrawOverlay() { font->DrawString(FuelText(fuel), 10, 10, FuelColor(fuel)); }

@@ -2,12 +2,17 @@
 // blinks while hurt, and shows its fuel at the top left.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "scene/Entity.h"
 
 class BitmapFont;
 class ParticleEmitter;
+
+// The read-out's text and its red-to-green colour (full green at 200).
+std::string FuelText(float fuel);
+Float4 FuelColor(float fuel);
 
 class Player : public GameEntity {
  public:
