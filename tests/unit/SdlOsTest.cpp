@@ -159,6 +159,26 @@ TEST_F(SdlOsTest, VirtualCursorFollowsRelativeMotion) {
   EXPECT_EQ(y, 50);
 }
 
+TEST_F(SdlOsTest, KeyPressedAndReleasedBetweenPollsCountsOnce) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_RCTRL;
+  SDL_PushEvent(&key);
+  key.type = SDL_KEYUP;
+  SDL_PushEvent(&key);
+  Drain();
+  EXPECT_NE(os->GetAsyncKeyState(0x11), 0);  // either Control
+  EXPECT_EQ(os->GetAsyncKeyState(0x11), 0);  // once only
+  EXPECT_EQ(os->GetAsyncKeyState(0x12), 0);
+
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_W;
+  SDL_PushEvent(&key);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // focus loss forgets it
+  Drain();
+  EXPECT_EQ(os->GetAsyncKeyState('W'), 0);
+}
+
 TEST(SdlOsKeys, EveryPolledKeyHasAScancode) {
   std::vector<int> polled = {0x08, 0x09, 0x0D, 0x11, 0x12, 0x13, 0x14, 0x1B, 0x20, 0x21, 0x22,
                              0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2B, 0x2C, 0x2D, 0x2E, 0x5B,
