@@ -310,11 +310,12 @@ void SdlOs::TranslateWindowEvent(const SDL_Event& event) {
 }
 
 void SdlOs::TranslateMotion(const SDL_Event& event) {
+  // Motion without focus only passes over the window, and the first delta
+  // after focus returns is the jump to where the pointer re-entered: neither
+  // moves the cursor the game sees.
   if (dropNextMotion) {
-    // The first delta after focus comes back holds the jump to where the
-    // pointer re-entered, not a movement.
     dropNextMotion = false;
-  } else {
+  } else if (!unfocused) {
     cursorX += event.motion.xrel;
     cursorY += event.motion.yrel;
   }
@@ -335,6 +336,7 @@ void SdlOs::PostSize(uintptr_t kind) {
 
 void SdlOs::SetFocused(bool gained) {
   dropNextMotion = gained;
+  unfocused = !gained;
   SDL_SetRelativeMouseMode(gained ? SDL_TRUE : SDL_FALSE);
   // NOTE: keys released while another window has focus never reach us; drop
   // every held key so none stays stuck down.

@@ -76,6 +76,7 @@ class SdlOs : public Os {
   std::deque<OsMessage> queue;
   bool destroyPosted = false;
   bool dropNextMotion = false;
+  bool unfocused = false;  // after a focus loss, until focus returns
   int cursorX = 0;
   int cursorY = 0;
   // Keys that went down since their last query, by scancode: a press and

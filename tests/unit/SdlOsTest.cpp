@@ -149,7 +149,10 @@ TEST_F(SdlOsTest, VirtualCursorFollowsRelativeMotion) {
   EXPECT_EQ(x, 108);
   EXPECT_EQ(y, 48);
 
-  // The first delta after focus returns is the re-entry jump: dropped.
+  // Without focus the pointer only passes over the window; the first delta
+  // after focus returns is the re-entry jump: both dropped.
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushMotion(0, 0, 30, 30);
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   PushMotion(0, 0, 400, 400);
   PushMotion(0, 0, 2, 2);
