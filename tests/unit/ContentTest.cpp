@@ -123,6 +123,19 @@ int MisorientedTriangles(const Ply& ply) {
   return wrong;
 }
 
+// Triangles whose texture coordinates have no area: the tangent frame the
+// game derives from them would divide by zero.
+int UvDegenerateTriangles(const Ply& ply) {
+  int count = 0;
+  for (size_t i = 0; i + 2 < ply.indices.size(); i += 3) {
+    const PlyVertex &a = ply.vertices[ply.indices[i]], &b = ply.vertices[ply.indices[i + 1]],
+                    &c = ply.vertices[ply.indices[i + 2]];
+    float area = (b.s - a.s) * (c.t - a.t) - (c.s - a.s) * (b.t - a.t);
+    if (std::fabs(area) < 1e-9f) ++count;
+  }
+  return count;
+}
+
 const char* const kModels[] = {"claw",         "saw",       "snakeHead", "snakeBody", "snakeTail",
                                "fuel",         "beelineEnemy", "spinEnemy", "cogmire",   "wheel",
                                "plane",        "cube",      "skybox"};
@@ -167,6 +180,7 @@ TEST(Content, ModelsAreInTheReadersSubsetWithFrontFacesOutside) {
     for (const std::string& problem : ply.problems) ADD_FAILURE() << problem;
     ASSERT_FALSE(ply.indices.empty());
     EXPECT_EQ(MisorientedTriangles(ply), 0);
+    EXPECT_EQ(UvDegenerateTriangles(ply), 0);
   }
 }
 
