@@ -25,4 +25,8 @@ class BitmapFont {
 
   GpuShaderResourceView* pageTexture = nullptr;     // owned
   std::unordered_map<uint8_t, Glyph*> glyphs;       // owned records
+
+ private:
+  void ReadPageLine(const std::string& line);
+  void ReadCharLine(const std::string& line);
 };

@@ -37,6 +37,11 @@ class DemoGame : public DXGame {
 
   GpuInputLayout* inputLayout = nullptr;
   Int2 cursorPosition;
+
+ private:
+  // The playing half of UpdateGame: clock, cursor, constants, emitters, robot,
+  // terrain, near enemies, pellets.
+  void UpdateWorld(float dt);
 };
 
 // Process-wide objects of the game flow.

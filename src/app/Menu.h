@@ -31,4 +31,8 @@ class Menu : public GameEntity {
   GpuShaderResourceView* background = nullptr;  // owned
   std::string title;
   std::vector<MenuButton> entries;
+
+ private:
+  // Negative wraps to the last entry; then modulo the count, on unsigned values.
+  void WrapSelection();
 };

@@ -10,3 +10,7 @@
 // An empty path leaves both slots untouched. On failure the view (and the
 // texture, when asked for on the non-DDS path) is left null.
 void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path);
+// The same on a given device and context (LoadTexture passes the resource
+// manager's).
+void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceView** view,
+                     GpuTexture2D** texture, const std::string& path);

@@ -9,4 +9,8 @@ class BeelineEnemy : public Enemy {
   BeelineEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
                float speed);
   void Update(float dt) override;
+
+ private:
+  void KeepApart();
+  void Chase();
 };

@@ -2,12 +2,17 @@
 // blinks while hurt, and shows its fuel at the top left.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "scene/Entity.h"
 
 class BitmapFont;
 class ParticleEmitter;
+
+// The read-out's text and its red-to-green colour (full green at 200).
+std::string FuelText(float fuel);
+Float4 FuelColor(float fuel);
 
 class Player : public GameEntity {
  public:
@@ -25,4 +30,9 @@ class Player : public GameEntity {
   std::vector<Entity*> wheels;  // owned, four
   BitmapFont* font = nullptr;   // owned
   float hurtTimer = 0;
+
+ private:
+  void BurnFuel(float dt);
+  void Drive(float dt);
+  void SteerFrontWheels(float k, float dt);
 };

@@ -5,6 +5,8 @@
 
 #include "gameplay/Enemy.h"
 
+class Player;
+
 class SnakeEnemy : public Enemy {
  public:
   SnakeEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* headMesh,
@@ -20,4 +22,7 @@ class SnakeEnemy : public Enemy {
   Mesh* tailMesh;
   Material* tailMaterial;
   std::vector<Entity*> segments;  // owned; index 0 right behind the head
+
+ private:
+  void UpdateSegments(Player* robot, float dt);
 };

@@ -42,4 +42,9 @@ class ParticleEmitter : public Entity {
   Float4 secondColorKey;
   std::vector<Float4> colorKeys;
   bool emitting = false;
+
+ private:
+  void SpawnParticle();
+  void GrowParticle(Entity& particle, float dt) const;
+  void ColorParticle(Entity& particle, float dt) const;
 };

@@ -1,0 +1,211 @@
+// The game on top of the application frame: start-up in its fixed order, the
+// per-frame update in play and in the menus, the three menu configurations,
+// the survival clock and the game-over rule, and the teardown.
+// Shader loading and the frame's draw order live in scene/FrameRenderer.cpp;
+// LoadWorld and NewGame in gameplay/World.cpp.
+#include "app/DemoGame.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+
+#include "app/BitmapFont.h"
+#include "app/InputState.h"
+#include "app/Menu.h"
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "gameplay/Enemy.h"
+#include "gameplay/Fuel.h"
+#include "gameplay/Player.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/ParticleEmitter.h"
+
+BitmapFont* menuFont = nullptr;
+Menu* menu = nullptr;
+
+namespace {
+
+// Update and draw culling: an object counts as near while its distance to the
+// camera is below this many collision radii.
+constexpr float kEnemyRadii = 100.0f;
+constexpr float kPelletRadii = 300.0f;
+
+// "Quit" ends the process at once, without the teardown.
+void EndProcess() { std::exit(0); }
+
+Float3 CameraPosition() { return resources->camera->WorldPosition(); }
+
+bool IsNear(const Entity* entity, float radii) {
+  return Distance(entity->WorldPosition(), CameraPosition()) < radii * entity->radius;
+}
+
+void CopyLightsIntoFrameConstants(float dt) {
+  FrameConstants& frame = resources->frameConstants;
+  const std::vector<Light*>& lights = resources->lights;
+  for (size_t i = 0; i < lights.size(); ++i) {
+    lights[i]->Update(dt);
+    // The block has room for seven records; further lights are not shown.
+    if (i < static_cast<size_t>(kMaxLightRecords)) frame.lightRecords[i] = lights[i]->record;
+  }
+  frame.lightCount = static_cast<int32_t>(std::min(lights.size(), static_cast<size_t>(kMaxLightRecords)));
+}
+
+void CopyCameraIntoObjectConstants() {
+  resources->objectConstants.view = resources->camera->view;
+  resources->objectConstants.projection = resources->camera->projection;
+}
+
+void UpdateAndRetireEmitters(float dt) {
+  std::vector<ParticleEmitter*>& emitters = resources->emitters;
+  for (ParticleEmitter* emitter : emitters) emitter->Update(dt);
+  for (size_t i = emitters.size(); i-- > 0;) {
+    if (emitters[i]->Expired()) {
+      delete emitters[i];
+      emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void UpdateNearEnemies(float dt) {
+  // By index: an enemy's update may append to the list it lives in.
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    Enemy* enemy = enemies[i];
+    if (enemy->health > 0 && IsNear(enemy, kEnemyRadii)) enemy->Update(dt);
+  }
+}
+
+// From the back, so removing a collected pellet never skips the next one.
+void UpdateAndCollectPellets(float dt) {
+  Player* player = resources->player;
+  for (size_t i = fuelPellets.size(); i-- > 0;) {
+    Fuel* pellet = fuelPellets[i];
+    if (IsNear(pellet, kPelletRadii)) pellet->Update(dt);
+    if (pellet->Collides(player)) {
+      player->AddFuel(pellet->fuel);
+      delete pellet;
+      fuelPellets.erase(fuelPellets.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+}  // namespace
+
+std::string GameOverText(float seconds) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << "Game Over! You lasted " << seconds << " seconds!";
+  return text.str();
+}
+
+DemoGame::DemoGame(Os* os, GpuPlatform* gpu) : DXGame(os, gpu) {
+  application = this;
+  caption = "Cogmire";
+  width = 1280;
+  height = 720;
+}
+
+DemoGame::~DemoGame() {
+  SafeRelease(inputLayout);
+  delete resources;
+  resources = nullptr;
+  for (Enemy*& enemy : enemies) {
+    delete enemy;
+    enemy = nullptr;
+  }
+  enemies.clear();
+  for (Fuel*& pellet : fuelPellets) {
+    delete pellet;
+    pellet = nullptr;
+  }
+  fuelPellets.clear();
+  delete menu;
+  menu = nullptr;
+  delete menuFont;
+  menuFont = nullptr;
+}
+
+bool DemoGame::Initialize() {
+  // Window, device and the input state.
+  if (!DXGame::Initialize()) return false;
+  os->ShowCursor(false);
+  resources = new ResourceManager(device, context, os);
+  // A missing or broken shader file ends start-up like a device failure.
+  if (!LoadShaders()) return false;
+  resources->LoadContent();
+  CreateFontAndMenu();
+  LoadWorld();
+  HandleResize();
+  return true;
+}
+
+void DemoGame::CreateFontAndMenu() {
+  menuFont = new BitmapFont("Fonts\\consolas.fnt");
+  const std::vector<MenuButton> entries{{[] {}, "New Game"}, {EndProcess, "Quit"}};
+  menu = new Menu(entries, "Start");
+}
+
+void DemoGame::ShowPauseMenu() {
+  menu->title = "Pause";
+  menu->entries.clear();
+  menu->entries.push_back({[] {}, "Resume"});
+  menu->entries.push_back({[this] { NewGame(); }, "New Game"});
+  menu->entries.push_back({EndProcess, "Quit"});
+  menu->playing = false;
+  menu->selected = 0;
+}
+
+void DemoGame::ShowGameOverMenu() {
+  menu->title = GameOverText(secondsSurvived);
+  menu->entries.clear();
+  menu->entries.push_back({[this] { NewGame(); }, "New Game"});
+  menu->entries.push_back({EndProcess, "Quit"});
+  menu->playing = false;
+  menu->selected = 0;
+}
+
+void DemoGame::UpdateGame(float dt) {
+  if (menu->playing) {
+    UpdateWorld(dt);
+  } else {
+    menu->Update(dt);  // nothing else moves; the clock stands still
+  }
+  if (inputState->IsKeyHeld(Key::Escape)) ShowPauseMenu();
+  if (menu->playing && resources->player->fuel == 0) ShowGameOverMenu();
+  if (inputState->IsKeyPressed(Key::F1)) resources->camera->ToggleMode();
+  resources->camera->UpdateView(dt, cursorPosition);
+  os->SetCursorPos(screenWidth / 2, screenHeight / 2);
+}
+
+void DemoGame::UpdateWorld(float dt) {
+  secondsSurvived += dt;
+  resources->camera->lastCursor = cursorPosition;
+  os->GetCursorPos(&cursorPosition.x, &cursorPosition.y);
+  CopyLightsIntoFrameConstants(dt);
+  CopyCameraIntoObjectConstants();
+  UpdateAndRetireEmitters(dt);
+  resources->player->Update(dt);
+  resources->terrain->Update(dt);
+  UpdateNearEnemies(dt);
+  UpdateAndCollectPellets(dt);
+}
+
+void DemoGame::HandleResize() {
+  DXGame::HandleResize();
+  // Size messages can arrive before the camera exists.
+  if (!resources || !resources->defaultCamera) return;
+  Camera* camera = resources->defaultCamera;
+  camera->SetProjection(camera->fieldOfView, static_cast<float>(width) / static_cast<float>(height),
+                        camera->nearPlane, camera->farPlane);
+}
+
+void DemoGame::MouseDown(uintptr_t buttons, int x, int y) {
+  (void)buttons, (void)x, (void)y;
+  os->SetCapture(window);
+}
+
+void DemoGame::MouseUp(uintptr_t buttons, int x, int y) {
+  (void)buttons, (void)x, (void)y;
+  os->ReleaseCapture();
+}

@@ -1,0 +1,247 @@
+// The heightmap grid and the ground query. BuildFromHeightmap turns the first
+// channel of an image into a centred grid of vertices, W columns by H rows,
+// with the vertex of grid point (i, j) at index i*H + j and smoothed normals;
+// Terrain::QuerySurface casts a ray down onto the cell under a world position
+// and blends the corner heights of the triangle it hits.
+//
+// W and H are kept apart everywhere, so a non-square image gives a consistent
+// grid as well.
+#include <cmath>
+#include <cstring>
+
+#include "assets/Mesh.h"
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "assets/TextureLoader.h"
+
+namespace {
+
+// First-channel values, column i of row j at [j * width + i].
+struct Heights {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<float> red;
+
+  float At(uint32_t i, uint32_t j) const { return red[size_t(j) * width + i]; }
+};
+
+// Copies the texture into a CPU-readable twin and reads its first channel,
+// row by row at the pitch the mapping reports. False when no pixels come back.
+bool ReadBackHeights(GpuTexture2D* texture, const Texture2DDesc& desc, Heights* out) {
+  GpuDevice* device = resources->device;
+  GpuContext* context = resources->context;
+
+  Texture2DDesc stagingDesc = desc;
+  stagingDesc.usage = Usage::Staging;
+  stagingDesc.bindFlags = 0;
+  stagingDesc.cpuAccessFlags = CpuAccess::Read;
+  stagingDesc.miscFlags = 0;
+  GpuTexture2D* staging = nullptr;
+  if (!device->CreateTexture2D(stagingDesc, nullptr, &staging)) return false;
+
+  context->CopyResource(staging, texture);
+  MappedSubresource mapped;
+  const uint64_t rowBytes = uint64_t(desc.width) * 4;
+  bool ok = context->Map(staging, 0, MapType::Read, &mapped);
+  if (ok && (mapped.data == nullptr || mapped.rowPitch < rowBytes)) {
+    context->Unmap(staging, 0);
+    ok = false;
+  }
+  if (ok) {
+    out->width = desc.width;
+    out->height = desc.height;
+    out->red.resize(size_t(desc.width) * desc.height);
+    const auto* bytes = static_cast<const uint8_t*>(mapped.data);
+    for (uint32_t row = 0; row < desc.height; ++row) {
+      const uint8_t* pixel = bytes + uint64_t(row) * mapped.rowPitch;
+      float* dest = out->red.data() + size_t(row) * desc.width;
+      for (uint32_t column = 0; column < desc.width; ++column) dest[column] = float(pixel[4 * column]);
+    }
+    context->Unmap(staging, 0);
+  }
+  staging->Release();
+  return ok;
+}
+
+// Loads the image and reads it back; the texture and view made for the read-back
+// are released here. Leaves desc zero when the image cannot be used.
+bool LoadHeights(const std::string& path, Texture2DDesc* desc, Heights* out) {
+  GpuShaderResourceView* view = nullptr;
+  GpuTexture2D* texture = nullptr;
+  LoadTexture(&view, &texture, path);
+  bool ok = false;
+  if (texture) {
+    texture->GetDesc(desc);
+    // Only four-byte pixels read back as RGBA8 rows.
+    ok = FormatRowBytes(desc->format, 1) == 4 && !IsBlockCompressed(desc->format) &&
+         ReadBackHeights(texture, *desc, out);
+  }
+  SafeRelease(texture);
+  SafeRelease(view);
+  if (!ok) *desc = Texture2DDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
+  return ok;
+}
+
+// Positions as lighting sees them: the height scale divided by 5.
+Float3 LightingPosition(const Vertex& v, Float3 scale) {
+  return {v.position.x * scale.x, v.position.y * scale.y / 5.0f, v.position.z * scale.z};
+}
+
+}  // namespace
+
+void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
+  Heights heights;
+  if (!LoadHeights(path, &heightmapDesc, &heights)) return;
+  const uint32_t W = heightmapDesc.width;
+  const uint32_t H = heightmapDesc.height;
+
+  // Grid point (i, j) becomes vertex i*H + j.
+  vertices.reserve(size_t(W) * H);
+  for (uint32_t i = 0; i < W; ++i) {
+    for (uint32_t j = 0; j < H; ++j) {
+      Vertex v{};
+      v.position = {float(i), heights.At(i, j), float(j)};
+      v.color = {1, 1, 1, 1};
+      v.uv = {float(i) / float(W), float(j) / float(H)};
+      vertices.push_back(v);
+    }
+  }
+
+  // Drawn triangles share the diagonal a-d; normals are gathered over b-c.
+  if (W >= 2 && H >= 2) indices.reserve(size_t(W - 1) * (H - 1) * 6);
+  for (uint32_t j = 0; j + 1 < H; ++j) {
+    for (uint32_t i = 0; i + 1 < W; ++i) {
+      const uint32_t a = i * H + j, b = i * H + j + 1;
+      const uint32_t c = (i + 1) * H + j, d = (i + 1) * H + j + 1;
+      AddTriangle(a, d, c);
+      AddTriangle(d, a, b);
+
+      const Float3 qa = LightingPosition(vertices[a], scale), qb = LightingPosition(vertices[b], scale);
+      const Float3 qc = LightingPosition(vertices[c], scale), qd = LightingPosition(vertices[d], scale);
+      const Float3 g1 = Normalize(Cross(qb - qa, qc - qa));
+      const Float3 g2 = Normalize(Cross(qd - qb, qc - qb));
+      vertices[a].normal += g1;
+      vertices[b].normal += g1 + g2;
+      vertices[c].normal += g1 + g2;
+      vertices[d].normal += g2;
+    }
+  }
+
+  halfExtent = {float(W / 2), 0, float(H / 2)};
+  for (Vertex& v : vertices) {
+    v.normal = Normalize(v.normal);
+    v.position -= halfExtent;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The ground query
+//
+// NOTE: the ray starts 10000 units up, where a float step is about 0.001; a
+// hit point computed in floats sits that far off the triangle's plane and the
+// area blend turns it into height errors of several thousandths near the
+// triangle edges. The query therefore runs in double precision.
+
+namespace {
+
+struct Double3 {
+  double x = 0, y = 0, z = 0;
+};
+Double3 operator-(Double3 a, Double3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Dot(Double3 a, Double3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Double3 Cross(Double3 a, Double3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Length(Double3 a) { return std::sqrt(Dot(a, a)); }
+
+constexpr double kRayHeight = 10000.0;
+
+// Möller-Trumbore for the downward ray from (x, kRayHeight, z); t along the ray.
+bool RayHitsTriangle(Double3 origin, Double3 v0, Double3 v1, Double3 v2, double* t) {
+  const Double3 direction{0, -1, 0};
+  const Double3 e1 = v1 - v0, e2 = v2 - v0;
+  const Double3 h = Cross(direction, e2);
+  const double det = Dot(e1, h);
+  if (det > -0.00001 && det < 0.00001) return false;
+  const double f = 1.0 / det;
+  const Double3 s = origin - v0;
+  const double u = f * Dot(s, h);
+  if (u < 0.0 || u > 1.0) return false;
+  const Double3 q = Cross(s, e1);
+  const double v = f * Dot(direction, q);
+  if (v < 0.0 || u + v > 1.0) return false;
+  *t = f * Dot(e2, q);
+  return *t != 0.0;
+}
+
+// Half the product of the two edge lengths and the sine of their angle, the
+// sine taken from the clamped cosine (sin(acos c) = sqrt(1 - c^2), without the
+// two library calls). A zero-length edge (the point on a corner) has no
+// angle: its area is 0.
+double TriangleArea(Double3 p, Double3 q, Double3 r) {
+  const Double3 e1 = q - p, e2 = r - p;
+  const double l1 = Length(e1), l2 = Length(e2);
+  if (l1 == 0.0 || l2 == 0.0) return 0.0;
+  const double cosine = std::fmin(1.0, std::fmax(-1.0, Dot(e1, e2) / (l1 * l2)));
+  return 0.5 * l1 * l2 * std::sqrt(1.0 - cosine * cosine);
+}
+
+double Clamp01(double w) { return std::fmin(1.0, std::fmax(0.0, w)); }
+
+Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
+  const Float3 p = grid.vertices[size_t(i) * grid.heightmapDesc.height + j].position;
+  return {double(p.x * scale.x), double(p.y * scale.y), double(p.z * scale.z)};
+}
+
+}  // namespace
+
+Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
+  const Vertex none{};
+  if (!heightmapMesh) return none;
+  const Mesh& grid = *heightmapMesh;
+  const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
+  if (grid.vertices.size() < size_t(W) * H) return none;
+
+  // 1-2. Grid cell and fractions; off the grid (or not a number) is the zero record.
+  const float gx = x / scale.x + grid.halfExtent.x;
+  const float gz = z / scale.z + grid.halfExtent.z;
+  const float fx = std::floor(gx), fz = std::floor(gz);
+  if (!(fx >= 0.0f && fz >= 0.0f && fx < float(W) - 1.0f && fz < float(H) - 1.0f)) return none;
+  const float ux = gx - fx, uz = gz - fz;
+  const uint32_t i = uint32_t(fx), j = uint32_t(fz);
+
+  // 3. Corners in world units.
+  const Double3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
+  const Double3 C = ScaledCorner(grid, i + 1, j, scale), D = ScaledCorner(grid, i + 1, j + 1, scale);
+
+  // 4. The triangle nearer the point is tried first.
+  const Double3 abc[3] = {A, B, C}, bdc[3] = {B, D, C};
+  const bool abcFirst = (ux + uz) * (0.5f / std::sqrt(0.5f)) <= 0.5f;
+  const Double3* order[2] = {abcFirst ? abc : bdc, abcFirst ? bdc : abc};
+
+  // 5-6. First hit wins; the last triangle tested is the one used.
+  const Double3 origin{x, kRayHeight, z};
+  double t = 0;
+  const Double3* tri = order[0];
+  if (!RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t)) {
+    tri = order[1];
+    if (!RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t)) t = 0;
+  }
+  const Double3 P{x, kRayHeight - t, z};
+
+  // 7. Area-weighted blend of the corner heights.
+  const Double3 v0 = tri[0], v1 = tri[1], v2 = tri[2];
+  const double total = TriangleArea(v0, v1, v2);
+  const double w0 = Clamp01(TriangleArea(v1, v2, P) / total);
+  const double w1 = Clamp01(TriangleArea(v2, v0, P) / total);
+  const double w2 = Clamp01(TriangleArea(v0, v1, P) / total);
+
+  // 8. The normal of the triangle used.
+  const Double3 n = Cross(v1 - v0, v2 - v0);
+  const double length = Length(n);
+
+  Vertex result{};
+  result.position = {x, float(w0 * v0.y + w1 * v1.y + w2 * v2.y), z};
+  if (length > 0) result.normal = {float(n.x / length), float(n.y / length), float(n.z / length)};
+  return result;
+}

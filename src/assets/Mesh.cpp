@@ -1,0 +1,105 @@
+// Meshes: the choice of reader, triangle assembly with per-triangle tangents,
+// and the two immutable GPU buffers. Readers only append vertices and call
+// AddTriangle, which is where every face index is checked.
+#include "assets/Mesh.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "assets/ResourceManager.h"
+#include "platform/Fatal.h"
+
+namespace {
+
+bool IsFinite(Float3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string LowerCaseExtension(const std::string& filename) {
+  std::string extension = filename.substr(filename.length() - 4);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+}  // namespace
+
+Mesh::Mesh(bool fromHeightmap, Float3 scale, const std::string& filename) {
+  if (fromHeightmap)
+    BuildFromHeightmap(scale, filename);
+  else
+    LoadFromFile(filename);
+  CreateBuffers();
+}
+
+Mesh::~Mesh() {
+  SafeRelease(vertexBuffer);
+  SafeRelease(indexBuffer);
+}
+
+void Mesh::LoadFromFile(const std::string& filename) {
+  COGMIRE_ASSERT(filename.length() >= 4, "", "Mesh", 49);
+  const std::string extension = LowerCaseExtension(filename);
+  if (extension == ".obj")
+    LoadObj(*this, filename);
+  else if (extension == ".ply")
+    LoadPly(*this, filename);
+}
+
+void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
+  indices.push_back(a);
+  indices.push_back(b);
+  indices.push_back(c);
+
+  for (const uint32_t index : {c, b, a}) {
+    if (index >= vertices.size())
+      FatalLoadError(sourceFile + ", line " + std::to_string(sourceLine) + ": vertex index " +
+                     std::to_string(index) + " is out of range (" +
+                     std::to_string(vertices.size()) + " vertices)");
+  }
+
+  Vertex& va = vertices[a];
+  Vertex& vb = vertices[b];
+  Vertex& vc = vertices[c];
+  const Float3 e1 = vb.position - va.position;
+  const Float3 e2 = vc.position - va.position;
+  const float du1 = vb.uv.x - va.uv.x, dv1 = vb.uv.y - va.uv.y;
+  const float du2 = vc.uv.x - va.uv.x, dv2 = vc.uv.y - va.uv.y;
+  const float r = 1.0f / (du1 * dv2 - du2 * dv1);
+  const Float3 s = r * (dv2 * e1 - dv1 * e2);  // towards increasing u
+  const Float3 t = r * (du1 * e2 - du2 * e1);  // towards increasing v
+
+  // Texture coordinates without area give no direction: keep what the
+  // vertices held rather than writing infinities into the buffer.
+  if (!IsFinite(s) || !IsFinite(t)) return;
+  for (Vertex* v : {&va, &vb, &vc}) {
+    v->tangent = Normalize(t);
+    v->binormal = Normalize(s);
+  }
+}
+
+void Mesh::CreateBuffers() {
+  GpuDevice* device = resources->device;
+  // Made once in the game; a second call must not leak the first pair.
+  SafeRelease(vertexBuffer);
+  SafeRelease(indexBuffer);
+
+  // An empty list makes its creation fail, which leaves that buffer null.
+  const BufferDesc vertexDesc{uint32_t(sizeof(Vertex) * vertices.size()), Usage::Immutable,
+                              BindFlag::VertexBuffer, 0, 0, 0};
+  const SubresourceData vertexData{vertices.data(), 0, 0};
+  device->CreateBuffer(vertexDesc, &vertexData, &vertexBuffer);
+
+  const BufferDesc indexDesc{uint32_t(sizeof(uint32_t) * indices.size()), Usage::Immutable,
+                             BindFlag::IndexBuffer, 0, 0, 0};
+  const SubresourceData indexData{indices.data(), 0, 0};
+  device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+
+  radius = 0;
+  for (const Vertex& v : vertices) radius = std::max(radius, Length(v.position));
+}
+
+void Mesh::Draw() const {
+  GpuContext* context = resources->context;
+  context->IASetVertexBuffers(0, vertexBuffer, sizeof(Vertex), 0);
+  context->IASetIndexBuffer(indexBuffer, Format::R32_UInt, 0);
+  context->DrawIndexed(uint32_t(indices.size()), 0, 0);
+}

@@ -1,0 +1,62 @@
+// Beeline enemy: keeps a unit spacing from every other enemy, turns its +x
+// face toward the robot and drives at it, spinning two claws.
+#include "gameplay/BeelineEnemy.h"
+
+#include <cmath>
+
+#include "assets/ResourceManager.h"
+#include "gameplay/Player.h"
+
+namespace {
+
+constexpr Float3 kClawPositions[2] = {{0.418f, -0.282f, -0.247f}, {0.418f, -0.282f, 0.257f}};
+
+}  // namespace
+
+BeelineEnemy::BeelineEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
+                           Material* material, float speed)
+    : Enemy(position, rotation, scale, mesh, material) {
+  this->speed = speed;
+  for (const Float3& clawPosition : kClawPositions) {
+    parts.push_back(new Entity(clawPosition, {0, 0, 0}, {1, 1, 1}, resources->meshes["claw"],
+                               resources->materials["clawAndSawMat"]));
+  }
+  for (Entity* part : parts) {
+    part->parent = this;
+    part->swayStiffness = 1.0f;
+    children.push_back(part);
+  }
+}
+
+void BeelineEnemy::Update(float dt) {
+  KeepApart();
+  Chase();
+  for (Entity* part : parts) part->Rotate(180, 0, 0);
+  Entity::Update(dt);
+  ContactPlayer();
+}
+
+void BeelineEnemy::KeepApart() {
+  if (enemyList == nullptr) return;
+  const Float3 here = WorldPosition();
+  // Dead enemies still count: they stay where they died.
+  for (const Enemy* other : *enemyList) {
+    if (other == this || other == nullptr) continue;
+    const Float3 away = here - other->WorldPosition();
+    // The squared test rejects the far majority without a square root; it
+    // never rejects one that the exact test below would accept.
+    if (Dot(away, away) >= 1.0f) continue;
+    if (Length(away) < 1.0f) {
+      const Float3 n = Normalize(away);
+      AddVelocity(2 * n.x, 0, 2 * n.z);
+    }
+  }
+}
+
+void BeelineEnemy::Chase() {
+  const Player* robot = resources->player;
+  if (robot == nullptr) return;
+  const Float3 v = Normalize(robot->WorldPosition() - WorldPosition()) * speed;
+  SetRotation(0, -std::atan2(v.z, v.x), 0);
+  AddVelocity(v.x, 0, v.z);
+}

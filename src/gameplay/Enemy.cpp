@@ -1,0 +1,44 @@
+// The contact rule every enemy kind shares: the robot destroys an enemy that
+// is not larger than itself and is hurt, pushed and made to blink by a larger
+// one. The explosion here is the snake's too.
+#include "gameplay/Enemy.h"
+
+#include <algorithm>
+
+#include "assets/ResourceManager.h"
+#include "gameplay/Player.h"
+#include "scene/ParticleEmitter.h"
+
+void SpawnExplosion(Float3 position) {
+  auto* explosion = new ParticleEmitter(resources->meshes["plane"], resources->materials["smokeMat"],
+                                        position, EmitterPreset::Explosion);
+  explosion->emitting = true;
+  resources->emitters.push_back(explosion);
+}
+
+Enemy::Enemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)
+    : GameEntity(position, rotation, scale, mesh, material) {
+  followsTerrain = true;
+}
+
+Enemy::~Enemy() = default;
+
+void Enemy::ContactPlayer() {
+  Player* robot = resources->player;
+  if (robot == nullptr || !robot->Collides(this)) return;
+
+  if (robot->radius >= radius) {  // a tie goes to the robot
+    health = std::max(health - 1, 0);
+    const Float3 size = robot->scale;
+    SpawnExplosion(WorldPosition());
+    robot->SetScale(size.x + 0.2f, size.y + 0.2f, size.z + 0.2f);
+    robot->AddFuel(10);
+  } else if (robot->hurtTimer <= 0) {
+    SpawnExplosion(WorldPosition());
+    robot->hurtTimer = 3;
+    robot->AddFuel(-10);
+    // The push is taken in the robot's own frame, so its heading turns it.
+    const Float3 u = Normalize(WorldPosition() - robot->WorldPosition());
+    robot->MoveLocal(100 * u.x, 0, 100 * u.z);
+  }
+}

@@ -1,0 +1,45 @@
+// Spin enemy: circles its spawn point at a fixed radius, turning about y at
+// twice its angular speed, with three saws spinning on top.
+#include "gameplay/SpinEnemy.h"
+
+#include <cmath>
+
+#include "assets/ResourceManager.h"
+
+namespace {
+
+constexpr Float3 kSawPositions[3] = {
+    {-0.7f, 0.478f, -0.33f}, {0.466f, 0.267f, -0.53f}, {0.238f, 0.034f, 0.674f}};
+
+}  // namespace
+
+SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
+                     float orbitRadius, float speed)
+    : Enemy(position, rotation, scale, mesh, material) {
+  this->speed = speed;
+  health = 1;
+  this->orbitRadius = orbitRadius;
+  // A random start spreads enemies of one size class around their circles.
+  orbitTime = RandomUnit(resources->randomEngine) * 30;
+  orbitCentre = position;
+  for (const Float3& sawPosition : kSawPositions) {
+    parts.push_back(new Entity(sawPosition, {0, 0, 0}, {1, 1, 1}, resources->meshes["saw"],
+                               resources->materials["clawAndSawMat"]));
+  }
+  for (Entity* part : parts) {
+    part->parent = this;
+    part->swayStiffness = 1.0f;
+    children.push_back(part);
+  }
+}
+
+void SpinEnemy::Update(float dt) {
+  orbitTime = orbitTime + dt;
+  const float a = speed * orbitTime;
+  SetPosition(orbitCentre.x + orbitRadius * std::sin(a), position.y,
+              orbitCentre.z + orbitRadius * std::cos(a));
+  SetRotation(0, 2 * orbitTime * speed, 0);
+  for (Entity* part : parts) part->Rotate(0, 200, 0);
+  Entity::Update(dt);
+  ContactPlayer();
+}

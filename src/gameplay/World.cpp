@@ -1,0 +1,140 @@
+// World population: the terrain and light made once at start-up, and the new
+// game that replaces the robot, the enemies and the pellets. Every random
+// draw comes from the manager's engine in a fixed order, so a seed fixes the
+// whole layout (the snakes' own segment counts and wander use C rand()).
+#include <string>
+
+#include "app/DemoGame.h"
+#include "assets/Mesh.h"
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "gameplay/BeelineEnemy.h"
+#include "gameplay/Fuel.h"
+#include "gameplay/Player.h"
+#include "gameplay/SnakeEnemy.h"
+#include "gameplay/SpinEnemy.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+
+std::vector<Enemy*> enemies;
+std::vector<Fuel*> fuelPellets;
+float secondsSurvived = 0;
+
+namespace {
+
+constexpr int kSpinCounts[5] = {2000, 1000, 600, 200, 100};
+constexpr int kBeelineCount = 40;
+constexpr int kSnakeClasses = 5;
+constexpr int kSnakesPerClass = 10;
+constexpr int kPelletCount = 250;
+
+float Unit() { return RandomUnit(resources->randomEngine); }
+
+// Uniform in [-halfSize, halfSize).
+float Coordinate(float halfSize) { return Unit() * 2 * halfSize - halfSize; }
+
+// Half the side of the spawn square: the grid is centred on the origin.
+float SpawnHalfSize() {
+  const Terrain* terrain = resources->terrain;
+  if (terrain == nullptr || terrain->mesh == nullptr) return 0;
+  return terrain->mesh->halfExtent.x * terrain->scale.x;
+}
+
+void ClearPreviousGame() {
+  secondsSurvived = 0;
+  delete resources->player;
+  resources->player = nullptr;
+  for (Enemy*& enemy : enemies) {
+    delete enemy;
+    enemy = nullptr;
+  }
+  enemies.clear();
+  for (Fuel*& pellet : fuelPellets) {
+    delete pellet;
+    pellet = nullptr;
+  }
+  fuelPellets.clear();
+}
+
+// Each draw is its own statement: argument evaluation order is unspecified.
+void SpawnSpinEnemies(float halfSize) {
+  for (int i = 0; i < 5; ++i) {
+    for (int n = 0; n < kSpinCounts[i]; ++n) {
+      const float jitter = 0.5f * Unit();
+      const float orbitRadius = 3.5f + 1.5f * Unit();
+      const float x = Coordinate(halfSize);
+      const float z = Coordinate(halfSize);
+      const float s = 2.0f * i + 0.2f + jitter;
+      enemies.push_back(new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s},
+                                      resources->meshes["spinEnemy"],
+                                      resources->materials["spinEnemyMat"], orbitRadius, 1 / s));
+    }
+  }
+}
+
+void SpawnBeelineEnemies(float halfSize) {
+  for (int n = 0; n < kBeelineCount; ++n) {
+    const float x = Coordinate(halfSize);
+    const float z = Coordinate(halfSize);
+    const float s = 1 + 0.5f * Unit();
+    const float speed = 1 + 3 * Unit();
+    enemies.push_back(new BeelineEnemy({x, 15, z}, {0, 0, 0}, {s, s, s},
+                                       resources->meshes["beelineEnemy"],
+                                       resources->materials["beelineEnemyMat"], speed));
+  }
+}
+
+void SpawnSnakes(float halfSize) {
+  for (int i = 0; i < kSnakeClasses; ++i) {
+    const float base = 1 + 1.2f * i;
+    for (int n = 0; n < kSnakesPerClass; ++n) {
+      const float x = Coordinate(halfSize);
+      const float z = Coordinate(halfSize);
+      const float s = base + 0.5f * Unit();
+      enemies.push_back(new SnakeEnemy(
+          {x, 15, z}, {0, 0, 0}, {s, s, s}, resources->meshes["snakeHead"],
+          resources->materials["snakeHeadMat"], resources->meshes["snakeBody"],
+          resources->materials["snakeBodyMat"], resources->meshes["snakeTail"],
+          resources->materials["snakeTailMat"], 1.0f));
+    }
+  }
+}
+
+void SpawnPellets(float halfSize) {
+  for (int n = 0; n < kPelletCount; ++n) {
+    const float x = Coordinate(halfSize);
+    const float z = Coordinate(halfSize);
+    CreatePellet(x, z);
+  }
+}
+
+}  // namespace
+
+void DemoGame::LoadWorld() {
+  resources->terrain = new Terrain({3, 0.45f, 3}, true, "Wasteland", 300, 300);
+
+  auto* light = new Light({400, 500, 600}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr);
+  light->record.ambientColor = {0.2f, 0.2f, 0.2f, 1};
+  light->record.diffuseColor = {1, 1, 1, 1};
+  light->record.lightPosition = {400, 500, 600};
+  light->record.lightParam = 1.0f;
+  light->record.lightParamVector = {1, 0, 0, 1};
+  light->facesCamera = true;
+  resources->lights.push_back(light);
+
+  NewGame();
+}
+
+void DemoGame::NewGame() {
+  ClearPreviousGame();
+  const float halfSize = SpawnHalfSize();
+  SpawnSpinEnemies(halfSize);
+  SpawnBeelineEnemies(halfSize);
+  SpawnSnakes(halfSize);
+  for (Enemy* enemy : enemies) enemy->enemyList = &enemies;
+  SpawnPellets(halfSize);
+
+  resources->player = new Player({0, 15, 0}, {0, 0, 0}, {1.1f, 1.1f, 1.1f},
+                                 resources->meshes["cogmire"], resources->materials["cogmireMat"]);
+  if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
+}

@@ -1,0 +1,158 @@
+// PNG (libpng's simplified reader) and JPEG (libjpeg-turbo) to RGBA8, DDS
+// through DdsReader, and the textures and views made from them.
+#include "platform/ImageFiles.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+
+#include "platform/DdsReader.h"
+#include "platform/Files.h"
+
+namespace {
+
+bool FitsLimits(uint64_t width, uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+         width * height * 4 <= kMaxImageBytes;
+}
+
+bool IsPng(const uint8_t* data, size_t size) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return size >= 8 && std::memcmp(data, signature, 8) == 0;
+}
+
+bool IsJpeg(const uint8_t* data, size_t size) {
+  return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+  if (!FitsLimits(image.width, image.height)) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  out->rgba.resize(size_t(image.width) * image.height * 4);
+  if (!png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  out->width = image.width;
+  out->height = image.height;
+  return true;
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out) {
+  tjhandle handle = tjInitDecompress();
+  if (!handle) return false;
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  bool ok = tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height,
+                                &subsampling, &colourspace) == 0 &&
+            FitsLimits(uint64_t(width), uint64_t(height));
+  if (ok) {
+    out->rgba.resize(size_t(width) * height * 4);
+    // NOTE: a warning (e.g. a truncated scan) still yields a whole image;
+    // only fatal errors reject the file. The scan limit stops hostile
+    // progressive files from decoding for minutes.
+    const int result = tjDecompress2(handle, data, static_cast<unsigned long>(size), out->rgba.data(),
+                                     width, 0, height, TJPF_RGBA, TJFLAG_LIMITSCANS);
+    ok = result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
+  }
+  tjDestroy(handle);
+  if (!ok) return false;
+  out->width = uint32_t(width);
+  out->height = uint32_t(height);
+  return true;
+}
+
+void ClearSlots(GpuTexture2D** texture, GpuShaderResourceView** view) {
+  if (texture) *texture = nullptr;
+  if (view) *view = nullptr;
+}
+
+// Hands out the view and, when asked for, a reference to the texture.
+bool FinishTexture(GpuDevice* device, GpuTexture2D* created, GpuTexture2D** texture,
+                   GpuShaderResourceView** view) {
+  GpuShaderResourceView* made = nullptr;
+  if (view && !device->CreateShaderResourceView(created, &made)) {
+    created->Release();
+    return false;
+  }
+  if (view) *view = made;
+  if (texture)
+    *texture = created;
+  else
+    created->Release();
+  return true;
+}
+
+}  // namespace
+
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out) {
+  *out = DecodedImage{};
+  bool ok = false;
+  if (data && IsPng(data, size))
+    ok = DecodePng(data, size, out);
+  else if (data && IsJpeg(data, size))
+    ok = DecodeJpeg(data, size, out);
+  if (!ok) *out = DecodedImage{};
+  return ok;
+}
+
+bool CreateImageTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
+                                  GpuTexture2D** texture, GpuShaderResourceView** view) {
+  ClearSlots(texture, view);
+  if (!device || (!texture && !view)) return false;
+  DecodedImage image;
+  if (!DecodeImage(data, size, &image)) return false;
+  Texture2DDesc desc;
+  desc.width = image.width;
+  desc.height = image.height;
+  desc.format = Format::R8G8B8A8_UNorm;
+  desc.bindFlags = BindFlag::ShaderResource;
+  const SubresourceData initial{image.rgba.data(), image.width * 4, image.width * image.height * 4};
+  GpuTexture2D* created = nullptr;
+  if (!device->CreateTexture2D(desc, &initial, &created)) return false;
+  return FinishTexture(device, created, texture, view);
+}
+
+bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
+                                GpuTexture2D** texture, GpuShaderResourceView** view) {
+  ClearSlots(texture, view);
+  if (!device || (!texture && !view)) return false;
+  DdsImage image;
+  if (!ReadDds(data, size, &image)) return false;
+  if (!device->SupportsFormat(image.format)) DecodeBlockCompressed(&image);
+  if (!device->SupportsFormat(image.format)) return false;
+  Texture2DDesc desc;
+  desc.width = image.width;
+  desc.height = image.height;
+  desc.mipLevels = image.mipLevels;
+  desc.arraySize = image.faces;
+  desc.format = image.format;
+  desc.bindFlags = BindFlag::ShaderResource;
+  desc.miscFlags = image.faces == 6 ? MiscFlag::TextureCube : 0;
+  GpuTexture2D* created = nullptr;
+  if (!device->CreateTexture2D(desc, image.subresources.data(), &created)) return false;
+  return FinishTexture(device, created, texture, view);
+}
+
+bool CreateImageTextureFromFile(GpuDevice* device, GpuContext*, const std::string& path,
+                                GpuTexture2D** texture, GpuShaderResourceView** view) {
+  ClearSlots(texture, view);
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, &bytes)) return false;
+  return CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), texture, view);
+}
+
+bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTexture2D** texture,
+                              GpuShaderResourceView** view) {
+  ClearSlots(texture, view);
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, &bytes)) return false;
+  return CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), texture, view);
+}

@@ -1,0 +1,211 @@
+// Transform, kinematics and drawing shared by every placed object. Velocities
+// and turn rates are per-frame requests: damping removes them at the end of
+// each update, so with the default damping of 1.0 they act for one frame.
+#include "scene/Entity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/Mesh.h"
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "scene/Camera.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.0174532924f;
+constexpr double kRadiansToDegrees = 57.295826;
+
+// The roll-pitch-yaw rotation, built through a quaternion.
+Float4x4 RotationMatrix(Float3 pitchYawRoll) {
+  return MatrixRotationQuaternion(
+      QuaternionRotationRollPitchYaw(pitchYawRoll.x, pitchYawRoll.y, pitchYawRoll.z));
+}
+
+Float3 Multiply(Float3 a, Float3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+}  // namespace
+
+Entity::Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)
+    : material(material), position(position), rotation(rotation), scale(scale), mesh(mesh) {
+  RecomputeRadius();
+  if (material) {
+    hasNormalMap = material->normalTexture != nullptr;
+    hasLightMap = material->lightmapTexture != nullptr;
+  }
+  // A zero step makes world and nose valid and changes nothing else.
+  Entity::Update(0);
+}
+
+Entity::~Entity() = default;
+
+void Entity::RecomputeRadius() {
+  const float largest = std::max({scale.x, 0.0f, scale.y, scale.z});
+  radius = mesh ? largest * mesh->radius : 0;
+}
+
+void Entity::AddVelocity(float x, float y, float z) { velocity += Float3{x, y, z}; }
+
+Float3 Entity::LocalToWorld(float right, float up, float forward) const {
+  const float p = rotation.x, w = rotation.y, r = rotation.z;
+  Float3 out;
+  // A zero component contributes nothing; its sines are not evaluated.
+  if (right != 0) out += Float3{std::cos(w) * right, std::sin(r) * right, -std::sin(w) * right};
+  if (up != 0) out += Float3{-std::sin(r) * up, std::cos(r) * up, std::sin(p) * up};
+  if (forward != 0)
+    out += Float3{std::sin(w) * forward, -std::sin(p) * forward, std::cos(w) * forward};
+  return out;
+}
+
+void Entity::MoveLocal(float right, float up, float forward) {
+  const Float3 push = LocalToWorld(right, up, forward);
+  AddVelocity(push.x, push.y, push.z);
+  localMove += Float3{right, up, forward};
+}
+
+void Entity::Rotate(float pitchDeg, float yawDeg, float rollDeg) {
+  if (pitchDeg != 0) angularVelocity.x += pitchDeg * kDegreesToRadians;
+  if (yawDeg != 0) angularVelocity.y += yawDeg * kDegreesToRadians;
+  if (rollDeg != 0) angularVelocity.z += rollDeg * kDegreesToRadians;
+}
+
+void Entity::RotateToward(const Entity* target, float stepDeg) {
+  const float dx = target->rotation.x > rotation.x ? stepDeg : -stepDeg;
+  const float dy = target->rotation.y > rotation.y ? stepDeg : -stepDeg;
+  const float dz = target->rotation.z > rotation.z ? stepDeg : -stepDeg;
+  Rotate(dx, dy, dz);
+}
+
+void Entity::ScaleBy(float x, float y, float z) {
+  scale = Multiply(scale, {x, y, z});
+  RecomputeRadius();
+}
+
+void Entity::SetPosition(float x, float y, float z) { position = {x, y, z}; }
+void Entity::SetPosition(Float3 value) { position = value; }
+
+void Entity::SetScale(float x, float y, float z) {
+  scale = {x, y, z};
+  RecomputeRadius();
+}
+void Entity::SetScale(Float3 value) {
+  scale = value;
+  RecomputeRadius();
+}
+
+void Entity::SetRotation(float x, float y, float z) { rotation = {x, y, z}; }
+void Entity::SetRotation(Float3 value) { rotation = value; }
+
+void Entity::SetTint(float r, float g, float b, float /*a*/) { tint = {r, g, b}; }
+void Entity::SetTint(float r, float g, float b) { tint = {r, g, b}; }
+void Entity::SetTint(Float3 value) { tint = value; }
+
+void Entity::Update(float dt) {
+  nose = Vector3TransformCoord({0, 0, 1.5f * radius}, RotationMatrix(rotation));
+
+  position += velocity * dt;
+  if (followsTerrain && resources && resources->terrain)
+    position.y = resources->terrain->QuerySurface(position.x, position.y, position.z).position.y +
+                 radius;
+  rotation += angularVelocity * dt;
+
+  // Sway impulse for the children, then for the attached entities.
+  for (const std::vector<Entity*>* list : {&children, &attached}) {
+    for (Entity* c : *list) {
+      c->swayOffset -= (velocity - 2 * swayOffset) * dt;
+      c->swayRotation -= (angularVelocity - 2 * swayRotation) * dt;
+    }
+  }
+
+  const float keep = 1 - damping;
+  localMove = localMove * keep;
+  velocity = velocity * keep;
+  angularVelocity = angularVelocity * keep;
+
+  Float3 angles = rotation;
+  if (facesCamera && resources && resources->camera) {
+    // world still holds the previous update's matrix here.
+    const Float3 d = Normalize(WorldPosition() - resources->camera->WorldPosition());
+    angles = {-std::sin(d.y), std::atan2(d.x, d.z), rotation.z};
+  }
+  const Float4x4 r = RotationMatrix(angles);
+
+  Float4x4 m = MatrixScaling(scale) * r * MatrixTranslation(position);
+  if (parent) m = m * MatrixTranspose(parent->world);
+
+  if (swayStiffness < 1) {
+    m = m * MatrixTranslation(swayOffset) * RotationMatrix(swayRotation);
+    const float a = (1 - dt) * swayStiffness;
+    swayOffset = swayOffset * (1 - a);
+    swayRotation = swayRotation * (1 - 0.9f * a);
+  }
+  world = MatrixTranspose(m);
+
+  for (Entity* c : children) c->Update(dt);
+  colorTime += dt;
+  age += dt;
+}
+
+void Entity::Draw() {
+  if (!visible) return;
+  GpuContext* context = resources->context;
+  if (material) {
+    context->VSSetShader(material->vertexShader);
+    context->PSSetShader(material->pixelShader);
+    context->PSSetShaderResources(0, 1, &material->diffuseTexture);
+    context->PSSetShaderResources(1, 1, &material->normalTexture);
+    context->PSSetShaderResources(2, 1, &material->lightmapTexture);
+    context->PSSetSamplers(0, 1, &material->sampler);
+  }
+
+  resources->objectConstants.world = world;
+  FrameConstants& frame = resources->frameConstants;
+  frame.opacity = opacity;
+  frame.hasNormalMap = hasNormalMap ? 1 : 0;
+  frame.lit = lit ? 1 : 0;
+  frame.tint = tint;
+  frame.hasLightMap = hasLightMap ? 1 : 0;
+
+  context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr,
+                             &resources->objectConstants, 0, 0);
+  context->UpdateSubresource(resources->frameConstantBuffer, 0, nullptr,
+                             &resources->frameConstants, 0, 0);
+
+  if (mesh) mesh->Draw();
+  for (Entity* c : children) c->Draw();
+}
+
+void Entity::DrawOverlay() {}
+
+bool Entity::Collides(const Entity* other) const {
+  return Distance(WorldPosition(), other->WorldPosition()) < radius + other->radius;
+}
+
+float Entity::AngleTo(const Entity* other) const {
+  const Float3 here = WorldPosition(), there = other->WorldPosition();
+  const double ax = nose.x, az = nose.z;
+  const double bx = double(there.x) - here.x, bz = double(there.z) - here.z;
+  const double lengths = std::sqrt(ax * ax + az * az) * std::sqrt(bx * bx + bz * bz);
+  // No direction to compare: report no angle at all rather than NaN.
+  if (lengths == 0) return 0;
+  // Rounding can push the cosine just past ±1, where acos has no value.
+  const double cosine = std::clamp((ax * bx + az * bz) / lengths, -1.0, 1.0);
+  return float(std::acos(cosine) * kRadiansToDegrees);
+}
+
+Float3 Entity::WorldPosition() const { return {world.m[0][3], world.m[1][3], world.m[2][3]}; }
+
+GameEntity::GameEntity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
+                       Material* material)
+    : Entity(position, rotation, scale, mesh, material) {}
+
+GameEntity::~GameEntity() {
+  for (Entity* part : parts) delete part;
+  parts.clear();
+}
+
+void GameEntity::AddFuel(float delta) {
+  fuel += delta;
+  if (fuel > maxFuel) fuel = maxFuel;
+  if (fuel < 0) fuel = 0;
+}

@@ -1,0 +1,291 @@
+// The game flow driven frame by frame: the three menus and their entries, the
+// pause and game-over rules and their order, the survival clock, the camera
+// key, the cursor, pellet pick-up and enemy culling, and start-up failures.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "GameTestFixture.h"
+
+namespace {
+
+constexpr size_t kPopulation = 2000 + 1000 + 600 + 200 + 100 + 40 + 50;
+
+// Counts how often the frame update and the draw reach it.
+struct CountingEnemy : Enemy {
+  CountingEnemy(Float3 position, float collisionRadius, int enemyHealth)
+      : Enemy(position, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr) {
+    radius = collisionRadius;
+    health = enemyHealth;
+  }
+  void Update(float) override { ++updates; }
+  void Draw() override { ++draws; }
+  int updates = 0;
+  int draws = 0;
+};
+
+// Reports its updates to a counter that outlives it (collected pellets are deleted).
+struct CountingPellet : Fuel {
+  CountingPellet(Float3 position, float collisionRadius, int* updateCounter)
+      : Fuel(position, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr), updates(updateCounter) {
+    radius = collisionRadius;
+    fuel = 50;
+  }
+  void Update(float) override { ++*updates; }
+  int* updates;
+};
+
+}  // namespace
+
+TEST(GameOverTextTest, WritesTheSecondsAsADefaultStreamDoes) {
+  const struct {
+    float seconds;
+    const char* text;
+  } cases[] = {
+      {12.5f, "Game Over! You lasted 12.5 seconds!"},
+      {100.0f, "Game Over! You lasted 100 seconds!"},
+      {1e6f, "Game Over! You lasted 1e+06 seconds!"},
+      {123456.7f, "Game Over! You lasted 123457 seconds!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GameOverText(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(GameTest, StartsOnTheStartMenuWithThePopulatedWorldAndAFrozenClock) {
+  EXPECT_EQ(game->caption, "Cogmire");
+  EXPECT_FALSE(os.cursorShown);
+  EXPECT_EQ(menu->title, "Start");
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"New Game", "Quit"}));
+  EXPECT_EQ(menu->selected, 0);
+  EXPECT_FALSE(menu->playing);
+  EXPECT_EQ(enemies.size(), kPopulation);
+  EXPECT_EQ(fuelPellets.size(), 250u);
+
+  for (int i = 0; i < 3; ++i) {
+    os.cursorX = 17, os.cursorY = 23;
+    Frame({}, 0.5f);
+    // Re-centred every frame, in the menu too.
+    EXPECT_EQ(os.cursorX, 960);
+    EXPECT_EQ(os.cursorY, 540);
+  }
+  EXPECT_EQ(secondsSurvived, 0.0f);
+}
+
+TEST_F(GameTest, StartMenuNewGameContinuesTheStartUpWorld) {
+  resources->player->fuel = 77;
+  const Enemy* first = enemies.front();
+  Frame({vk::Enter}, 0.5f);
+  EXPECT_TRUE(menu->playing);
+  // The activating frame moves nothing and the world is the start-up one.
+  EXPECT_EQ(resources->player->fuel, 77.0f);
+  EXPECT_EQ(enemies.front(), first);
+  EXPECT_EQ(secondsSurvived, 0.0f);
+  Frame({}, 0.25f);
+  EXPECT_EQ(secondsSurvived, 0.25f);
+}
+
+TEST_F(GameTest, PauseAndGameOverNewGameStartAFreshWorld) {
+  for (const bool fromGameOver : {false, true}) {
+    SCOPED_TRACE(fromGameOver ? "game over" : "pause");
+    StartPlaying();
+    EmptyWorld();
+    Frame({}, 2.0f);
+    if (fromGameOver) {
+      resources->player->fuel = 0;
+      Frame();
+      ASSERT_EQ(Labels(), (std::vector<std::string>{"New Game", "Quit"}));
+    } else {
+      resources->player->fuel = 77;
+      Frame({vk::Escape});
+      Frame();
+      Tap(vk::Down);
+      ASSERT_EQ(menu->entries[static_cast<size_t>(menu->selected)].label, "New Game");
+    }
+    ASSERT_GT(secondsSurvived, 0.0f);
+    Frame({vk::Enter});
+    EXPECT_TRUE(menu->playing);
+    EXPECT_EQ(secondsSurvived, 0.0f);
+    EXPECT_EQ(enemies.size(), kPopulation);
+    EXPECT_EQ(fuelPellets.size(), 250u);
+    EXPECT_EQ(resources->player->fuel, 200.0f);
+    Frame();
+  }
+}
+
+TEST_F(GameTest, HeldEscapeRebuildsThePauseMenuEveryFrame) {
+  StartPlaying();
+  Frame({vk::Escape});
+  EXPECT_FALSE(menu->playing);
+  EXPECT_EQ(menu->title, "Pause");
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Resume", "New Game", "Quit"}));
+
+  menu->title = "changed";
+  menu->selected = 2;
+  menu->entries.pop_back();
+  Frame({vk::Escape});
+  EXPECT_EQ(menu->title, "Pause");
+  EXPECT_EQ(menu->selected, 0);
+  EXPECT_EQ(menu->entries.size(), 3u);
+
+  // Resume continues the world where it stood.
+  const float clock = secondsSurvived;
+  Frame();
+  Frame({vk::Enter});
+  EXPECT_TRUE(menu->playing);
+  Frame({}, 0.5f);
+  EXPECT_EQ(secondsSurvived, clock + 0.5f);
+}
+
+TEST_F(GameTest, EscapeOnTheStartMenuGivesThePauseMenu) {
+  Frame({vk::Escape});
+  EXPECT_EQ(menu->title, "Pause");
+  EXPECT_FALSE(menu->playing);
+}
+
+TEST_F(GameTest, PauseWinsOverGameOverAndResumeLeadsStraightToGameOver) {
+  StartPlaying();
+  EmptyWorld();
+  resources->player->fuel = 0;
+  Frame({vk::Escape}, 0.5f);
+  EXPECT_EQ(menu->title, "Pause");
+  Frame();
+  Frame({vk::Enter});  // "Resume"
+  EXPECT_FALSE(menu->playing);
+  EXPECT_EQ(menu->title, GameOverText(secondsSurvived));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"New Game", "Quit"}));
+  EXPECT_EQ(menu->selected, 0);
+}
+
+TEST_F(GameTest, FuelRunningOutEndsTheGameWithTheSecondsSurvived) {
+  StartPlaying();
+  // No input at all: the robot stands and burns its fuel. Faster than real time.
+  for (int frame = 0; frame < 5000 && menu->playing; ++frame) Frame({}, 0.25f);
+  ASSERT_FALSE(menu->playing);
+  EXPECT_EQ(resources->player->fuel, 0.0f);
+  EXPECT_GT(secondsSurvived, 0.0f);
+  EXPECT_EQ(menu->title, GameOverText(secondsSurvived));
+  EXPECT_TRUE(std::regex_match(menu->title, std::regex(R"(Game Over! You lasted [0-9.e+]+ seconds!)")))
+      << menu->title;
+  // The clock stands still behind the game-over menu.
+  const float clock = secondsSurvived;
+  Frame({}, 1.0f);
+  EXPECT_EQ(secondsSurvived, clock);
+}
+
+TEST_F(GameTest, F1TogglesTheCameraOncePerFreshPress) {
+  Camera* camera = resources->camera;
+  ASSERT_EQ(camera->mode, Camera::Follow);
+  for (int i = 0; i < 3; ++i) Frame({vk::F1});
+  EXPECT_EQ(camera->mode, Camera::Orbit);
+  Frame();
+  Frame({vk::F1});
+  EXPECT_EQ(camera->mode, Camera::Follow);
+  // With another key already down the press is not fresh.
+  Frame();
+  Frame({vk::W});
+  Frame({vk::W, vk::F1});
+  EXPECT_EQ(camera->mode, Camera::Follow);
+}
+
+TEST_F(GameTest, PelletsAreCollectedWhateverTheirDistanceToTheCamera) {
+  StartPlaying();
+  EmptyWorld();
+  Frame();
+  const Float3 robot = resources->player->WorldPosition();
+  ASSERT_GT(Distance(robot, CameraPosition()), 1.0f);
+  // Two touching the robot but far from the camera in radii, one near the
+  // camera that does not touch the robot.
+  int farUpdates = 0, nearUpdates = 0;
+  fuelPellets.push_back(new CountingPellet(robot, 0.001f, &farUpdates));
+  fuelPellets.push_back(new CountingPellet(robot, 0.001f, &farUpdates));
+  fuelPellets.push_back(new CountingPellet(CameraPosition(), 0.01f, &nearUpdates));
+  resources->player->fuel = 120;
+
+  Frame();
+  EXPECT_EQ(fuelPellets.size(), 1u);
+  EXPECT_EQ(farUpdates, 0);
+  EXPECT_EQ(nearUpdates, 1);
+  // 120 + 50 + 50, held at the maximum.
+  EXPECT_EQ(resources->player->fuel, resources->player->maxFuel);
+}
+
+TEST_F(GameTest, OnlyLivingEnemiesWithin100RadiiAreUpdatedAndDrawn) {
+  StartPlaying();
+  EmptyWorld();
+  Frame();
+  const Float3 camera = CameraPosition();
+  const struct {
+    float distance;
+    int health;
+    bool near;
+  } cases[] = {{99.9f, 1, true}, {100.0f, 1, false}, {1.0f, 0, false}, {150.0f, 1, false}};
+  std::vector<CountingEnemy*> placed;
+  for (const auto& c : cases) {
+    placed.push_back(new CountingEnemy(camera + Float3{c.distance, 0, 0}, 1.0f, c.health));
+    enemies.push_back(placed.back());
+  }
+  ASSERT_GE(Distance(placed[1]->WorldPosition(), camera), 100.0f);
+  ASSERT_LT(Distance(placed[0]->WorldPosition(), camera), 100.0f);
+
+  Frame();
+  game->DrawGame();
+  ASSERT_EQ(Distance(CameraPosition(), camera), 0.0f) << "the camera must stand still";
+  for (size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(cases[i].distance);
+    EXPECT_EQ(placed[i]->updates, cases[i].near ? 1 : 0);
+    EXPECT_EQ(placed[i]->draws, cases[i].near ? 1 : 0);
+    EXPECT_EQ(placed[i]->health, cases[i].health);  // dead ones stay in the list as they are
+  }
+  EXPECT_EQ(enemies.size(), placed.size());
+}
+
+TEST_F(GameTest, MouseButtonsCaptureAndReleaseTheMouse) {
+  game->HandleMessage(os.window, Msg::LButtonDown, 0, MakeLParam(10, 20));
+  EXPECT_TRUE(os.captured);
+  game->HandleMessage(os.window, Msg::LButtonUp, 0, MakeLParam(10, 20));
+  EXPECT_FALSE(os.captured);
+}
+
+TEST_F(GameTest, ResizeSetsTheCameraAspectRatio) {
+  game->HandleMessage(os.window, Msg::Size, SizeKind::Restored, MakeLParam(1000, 400));
+  const Camera* camera = resources->defaultCamera;
+  EXPECT_EQ(camera->aspectRatio, 2.5f);
+  EXPECT_EQ(camera->fieldOfView, 0.785375f);
+  EXPECT_EQ(camera->nearPlane, 0.1f);
+  EXPECT_EQ(camera->farPlane, 20000.0f);
+}
+
+TEST_F(GameTest, QuitEndsTheProcessWithStatusZero) {
+  EXPECT_EXIT(
+      {
+        Tap(vk::Down);
+        Frame({vk::Enter});
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(DemoGameStartUpTest, AMissingOrBrokenShaderFileFailsStartUpNamingTheFile) {
+  const std::filesystem::path previousDir = std::filesystem::current_path();
+  const struct {
+    const char* missing;  // left out of the folder
+    const char* broken;   // rejected by the device
+  } cases[] = {{"PixelShader_Terrain.cso", ""}, {"", "VertexShader_Skybox.cso"}};
+  for (const auto& c : cases) {
+    std::vector<const char*> present;
+    for (const char* file : kShaderFiles)
+      if (std::string(file) != c.missing) present.push_back(file);
+    const auto dir = StandInShaderDir("cogmire-flow-shaders", {});
+    for (const char* file : present) std::ofstream(dir / file) << "// stand-in shader\n";
+    std::filesystem::current_path(dir);
+    FakeOs os;
+    RecordingGpu gpu;
+    gpu.failingShaders = {c.broken};
+    {
+      DemoGame game(&os, &gpu);
+      EXPECT_FALSE(game.Initialize());
+    }
+    const std::string named = std::string(c.missing) + c.broken;
+    ASSERT_EQ(os.messageBoxes.size(), 1u);
+    EXPECT_NE(os.messageBoxes[0].find(named), std::string::npos) << os.messageBoxes[0];
+    std::filesystem::current_path(previousDir);
+  }
+}

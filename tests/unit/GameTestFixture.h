@@ -1,0 +1,109 @@
+// A whole game started against the fake OS and the recording device, and
+// helpers that drive frames as the loop does (poll the keys, then update).
+// It runs from the built content tree when that exists, else from a folder
+// that holds only stand-in shader files (the recording device accepts any
+// bytes), where every model, image and font is simply missing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/DemoGame.h"
+#include "app/InputState.h"
+#include "app/Menu.h"
+#include "assets/ResourceManager.h"
+#include "gameplay/Enemy.h"
+#include "gameplay/Fuel.h"
+#include "gameplay/Player.h"
+#include "platform/FakeOs.h"
+#include "platform/RecordingGpu.h"
+#include "scene/Camera.h"
+
+// Virtual-key codes the fake keyboard is driven with.
+namespace vk {
+constexpr int Enter = 0x0D, Escape = 0x1B, Up = 0x26, Down = 0x28, W = 0x57, F1 = 0x70;
+}
+
+inline const char* const kShaderFiles[] = {"VertexShader.cso", "VertexShader_Skybox.cso",
+                                           "PixelShader.cso", "PixelShader_Terrain.cso",
+                                           "PixelShader_Skybox.cso"};
+
+inline bool HasBuiltContent() {
+  const std::filesystem::path game = COGMIRE_GAME_DIR;
+  return std::filesystem::exists(game / "Fonts" / "consolas.fnt") &&
+         std::filesystem::exists(game / "VertexShader.cso");
+}
+
+// A fresh folder with the given shader files, each holding a few bytes; one
+// per process, as CTest runs the cases side by side.
+inline std::filesystem::path StandInShaderDir(const std::string& name,
+                                              std::initializer_list<const char*> files) {
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* file : files) std::ofstream(dir / file) << "// stand-in shader\n";
+  return dir;
+}
+
+inline std::filesystem::path GameContentDir() {
+  if (HasBuiltContent()) return COGMIRE_GAME_DIR;
+  return StandInShaderDir("cogmire-flow-content",
+                          {kShaderFiles[0], kShaderFiles[1], kShaderFiles[2], kShaderFiles[3],
+                           kShaderFiles[4]});
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousDir = std::filesystem::current_path();
+    std::filesystem::current_path(GameContentDir());
+    game = std::make_unique<DemoGame>(&os, &gpu);
+    ASSERT_TRUE(game->Initialize());
+  }
+  void TearDown() override {
+    game.reset();
+    std::filesystem::current_path(previousDir);
+  }
+
+  // One frame with exactly these keys held.
+  void Frame(std::initializer_list<int> keys = {}, float dt = 1 / 60.0f) {
+    os.heldKeys = keys;
+    inputState->Poll();
+    game->UpdateGame(dt);
+  }
+  // A press and a release: one fresh press on the first frame.
+  void Tap(int key) {
+    Frame({key});
+    Frame();
+  }
+  void StartPlaying() {
+    Tap(vk::Enter);
+    ASSERT_TRUE(menu->playing);
+  }
+  // Only the test's own objects meet the robot after this.
+  static void EmptyWorld() {
+    for (Enemy* enemy : enemies) delete enemy;
+    enemies.clear();
+    for (Fuel* pellet : fuelPellets) delete pellet;
+    fuelPellets.clear();
+  }
+  static std::vector<std::string> Labels() {
+    std::vector<std::string> labels;
+    for (const MenuButton& entry : menu->entries) labels.push_back(entry.label);
+    return labels;
+  }
+  static Float3 CameraPosition() { return resources->camera->WorldPosition(); }
+
+  FakeOs os;
+  RecordingGpu gpu;
+  std::unique_ptr<DemoGame> game;
+  std::filesystem::path previousDir;
+};
