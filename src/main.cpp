@@ -1,2 +1,56 @@
-// Entry point placeholder; the game frame replaces it.
-int main() { return 0; }
+// The entry point: one SDL-backed OS, the OpenGL device platform and the game
+// on the stack; start-up, the loop, and the exit code of the quit message.
+#include <malloc.h>
+
+#include <memory>
+
+#include "app/DemoGame.h"
+#include "platform/GlGpu.h"
+#include "platform/SdlOs.h"
+
+namespace {
+
+// The GL backend needs the window, which exists only once Initialize has
+// created it; this opens the backend at device creation.
+class WindowGpu : public GpuPlatform {
+ public:
+  explicit WindowGpu(SdlOs& os) : os(os) {}
+
+  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
+    *device = nullptr;
+    *context = nullptr;
+    if (!os.NativeWindow()) return false;
+    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    return gl->CreateDevice(device, context, featureLevel);
+  }
+  bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
+    *out = nullptr;
+    return gl && gl->CreateSwapChain(device, desc, out);
+  }
+
+ private:
+  SdlOs& os;
+  std::unique_ptr<GlGpu> gl;
+};
+
+// NOTE: glibc returns freed memory to the kernel eagerly; llvmpipe frees and
+// reallocates its per-frame buffers, which then costs page faults every frame.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the largest glibc accepts
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+}
+
+}  // namespace
+
+int main() {
+  KeepFreedMemory();
+  // Declared in this order so the game releases its device objects before the
+  // GL context goes, and the context before the window.
+  SdlOs os;
+  WindowGpu gpu(os);
+  DemoGame game(&os, &gpu);
+  if (!game.Initialize()) return 0;
+  game.timer.Reset();
+  return game.Run();
+}

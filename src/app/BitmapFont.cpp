@@ -72,7 +72,9 @@ BitmapFont::BitmapFont(const std::string& path) {
 
 void BitmapFont::ReadPageLine(const std::string& line) {
   SafeRelease(pageTexture);
-  LoadTexture(&pageTexture, nullptr, "Fonts\\" + QuotedName(line));
+  // Without a name the path is the folder itself, which no loader can read.
+  const std::string name = QuotedName(line);
+  if (!name.empty()) LoadTexture(&pageTexture, nullptr, "Fonts\\" + name);
 }
 
 void BitmapFont::ReadCharLine(const std::string& line) {

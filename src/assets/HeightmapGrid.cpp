@@ -136,44 +136,61 @@ void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
 
 // ---------------------------------------------------------------------------
 // The ground query
+//
+// NOTE: the ray starts 10000 units up, where a float step is about 0.001; a
+// hit point computed in floats sits that far off the triangle's plane and the
+// area blend turns it into height errors of several thousandths near the
+// triangle edges. The query therefore runs in double precision.
 
 namespace {
 
-constexpr float kRayHeight = 10000.0f;
+struct Double3 {
+  double x = 0, y = 0, z = 0;
+};
+Double3 operator-(Double3 a, Double3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Dot(Double3 a, Double3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Double3 Cross(Double3 a, Double3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Length(Double3 a) { return std::sqrt(Dot(a, a)); }
+
+constexpr double kRayHeight = 10000.0;
 
 // Möller-Trumbore for the downward ray from (x, kRayHeight, z); t along the ray.
-bool RayHitsTriangle(Float3 origin, Float3 v0, Float3 v1, Float3 v2, float* t) {
-  const Float3 direction{0, -1, 0};
-  const Float3 e1 = v1 - v0, e2 = v2 - v0;
-  const Float3 h = Cross(direction, e2);
-  const float det = Dot(e1, h);
-  if (det > -0.00001f && det < 0.00001f) return false;
-  const float f = 1.0f / det;
-  const Float3 s = origin - v0;
-  const float u = f * Dot(s, h);
-  if (u < 0.0f || u > 1.0f) return false;
-  const Float3 q = Cross(s, e1);
-  const float v = f * Dot(direction, q);
-  if (v < 0.0f || u + v > 1.0f) return false;
+bool RayHitsTriangle(Double3 origin, Double3 v0, Double3 v1, Double3 v2, double* t) {
+  const Double3 direction{0, -1, 0};
+  const Double3 e1 = v1 - v0, e2 = v2 - v0;
+  const Double3 h = Cross(direction, e2);
+  const double det = Dot(e1, h);
+  if (det > -0.00001 && det < 0.00001) return false;
+  const double f = 1.0 / det;
+  const Double3 s = origin - v0;
+  const double u = f * Dot(s, h);
+  if (u < 0.0 || u > 1.0) return false;
+  const Double3 q = Cross(s, e1);
+  const double v = f * Dot(direction, q);
+  if (v < 0.0 || u + v > 1.0) return false;
   *t = f * Dot(e2, q);
-  return *t != 0.0f;
+  return *t != 0.0;
 }
 
-// Half the product of the two edge lengths and the sine of their angle. A
-// zero-length edge (the point on a corner) has no angle: its area is 0.
-float TriangleArea(Float3 p, Float3 q, Float3 r) {
-  const Float3 e1 = q - p, e2 = r - p;
-  const float l1 = Length(e1), l2 = Length(e2);
-  if (l1 == 0.0f || l2 == 0.0f) return 0.0f;
-  const float cosine = std::fmin(1.0f, std::fmax(-1.0f, Dot(e1, e2) / (l1 * l2)));
-  return 0.5f * l1 * l2 * std::sin(std::acos(cosine));
+// Half the product of the two edge lengths and the sine of their angle, the
+// sine taken from the clamped cosine (sin(acos c) = sqrt(1 - c^2), without the
+// two library calls). A zero-length edge (the point on a corner) has no
+// angle: its area is 0.
+double TriangleArea(Double3 p, Double3 q, Double3 r) {
+  const Double3 e1 = q - p, e2 = r - p;
+  const double l1 = Length(e1), l2 = Length(e2);
+  if (l1 == 0.0 || l2 == 0.0) return 0.0;
+  const double cosine = std::fmin(1.0, std::fmax(-1.0, Dot(e1, e2) / (l1 * l2)));
+  return 0.5 * l1 * l2 * std::sqrt(1.0 - cosine * cosine);
 }
 
-float Clamp01(float w) { return std::fmin(1.0f, std::fmax(0.0f, w)); }
+double Clamp01(double w) { return std::fmin(1.0, std::fmax(0.0, w)); }
 
-Float3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
+Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
   const Float3 p = grid.vertices[size_t(i) * grid.heightmapDesc.height + j].position;
-  return {p.x * scale.x, p.y * scale.y, p.z * scale.z};
+  return {double(p.x * scale.x), double(p.y * scale.y), double(p.z * scale.z)};
 }
 
 }  // namespace
@@ -194,33 +211,37 @@ Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
   const uint32_t i = uint32_t(fx), j = uint32_t(fz);
 
   // 3. Corners in world units.
-  const Float3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
-  const Float3 C = ScaledCorner(grid, i + 1, j, scale), D = ScaledCorner(grid, i + 1, j + 1, scale);
+  const Double3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
+  const Double3 C = ScaledCorner(grid, i + 1, j, scale), D = ScaledCorner(grid, i + 1, j + 1, scale);
 
   // 4. The triangle nearer the point is tried first.
-  const Float3 abc[3] = {A, B, C}, bdc[3] = {B, D, C};
+  const Double3 abc[3] = {A, B, C}, bdc[3] = {B, D, C};
   const bool abcFirst = (ux + uz) * (0.5f / std::sqrt(0.5f)) <= 0.5f;
-  const Float3* order[2] = {abcFirst ? abc : bdc, abcFirst ? bdc : abc};
+  const Double3* order[2] = {abcFirst ? abc : bdc, abcFirst ? bdc : abc};
 
   // 5-6. First hit wins; the last triangle tested is the one used.
-  const Float3 origin{x, kRayHeight, z};
-  float t = 0;
-  const Float3* tri = order[0];
+  const Double3 origin{x, kRayHeight, z};
+  double t = 0;
+  const Double3* tri = order[0];
   if (!RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t)) {
     tri = order[1];
     if (!RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t)) t = 0;
   }
-  const Float3 P{x, kRayHeight - t, z};
+  const Double3 P{x, kRayHeight - t, z};
 
   // 7. Area-weighted blend of the corner heights.
-  const Float3 v0 = tri[0], v1 = tri[1], v2 = tri[2];
-  const float total = TriangleArea(v0, v1, v2);
-  const float w0 = Clamp01(TriangleArea(v1, v2, P) / total);
-  const float w1 = Clamp01(TriangleArea(v2, v0, P) / total);
-  const float w2 = Clamp01(TriangleArea(v0, v1, P) / total);
+  const Double3 v0 = tri[0], v1 = tri[1], v2 = tri[2];
+  const double total = TriangleArea(v0, v1, v2);
+  const double w0 = Clamp01(TriangleArea(v1, v2, P) / total);
+  const double w1 = Clamp01(TriangleArea(v2, v0, P) / total);
+  const double w2 = Clamp01(TriangleArea(v0, v1, P) / total);
+
+  // 8. The normal of the triangle used.
+  const Double3 n = Cross(v1 - v0, v2 - v0);
+  const double length = Length(n);
 
   Vertex result{};
-  result.position = {x, w0 * v0.y + w1 * v1.y + w2 * v2.y, z};
-  result.normal = Normalize(Cross(v1 - v0, v2 - v0));
+  result.position = {x, float(w0 * v0.y + w1 * v1.y + w2 * v2.y), z};
+  if (length > 0) result.normal = {float(n.x / length), float(n.y / length), float(n.z / length)};
   return result;
 }

@@ -9,8 +9,6 @@
 
 struct SDL_Window;
 
-class GlContextState;
-
 class GlGpu : public GpuPlatform {
  public:
   // The window is not owned and must outlive every object this hands out.
@@ -23,6 +21,11 @@ class GlGpu : public GpuPlatform {
   // offers only less.
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override;
+
+  // The window attributes the context needs (3.3 core, RGBA8 with depth 24 and stencil 8,
+  // double buffered). NOTE: call before creating the window: on X11 the
+  // depth and stencil sizes are fixed when the window is made.
+  static void RequestContextAttributes();
 
   SDL_Window* Window() const { return window; }
 

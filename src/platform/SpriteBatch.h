@@ -41,6 +41,10 @@ class SpriteBatch {
     SpriteRect source;
     bool hasSource;
     Float4 color;
+    float rotation;
+    Float2 origin;
+    float scale;
+    float layerDepth;
   };
   void Flush(size_t first, size_t count);
   void CreateResources();
@@ -60,4 +64,9 @@ class SpriteBatch {
   GpuBuffer* vertexBuffer = nullptr;
   GpuBuffer* indexBuffer = nullptr;
   GpuBuffer* constantBuffer = nullptr;
+  // Used in place of a null state passed to Begin.
+  GpuBlendState* defaultBlend = nullptr;
+  GpuSamplerState* defaultSampler = nullptr;
+  GpuDepthStencilState* defaultDepthStencil = nullptr;
+  GpuRasterizerState* defaultRasterizer = nullptr;
 };

@@ -1,0 +1,18 @@
+# Checks one shader source with glslangValidator for both clip-depth modes,
+# inserting the define line after #version as the GL backend does.
+file(READ ${SHADER} source)
+string(FIND "${source}" "\n" firstLineEnd)
+string(SUBSTRING "${source}" 0 ${firstLineEnd} versionLine)
+math(EXPR restStart "${firstLineEnd} + 1")
+string(SUBSTRING "${source}" ${restStart} -1 rest)
+get_filename_component(name ${SHADER} NAME)
+get_filename_component(outDir ${OUT} DIRECTORY)
+foreach(mode 0 1)
+  set(temp ${outDir}/${mode}_${name})
+  file(WRITE ${temp} "${versionLine}\n#define CLIP_DEPTH_ZERO_TO_ONE ${mode}\n${rest}")
+  execute_process(COMMAND ${VALIDATOR} -S ${STAGE} ${temp} RESULT_VARIABLE result OUTPUT_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${name} does not validate:\n${output}")
+  endif()
+endforeach()
+file(WRITE ${OUT} "ok\n")

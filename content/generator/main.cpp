@@ -1,0 +1,65 @@
+// cogmire_content: writes the game's whole content tree (models, textures,
+// terrain, font, menu background) and installs the shader sources under
+// the names the game reads. Output is deterministic: every random choice
+// comes from a fixed seed.
+//
+// Usage: cogmire_content <game dir> <shader source dir> <TrueType font>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Font.h"
+#include "Image.h"
+#include "Models.h"
+#include "Terrain.h"
+#include "Textures.h"
+
+namespace {
+
+// Heightmap side: the ground is 2 (W - 1)^2 triangles drawn every frame.
+const int kHeightmapSize = 256;
+// About 36 px glyphs for the menu's 50 px line spacing.
+const int kFontPixels = 36;
+
+bool InstallShaders(const std::string& from, const std::string& game) {
+  const char* names[][2] = {{"VertexShader.vert", "VertexShader.cso"},
+                            {"VertexShader_Skybox.vert", "VertexShader_Skybox.cso"},
+                            {"PixelShader.frag", "PixelShader.cso"},
+                            {"PixelShader_Terrain.frag", "PixelShader_Terrain.cso"},
+                            {"PixelShader_Skybox.frag", "PixelShader_Skybox.cso"}};
+  std::error_code error;
+  for (auto& n : names) {
+    std::filesystem::copy_file(from + "/" + n[0], game + n[1], std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <game dir> <shader source dir> <font.ttf>\n", argv[0]);
+    return 2;
+  }
+  std::string game = std::string(argv[1]) + "/", shaders = argv[2], font = argv[3];
+  for (const char* dir : {"Models/", "Textures/", "Fonts/", "Terrains/Wasteland/"}) EnsureDirectory(game + dir);
+
+  bool ok = true;
+  for (const ModelInfo& model : BuildModels()) {
+    ok = model.mesh.WritePly(game + "Models/" + model.name + ".ply") && ok;
+    std::printf("  %-13s %4zu triangles, radius %.4f\n", model.name.c_str(), model.mesh.TriangleCount(),
+                model.mesh.Radius());
+  }
+  ok = WriteMaterialTextures(game + "Textures/") && ok;
+  ok = WriteMenuBackground(game + "Textures/cogmire-menu-bg.png", font) && ok;
+  ok = WriteBitmapFont(game + "Fonts/", font, kFontPixels) && ok;
+  ok = WriteTerrain(game + "Terrains/Wasteland/", kHeightmapSize) && ok;
+  ok = InstallShaders(shaders, game) && ok;
+  if (!ok) {
+    std::fprintf(stderr, "cogmire_content: could not write the content tree under %s\n", game.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,86 @@
+#version 330 core
+// Ordinary pixel shader: diffuse texture lit by the frame's light records
+// (ambient plus diffuse toward each light position, a little sky fill and
+// a soft highlight), optional normal map and glowing lightmap, the object's
+// tint and opacity. Unlit objects (particles) are texture times tint.
+#ifndef CLIP_DEPTH_ZERO_TO_ONE
+#define CLIP_DEPTH_ZERO_TO_ONE 0
+#endif
+
+struct LightRecord {
+  vec4 ambientColor;
+  vec4 diffuseColor;
+  vec3 lightPosition;
+  float lightParam;
+  vec4 lightParamVector;
+};
+
+layout(std140) uniform FrameConstants {
+  LightRecord lightRecords[7];
+  float opacity;
+  int lightCount;
+  int hasNormalMap;
+  int lit;
+  vec3 tint;
+  int hasLightMap;
+};
+
+uniform sampler2D tex0;
+uniform sampler2D tex1;
+uniform sampler2D tex2;
+
+in vec3 vWorldPosition;
+in vec4 vColor;
+in vec2 vTexCoord;
+in vec3 vNormal;
+in vec3 vTangent;
+in vec3 vBinormal;
+in vec3 vEye;
+
+out vec4 outColor;
+
+const vec3 kHaze = vec3(0.80, 0.68, 0.54);
+
+vec3 SurfaceNormal() {
+  vec3 n = normalize(vNormal);
+  if (hasNormalMap != 0) {
+    // The binormal follows increasing u, the tangent increasing v.
+    vec3 m = texture(tex1, vTexCoord).xyz * 2.0 - 1.0;
+    n = normalize(m.x * normalize(vBinormal) + m.y * normalize(vTangent) + m.z * n);
+  }
+  return n;
+}
+
+vec3 Lighting(vec3 n, vec3 toEye) {
+  vec3 light = vec3(0.0);
+  int count = min(lightCount, 7);
+  for (int i = 0; i < count; ++i) {
+    vec3 l = normalize(lightRecords[i].lightPosition - vWorldPosition);
+    float d = max(dot(n, l), 0.0);
+    float s = d > 0.0 ? pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * 0.2 : 0.0;
+    light += lightRecords[i].ambientColor.rgb + lightRecords[i].diffuseColor.rgb * (d + s);
+  }
+  if (count == 0) {
+    // Before the first frame of play the records are still empty: a default sun.
+    vec3 l = normalize(vec3(400.0, 500.0, 600.0));
+    light = vec3(0.25) + vec3(0.9) * max(dot(n, l), 0.0);
+  }
+  // Light bounced from the sky and the sand keeps shaded sides readable.
+  light += mix(vec3(0.10, 0.08, 0.06), vec3(0.12, 0.14, 0.17), n.y * 0.5 + 0.5);
+  return light;
+}
+
+void main() {
+  vec4 albedo = texture(tex0, vTexCoord) * vColor;
+  if (lit == 0) {
+    outColor = vec4(albedo.rgb * tint, albedo.a * clamp(opacity, 0.0, 1.0));
+    return;
+  }
+  vec3 toEye = normalize(vEye - vWorldPosition);
+  vec3 colour = albedo.rgb * Lighting(SurfaceNormal(), toEye);
+  if (hasLightMap != 0) colour += texture(tex2, vTexCoord).rgb;
+  colour *= tint;
+  float haze = 1.0 - exp(-length(vEye - vWorldPosition) / 700.0);
+  colour = mix(colour, kHaze, haze * 0.8);
+  outColor = vec4(colour, albedo.a * clamp(opacity, 0.0, 1.0));
+}

@@ -1,0 +1,14 @@
+#version 330 core
+// Sky pixel shader: the cube map seen along the interpolated direction.
+#ifndef CLIP_DEPTH_ZERO_TO_ONE
+#define CLIP_DEPTH_ZERO_TO_ONE 0
+#endif
+
+uniform samplerCube tex0;
+
+in vec3 vDirection;
+out vec4 outColor;
+
+void main() {
+  outColor = vec4(texture(tex0, normalize(vDirection)).rgb, 1.0);
+}

@@ -1,0 +1,113 @@
+// What the GL backend shares between its device, context, swap chain and
+// objects: the context's capabilities, a cache of GL bindings (so unchanged
+// binds are not re-issued), the program cache and the per-frame ring buffer
+// that constant-buffer contents are streamed through.
+//
+// NOTE: GL reuses deleted names at once. Every object deletion goes through
+// Forget*, or a cached binding would make a new object look already bound.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+struct GlCaps {
+  int version = 0;  // 33, 45, ...
+  bool clipControl = false;
+  bool s3tc = false;
+  GLint uniformAlignment = 256;
+  GLint maxSamples = 0;
+  GLint maxTextureSize = 0;
+};
+
+// The GL name of a program and whether it linked.
+struct GlProgram {
+  GLuint name = 0;
+  bool tried = false;  // a failed link is reported once, not every draw
+  bool linked = false;
+};
+
+class GlState {
+ public:
+  static constexpr int kTextureUnits = 12;
+  static constexpr GLuint kScratchUnit = 15;  // uploads and read-backs
+  static constexpr int kUniformBindings = 3;
+
+  GlState();
+  ~GlState();
+  GlState(const GlState&) = delete;
+  GlState& operator=(const GlState&) = delete;
+
+  // Every object carries a serial that is never reused (unlike GL names).
+  uint64_t NextSerial() { return ++lastSerial; }
+
+  void UseProgram(GLuint program);
+  void BindVertexArray(GLuint vao);
+  void BindArrayBuffer(GLuint buffer);
+  void BindCopyWriteBuffer(GLuint buffer);
+  void BindTexture(GLuint unit, GLenum target, GLuint texture);
+  void BindSampler(GLuint unit, GLuint sampler);
+  void BindUniformRange(GLuint binding, GLuint buffer, GLintptr offset, GLsizeiptr size);
+
+  void ForgetBuffer(GLuint buffer);
+  void ForgetTexture(GLuint texture);
+  void ForgetSampler(GLuint sampler);
+  void ForgetVertexArray(GLuint vao);
+  void ForgetShader(uint64_t serial);
+
+  // The cache entry of a shader pair; the context links it on first use.
+  GlProgram& Program(uint64_t vertexSerial, uint64_t pixelSerial);
+
+  // Copies constant-block bytes into the ring; returns their offset. All
+  // blocks of one draw are written with one mapping.
+  struct RingWrite {
+    const void* data;
+    size_t size;
+    size_t offset;  // filled in
+  };
+  void WriteRing(RingWrite* writes, size_t count);
+  GLuint RingBuffer() const { return ring; }
+  // Bumped whenever the ring's storage is replaced: older offsets are void.
+  uint64_t RingGeneration() const { return ringGeneration; }
+
+  GlCaps caps;
+  uint32_t backBufferWidth = 0;
+  uint32_t backBufferHeight = 0;
+  // The empty vertex array drawn with when no vertex buffer is bound (core
+  // profiles draw nothing without one).
+  GLuint emptyVertexArray = 0;
+
+ private:
+  struct UniformRange {
+    GLuint buffer = 0;
+    GLintptr offset = -1;
+    GLsizeiptr size = 0;
+  };
+  struct TextureBinding {
+    GLenum target = 0;
+    GLuint texture = 0;
+  };
+  void ActiveUnit(GLuint unit);
+  void OrphanRing();
+
+  uint64_t lastSerial = 0;
+  GLuint program = 0;
+  GLuint vertexArray = 0;
+  GLuint arrayBuffer = 0;
+  GLuint copyWriteBuffer = 0;
+  GLuint activeUnit = 0;
+  TextureBinding textures[16];
+  GLuint samplers[16] = {};
+  UniformRange uniforms[kUniformBindings];
+
+  GLuint ring = 0;
+  size_t ringSize = 8u << 20;
+  size_t ringHead = 0;
+  uint64_t ringGeneration = 1;
+
+  std::map<std::pair<uint64_t, uint64_t>, GlProgram> programs;
+};

@@ -1,0 +1,338 @@
+// SDL2 standing in for the window system: the window procedure's messages are
+// built from SDL events and queued, so the frame's loop drains them exactly as
+// it would drain a Windows message queue.
+#include "platform/SdlOs.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/Files.h"
+
+namespace {
+
+// Mouse-key flags of the button and move messages.
+constexpr uintptr_t kLeftButton = 0x0001;
+constexpr uintptr_t kRightButton = 0x0002;
+constexpr uintptr_t kShift = 0x0004;
+constexpr uintptr_t kControl = 0x0008;
+constexpr uintptr_t kMiddleButton = 0x0010;
+constexpr int kWheelDeltaPerNotch = 120;
+
+struct KeyScancodes {
+  int virtualKey;
+  SDL_Scancode first;
+  SDL_Scancode second;  // the other key of a pair (Control, Alt, Enter), or unknown
+};
+
+// By physical position, so W/A/S/D stay under the left hand on any layout.
+// Print (0x2A) has no key on current keyboards and stays unmapped.
+const KeyScancodes kKeyTable[] = {
+    {0x08, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_UNKNOWN},
+    {0x09, SDL_SCANCODE_TAB, SDL_SCANCODE_UNKNOWN},
+    {0x0D, SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER},
+    {0x11, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL},
+    {0x12, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT},
+    {0x13, SDL_SCANCODE_PAUSE, SDL_SCANCODE_UNKNOWN},
+    {0x14, SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_UNKNOWN},
+    {0x1B, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN},
+    {0x20, SDL_SCANCODE_SPACE, SDL_SCANCODE_UNKNOWN},
+    {0x21, SDL_SCANCODE_PAGEUP, SDL_SCANCODE_UNKNOWN},
+    {0x22, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_UNKNOWN},
+    {0x23, SDL_SCANCODE_END, SDL_SCANCODE_UNKNOWN},
+    {0x24, SDL_SCANCODE_HOME, SDL_SCANCODE_UNKNOWN},
+    {0x25, SDL_SCANCODE_LEFT, SDL_SCANCODE_UNKNOWN},
+    {0x26, SDL_SCANCODE_UP, SDL_SCANCODE_UNKNOWN},
+    {0x27, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UNKNOWN},
+    {0x28, SDL_SCANCODE_DOWN, SDL_SCANCODE_UNKNOWN},
+    {0x2A, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN},
+    {0x2B, SDL_SCANCODE_EXECUTE, SDL_SCANCODE_UNKNOWN},
+    {0x2C, SDL_SCANCODE_PRINTSCREEN, SDL_SCANCODE_UNKNOWN},
+    {0x2D, SDL_SCANCODE_INSERT, SDL_SCANCODE_UNKNOWN},
+    {0x2E, SDL_SCANCODE_DELETE, SDL_SCANCODE_UNKNOWN},
+    {0x5B, SDL_SCANCODE_LGUI, SDL_SCANCODE_UNKNOWN},
+    {0x5C, SDL_SCANCODE_RGUI, SDL_SCANCODE_UNKNOWN},
+    {0xA0, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_UNKNOWN},
+    {0xA1, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_UNKNOWN},
+};
+
+// Digits, letters and F1-F12 run in order in both numberings.
+bool RangeScancode(int virtualKey, SDL_Scancode* scancode) {
+  if (virtualKey == 0x30) {
+    *scancode = SDL_SCANCODE_0;
+  } else if (virtualKey >= 0x31 && virtualKey <= 0x39) {
+    *scancode = SDL_Scancode(SDL_SCANCODE_1 + (virtualKey - 0x31));
+  } else if (virtualKey >= 0x41 && virtualKey <= 0x5A) {
+    *scancode = SDL_Scancode(SDL_SCANCODE_A + (virtualKey - 0x41));
+  } else if (virtualKey >= 0x70 && virtualKey <= 0x7B) {
+    *scancode = SDL_Scancode(SDL_SCANCODE_F1 + (virtualKey - 0x70));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool IsDown(const Uint8* state, SDL_Scancode scancode) {
+  return scancode != SDL_SCANCODE_UNKNOWN && state[scancode] != 0;
+}
+
+intptr_t PackPoint(int x, int y) {
+  return MakeLParam(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+}
+
+}  // namespace
+
+SdlOs::SdlOs() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+    return;
+  }
+  videoReady = true;
+}
+
+SdlOs::~SdlOs() {
+  if (window) SDL_DestroyWindow(window);
+  if (videoReady) SDL_Quit();
+}
+
+bool SdlOs::RegisterWindowClass(const std::string&) {
+  // SDL has no window classes; what registration stands for is a working video driver.
+  return videoReady;
+}
+
+WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& caption,
+                                     int clientWidth, int clientHeight) {
+  // NOTE: the GL attributes apply to windows created after they are set, and
+  // Mesa hands out a 3.0 context unless 3.3 core is asked for by name.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+  window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                            clientWidth, clientHeight,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (!window) {
+    std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
+    return 0;
+  }
+  SDL_SetWindowMinimumSize(window, 200, 200);
+  // NOTE: SDL starts with text input on, which turns keys into text events
+  // (and opens input methods); the game only polls key state.
+  SDL_StopTextInput();
+  handle = SDL_GetWindowID(window);
+  return handle;
+}
+
+void SdlOs::ShowWindow(WindowHandle) {
+  if (window) SDL_ShowWindow(window);
+}
+
+void SdlOs::SetWindowText(WindowHandle, const std::string& text) {
+  if (window) SDL_SetWindowTitle(window, text.c_str());
+}
+
+bool SdlOs::PeekMessage(OsMessage* message) {
+  PumpEvents();
+  if (queue.empty()) return false;
+  *message = queue.front();
+  queue.pop_front();
+  return true;
+}
+
+void SdlOs::PostQuitMessage(int exitCode) {
+  queue.push_back({0, Msg::Quit, static_cast<uintptr_t>(exitCode), 0});
+}
+
+intptr_t SdlOs::DefWindowProc(const OsMessage&) { return 0; }
+
+void SdlOs::MessageBox(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  // Without a usable video driver this fails at once; stderr already has the text.
+  if (videoReady) SDL_ShowSimpleMessageBox(0, "Error", text.c_str(), nullptr);
+}
+
+void SdlOs::ScancodesFor(int virtualKey, int* first, int* second) {
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  *first = *second = SDL_SCANCODE_UNKNOWN;
+  if (RangeScancode(virtualKey, &scancode)) {
+    *first = scancode;
+    return;
+  }
+  for (const KeyScancodes& key : kKeyTable) {
+    if (key.virtualKey != virtualKey) continue;
+    *first = key.first;
+    *second = key.second;
+  }
+}
+
+int16_t SdlOs::GetAsyncKeyState(int virtualKey) {
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  int first = 0, second = 0;
+  ScancodesFor(virtualKey, &first, &second);
+  const bool down = IsDown(state, SDL_Scancode(first)) || IsDown(state, SDL_Scancode(second));
+  return down ? static_cast<int16_t>(0x8000) : 0;
+}
+
+bool SdlOs::GetCursorPos(int* x, int* y) {
+  *x = cursorX;
+  *y = cursorY;
+  return true;
+}
+
+void SdlOs::SetCursorPos(int x, int y) {
+  // NOTE: warping the real pointer is unreliable under Wayland and XWayland;
+  // the cursor the game sees is virtual, moved by relative motion.
+  cursorX = x;
+  cursorY = y;
+}
+
+void SdlOs::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlOs::SetCapture(WindowHandle) { SDL_CaptureMouse(SDL_TRUE); }
+
+void SdlOs::ReleaseCapture() { SDL_CaptureMouse(SDL_FALSE); }
+
+int64_t SdlOs::QueryPerformanceCounter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
+
+int64_t SdlOs::QueryPerformanceFrequency() {
+  return static_cast<int64_t>(SDL_GetPerformanceFrequency());
+}
+
+void SdlOs::Sleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
+void SdlOs::GetDesktopRect(int* right, int* bottom) {
+  SDL_DisplayMode mode;
+  if (!videoReady || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    *right = 0;
+    *bottom = 0;
+    return;
+  }
+  *right = mode.w;
+  *bottom = mode.h;
+}
+
+bool SdlOs::FolderExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(NativePath(path), error);
+}
+
+void SdlOs::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) TranslateEvent(event);
+}
+
+void SdlOs::TranslateEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      if (!destroyPosted) Post(Msg::Destroy, 0, 0);
+      destroyPosted = true;
+      break;
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event);
+      break;
+    case SDL_MOUSEMOTION:
+      TranslateMotion(event);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      uint32_t message = 0;
+      if (event.button.button == SDL_BUTTON_LEFT) message = down ? Msg::LButtonDown : Msg::LButtonUp;
+      if (event.button.button == SDL_BUTTON_RIGHT) message = down ? Msg::RButtonDown : Msg::RButtonUp;
+      if (event.button.button == SDL_BUTTON_MIDDLE) message = down ? Msg::MButtonDown : Msg::MButtonUp;
+      if (message != 0) Post(message, ButtonFlags(), PackPoint(event.button.x, event.button.y));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      const auto delta = static_cast<uint16_t>(static_cast<int16_t>(notches * kWheelDeltaPerNotch));
+      Post(Msg::MouseWheel, (uintptr_t(delta) << 16) | ButtonFlags(), 0);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlOs::TranslateWindowEvent(const SDL_Event& event) {
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      SetFocused(true);
+      Post(Msg::Activate, 1, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      SetFocused(false);
+      Post(Msg::Activate, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      PostSize(SizeKind::Minimized);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      PostSize(SizeKind::Maximized);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      PostSize(SizeKind::Restored);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      if (!destroyPosted) Post(Msg::Destroy, 0, 0);
+      destroyPosted = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlOs::TranslateMotion(const SDL_Event& event) {
+  if (dropNextMotion) {
+    // The first delta after focus comes back holds the jump to where the
+    // pointer re-entered, not a movement.
+    dropNextMotion = false;
+  } else {
+    cursorX += event.motion.xrel;
+    cursorY += event.motion.yrel;
+  }
+  Post(Msg::MouseMove, ButtonFlags(), PackPoint(event.motion.x, event.motion.y));
+}
+
+void SdlOs::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  queue.push_back({handle, message, wParam, lParam});
+}
+
+void SdlOs::PostSize(uintptr_t kind) {
+  // NOTE: on high-density displays the window size is in points; the back
+  // buffer needs the drawable size in pixels.
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  Post(Msg::Size, kind, PackPoint(w, h));
+}
+
+void SdlOs::SetFocused(bool gained) {
+  dropNextMotion = gained;
+  SDL_SetRelativeMouseMode(gained ? SDL_TRUE : SDL_FALSE);
+  // NOTE: keys released while another window has focus never reach us; drop
+  // every held key so none stays stuck down.
+  if (!gained) SDL_ResetKeyboard();
+}
+
+uintptr_t SdlOs::ButtonFlags() const {
+  const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  const SDL_Keymod mods = SDL_GetModState();
+  uintptr_t flags = 0;
+  if (buttons & SDL_BUTTON_LMASK) flags |= kLeftButton;
+  if (buttons & SDL_BUTTON_RMASK) flags |= kRightButton;
+  if (buttons & SDL_BUTTON_MMASK) flags |= kMiddleButton;
+  if (mods & KMOD_SHIFT) flags |= kShift;
+  if (mods & KMOD_CTRL) flags |= kControl;
+  return flags;
+}

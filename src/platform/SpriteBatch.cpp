@@ -1,0 +1,217 @@
+// Screen-space sprites over the device interface: quads in pixels of the
+// current viewport written into one dynamic vertex buffer at End, one indexed
+// draw per run of sprites sharing a texture, with small GLSL shaders of its
+// own. It binds its own pipeline state and restores nothing.
+#include "platform/SpriteBatch.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kMaxSprites = 2048;  // per vertex-buffer fill; larger batches refill
+
+struct SpriteVertex {
+  float x, y, z;
+  float r, g, b, a;
+  float u, v;
+};
+static_assert(sizeof(SpriteVertex) == 36);
+
+struct SpriteConstants {
+  float viewportWidth, viewportHeight, unused[2];
+};
+
+const char kVertexShader[] = R"(#version 330 core
+layout(std140) uniform SpriteConstants {
+  vec4 viewportSize;
+};
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec4 inColor;
+layout(location = 2) in vec2 inTexCoord;
+out vec4 color;
+out vec2 texCoord;
+void main() {
+  vec2 ndc = vec2(inPosition.x / viewportSize.x * 2.0 - 1.0, 1.0 - inPosition.y / viewportSize.y * 2.0);
+  gl_Position = vec4(ndc, inPosition.z, 1.0);
+#if !CLIP_DEPTH_ZERO_TO_ONE
+  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+#endif
+  color = inColor;
+  texCoord = inTexCoord;
+}
+)";
+
+const char kPixelShader[] = R"(#version 330 core
+uniform sampler2D tex0;
+in vec4 color;
+in vec2 texCoord;
+out vec4 outColor;
+void main() {
+  outColor = texture(tex0, texCoord) * color;
+}
+)";
+
+void TextureSize(GpuShaderResourceView* view, float* width, float* height) {
+  const GpuTexture2D* texture = view->GetTexture();
+  *width = texture ? float(texture->Desc().width) : 0;
+  *height = texture ? float(texture->Desc().height) : 0;
+}
+
+}  // namespace
+
+SpriteBatch::SpriteBatch(GpuContext* c) : context(c) {
+  device = context ? context->GetDevice() : nullptr;
+  if (device) CreateResources();
+}
+
+SpriteBatch::~SpriteBatch() {
+  SafeRelease(vertexShader);
+  SafeRelease(pixelShader);
+  SafeRelease(inputLayout);
+  SafeRelease(vertexBuffer);
+  SafeRelease(indexBuffer);
+  SafeRelease(constantBuffer);
+  SafeRelease(defaultBlend);
+  SafeRelease(defaultSampler);
+  SafeRelease(defaultDepthStencil);
+  SafeRelease(defaultRasterizer);
+}
+
+void SpriteBatch::CreateResources() {
+  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "SpriteBatch.vs", &vertexShader);
+  device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "SpriteBatch.ps", &pixelShader);
+  const InputElementDesc elements[] = {
+      {"POSITION", 0, Format::R32G32B32_Float, 0, 0, 0, 0},
+      {"COLOR", 0, Format::R32G32B32A32_Float, 0, 12, 0, 0},
+      {"TEXCOORD", 0, Format::R32G32_Float, 0, 28, 0, 0},
+  };
+  device->CreateInputLayout(elements, 3, kVertexShader, sizeof kVertexShader - 1, &inputLayout);
+
+  BufferDesc vertices;
+  vertices.byteWidth = kMaxSprites * 4 * sizeof(SpriteVertex);
+  vertices.usage = Usage::Dynamic;
+  vertices.bindFlags = BindFlag::VertexBuffer;
+  vertices.cpuAccessFlags = CpuAccess::Write;
+  device->CreateBuffer(vertices, nullptr, &vertexBuffer);
+
+  // Two clockwise triangles per quad: top-left, top-right, bottom-right, bottom-left.
+  std::vector<uint32_t> indices;
+  for (uint32_t i = 0; i < kMaxSprites; ++i)
+    for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(i * 4 + corner);
+  BufferDesc indexDesc;
+  indexDesc.byteWidth = uint32_t(indices.size() * sizeof(uint32_t));
+  indexDesc.usage = Usage::Immutable;
+  indexDesc.bindFlags = BindFlag::IndexBuffer;
+  const SubresourceData indexData{indices.data(), 0, 0};
+  device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+
+  BufferDesc constants;
+  constants.byteWidth = sizeof(SpriteConstants);
+  constants.bindFlags = BindFlag::ConstantBuffer;
+  device->CreateBuffer(constants, nullptr, &constantBuffer);
+
+  BlendDesc blend;
+  blend.renderTarget[0] = {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add,
+                           Blend::One, Blend::InvSrcAlpha, BlendOp::Add, 0xF};
+  device->CreateBlendState(blend, &defaultBlend);
+  SamplerDesc sampler;
+  sampler.filter = Filter::MinMagMipLinear;
+  sampler.addressU = sampler.addressV = sampler.addressW = AddressMode::Clamp;
+  device->CreateSamplerState(sampler, &defaultSampler);
+  device->CreateDepthStencilState(DepthStencilDesc{}, &defaultDepthStencil);
+  RasterizerDesc rasterizer;
+  rasterizer.cullMode = CullMode::None;
+  device->CreateRasterizerState(rasterizer, &defaultRasterizer);
+}
+
+void SpriteBatch::Begin(GpuBlendState* blend, GpuSamplerState* sampler, GpuDepthStencilState* depthStencil,
+                        GpuRasterizerState* rasterizer) {
+  if (inBegin) return;  // not nested
+  inBegin = true;
+  blendState = blend ? blend : defaultBlend;
+  samplerState = sampler ? sampler : defaultSampler;
+  depthStencilState = depthStencil ? depthStencil : defaultDepthStencil;
+  rasterizerState = rasterizer ? rasterizer : defaultRasterizer;
+  queued.clear();
+}
+
+void SpriteBatch::Draw(GpuShaderResourceView* texture, Float2 position, const SpriteRect* source, Float4 color,
+                       float rotation, Float2 origin, float scale, float layerDepth) {
+  if (!inBegin) return;
+  if (!texture) {
+    ++skippedNull;
+    return;
+  }
+  Sprite sprite{texture, position, {}, source != nullptr, color, rotation, origin, scale, layerDepth};
+  if (source) sprite.source = *source;
+  queued.push_back(sprite);
+}
+
+void SpriteBatch::Draw(GpuShaderResourceView* texture, Float2 position, Float4 color) {
+  Draw(texture, position, nullptr, color);
+}
+
+void SpriteBatch::End() {
+  if (!inBegin) return;
+  inBegin = false;
+  const Viewport viewport = context->GetViewport();
+  if (queued.empty() || !vertexBuffer || viewport.width <= 0 || viewport.height <= 0) {
+    queued.clear();
+    return;
+  }
+  const SpriteConstants constants{viewport.width, viewport.height, {0, 0}};
+  context->UpdateSubresource(constantBuffer, 0, nullptr, &constants, 0, 0);
+  context->IASetInputLayout(inputLayout);
+  context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
+  context->IASetVertexBuffers(0, vertexBuffer, sizeof(SpriteVertex), 0);
+  context->IASetIndexBuffer(indexBuffer, Format::R32_UInt, 0);
+  context->VSSetShader(vertexShader);
+  context->PSSetShader(pixelShader);
+  context->VSSetConstantBuffers(0, 1, &constantBuffer);
+  context->PSSetSamplers(0, 1, &samplerState);
+  context->OMSetBlendState(blendState, nullptr, 0xFFFFFFFF);
+  context->OMSetDepthStencilState(depthStencilState, 0);
+  context->RSSetState(rasterizerState);
+  for (size_t first = 0; first < queued.size(); first += kMaxSprites)
+    Flush(first, std::min<size_t>(kMaxSprites, queued.size() - first));
+  queued.clear();
+}
+
+// Writes sprites [first, first + count) into the vertex buffer and draws each
+// run that shares a texture.
+void SpriteBatch::Flush(size_t first, size_t count) {
+  MappedSubresource mapped;
+  if (!context->Map(vertexBuffer, 0, MapType::WriteDiscard, &mapped)) return;
+  auto* vertices = static_cast<SpriteVertex*>(mapped.data);
+  for (size_t i = 0; i < count; ++i) {
+    const Sprite& sprite = queued[first + i];
+    float textureWidth = 0, textureHeight = 0;
+    TextureSize(sprite.texture, &textureWidth, &textureHeight);
+    const SpriteRect rect = sprite.hasSource ? sprite.source
+                                             : SpriteRect{0, 0, int32_t(textureWidth), int32_t(textureHeight)};
+    const float width = float(rect.right - rect.left), height = float(rect.bottom - rect.top);
+    const float u0 = textureWidth > 0 ? rect.left / textureWidth : 0;
+    const float v0 = textureHeight > 0 ? rect.top / textureHeight : 0;
+    const float u1 = textureWidth > 0 ? rect.right / textureWidth : 0;
+    const float v1 = textureHeight > 0 ? rect.bottom / textureHeight : 0;
+    const float corners[4][4] = {{0, 0, u0, v0}, {width, 0, u1, v0}, {width, height, u1, v1}, {0, height, u0, v1}};
+    const float c = std::cos(sprite.rotation), s = std::sin(sprite.rotation);
+    for (int k = 0; k < 4; ++k) {
+      const float x = (corners[k][0] - sprite.origin.x) * sprite.scale;
+      const float y = (corners[k][1] - sprite.origin.y) * sprite.scale;
+      vertices[i * 4 + k] = {sprite.position.x + x * c - y * s, sprite.position.y + x * s + y * c, sprite.layerDepth,
+                             sprite.color.x, sprite.color.y, sprite.color.z, sprite.color.w,
+                             corners[k][2], corners[k][3]};
+    }
+  }
+  context->Unmap(vertexBuffer, 0);
+  size_t runStart = 0;
+  for (size_t i = 1; i <= count; ++i) {
+    if (i < count && queued[first + i].texture == queued[first + runStart].texture) continue;
+    GpuShaderResourceView* view = queued[first + runStart].texture;
+    context->PSSetShaderResources(0, 1, &view);
+    context->DrawIndexed(uint32_t((i - runStart) * 6), uint32_t(runStart * 6), 0);
+    runStart = i;
+  }
+}

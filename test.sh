@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds into build/ (the tree play.sh runs) and runs
+# every test; extra arguments go to ctest (e.g. ./test.sh -L unit).
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+cogmire_install_dependencies
+cogmire_build
+ctest --test-dir build --output-on-failure "$@"

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Plays the real game in a virtual X display, driven by xdotool:
+#   the start menu appears; Enter starts the game; holding W for two seconds
+#   moves the robot (the picture changes) with the fuel read-out at the top
+#   left; Escape shows the pause menu; Down, Down, Enter on "Quit" ends the
+#   process with status 0.
+# Screenshots of the whole screen go to <build>/e2e/.
+# Usage: tests/e2e/play_test.sh [build-dir]
+set -euo pipefail
+
+BUILD_DIR=$(cd "${1:-build}" && pwd)
+GAME_DIR=$BUILD_DIR/game
+OUT_DIR=$BUILD_DIR/e2e
+mkdir -p "$OUT_DIR"
+
+need_tools() {
+  local missing=()
+  for tool in Xvfb xdotool import convert compare; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local packages="xvfb xdotool imagemagick"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get install -y --no-install-recommends $packages
+  else
+    echo "missing: ${missing[*]}; run: sudo apt-get install -y --no-install-recommends $packages" >&2
+    exit 1
+  fi
+}
+need_tools
+
+[ -x "$GAME_DIR/cogmire" ] || { echo "no game at $GAME_DIR/cogmire: build first" >&2; exit 1; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A free display number.
+DISPLAY_NUMBER=90
+while [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] || [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ]; do
+  DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
+done
+export DISPLAY=:$DISPLAY_NUMBER
+
+XVFB_PID=
+GAME_PID=
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY" -screen 0 1600x900x24 -nolisten tcp >"$OUT_DIR/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+
+(cd "$GAME_DIR" && exec ./cogmire) >"$OUT_DIR/game.log" 2>&1 &
+GAME_PID=$!
+
+WINDOW=
+for _ in $(seq 300); do
+  WINDOW=$(xdotool search --onlyvisible --name '^Cogmire' 2>/dev/null | head -n 1 || true)
+  [ -n "$WINDOW" ] && break
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during start-up (see $OUT_DIR/game.log)"
+  sleep 0.1
+done
+[ -n "$WINDOW" ] || fail "no window titled Cogmire"
+xdotool windowfocus "$WINDOW" 2>/dev/null || true
+
+# The window's client origin on the screen.
+eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+ORIGIN_X=$X
+ORIGIN_Y=$Y
+
+shot() {
+  import -window root "$OUT_DIR/$1.png"
+}
+
+# Fraction of the pixels in the window-relative box w x h + x + y that lie
+# within 12 % of the colour.
+colour_share() {
+  local image=$1 box_w=$2 box_h=$3 box_x=$4 box_y=$5 colour=$6
+  convert "$OUT_DIR/$image.png" -crop "${box_w}x${box_h}+$((ORIGIN_X + box_x))+$((ORIGIN_Y + box_y))" +repage \
+    -fuzz 12% -fill white -opaque "$colour" -fill black +opaque white -format '%[fx:mean]' info:
+}
+
+expect_colour() {
+  local what=$1 share
+  share=$(colour_share "${@:2}")
+  awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "$what: no $7 pixels (share $share)"
+  echo "ok: $what (share $share)"
+}
+
+# One key, held long enough for a frame to poll it, then released for long
+# enough that the next press is fresh.
+press() {
+  xdotool keydown --window "$WINDOW" "$1"
+  sleep 0.3
+  xdotool keyup --window "$WINDOW" "$1"
+  sleep 0.4
+}
+
+alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended unexpectedly (see $OUT_DIR/game.log)"; }
+
+sleep 3
+alive
+shot 01-start-menu
+expect_colour "start menu title" 01-start-menu 160 40 50 50 'rgb(245,245,220)'
+expect_colour "selected entry" 01-start-menu 260 40 50 100 'rgb(255,192,203)'
+
+press Return
+sleep 1
+alive
+shot 02-playing
+# Full fuel is drawn in dark green at (10, 10).
+expect_colour "fuel read-out" 02-playing 200 40 10 10 'rgb(0,128,0)'
+
+xdotool keydown --window "$WINDOW" w
+sleep 2
+xdotool keyup --window "$WINDOW" w
+sleep 0.5
+alive
+shot 03-after-driving
+CHANGED=$(compare -metric AE -fuzz 5% "$OUT_DIR/02-playing.png" "$OUT_DIR/03-after-driving.png" null: 2>&1 || true)
+CHANGED=${CHANGED%% *}
+awk -v c="$CHANGED" 'BEGIN { exit !(c > 10000) }' || fail "driving changed only $CHANGED pixels"
+echo "ok: driving changed $CHANGED pixels"
+
+press Escape
+sleep 0.5
+alive
+shot 04-pause-menu
+expect_colour "pause menu title" 04-pause-menu 160 40 50 50 'rgb(245,245,220)'
+expect_colour "Resume selected" 04-pause-menu 260 40 50 100 'rgb(255,192,203)'
+
+press Down
+press Down
+shot 05-quit-selected
+expect_colour "Quit selected" 05-quit-selected 260 40 50 200 'rgb(255,192,203)'
+xdotool keydown --window "$WINDOW" Return
+sleep 0.3
+xdotool keyup --window "$WINDOW" Return 2>/dev/null || true
+
+STATUS=
+for _ in $(seq 100); do
+  if ! kill -0 "$GAME_PID" 2>/dev/null; then
+    set +e
+    wait "$GAME_PID"
+    STATUS=$?
+    set -e
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$STATUS" ] || fail "Quit did not end the game"
+GAME_PID=
+[ "$STATUS" -eq 0 ] || fail "the game ended with status $STATUS"
+echo "ok: Quit ended the game with status 0"
+echo "PASS: screenshots in $OUT_DIR"

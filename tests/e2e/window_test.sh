@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The real game in a real X window: its title carries the frame statistics and
+# keeps changing, losing focus pauses it, and a window-manager close ends it
+# with exit status 0. Runs its own Xvfb, so it needs no display.
+#   window_test.sh <cogmire binary> <x11 window helper>
+set -euo pipefail
+
+game=$1
+helper=$2
+work=$(mktemp -d)
+xvfb_pid=''
+game_pid=''
+
+cleanup() {
+  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [[ -s $work/game.log ]]; then
+    echo '--- game output ---' >&2
+    tail -n 40 "$work/game.log" >&2
+  fi
+  exit 1
+}
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# The game reads its content relative to its working directory.
+(cd "$(dirname "$game")" && exec "$game") >"$work/game.log" 2>&1 &
+game_pid=$!
+
+running() { kill -0 "$game_pid" 2>/dev/null; }
+title() { xdotool getwindowname "$window" 2>/dev/null || true; }
+
+# Start-up builds the whole world on a software renderer: allow it time.
+window=''
+for _ in $(seq 600); do
+  running || fail "the game exited during start-up"
+  window=$(xdotool search --name '^Cogmire' 2>/dev/null | head -n 1 || true)
+  [[ -n $window ]] && break
+  sleep 0.1
+done
+[[ -n $window ]] || fail "no window titled Cogmire appeared"
+
+stats='^Cogmire    Width: 1280    Height: 720    FPS: [0-9.e+]+    Frame Time: [0-9.e+-]+ \(ms\)       DX [0-9.?]+$'
+first=''
+for _ in $(seq 600); do
+  running || fail "the game exited before showing frame statistics"
+  first=$(title)
+  [[ $first =~ $stats ]] && break
+  sleep 0.1
+done
+[[ $first =~ $stats ]] || fail "title never showed frame statistics: '$first'"
+echo "title: $first"
+
+# Waits up to $1 tenths of a second for the title to differ from $2.
+changes_within() {
+  local now
+  for _ in $(seq "$1"); do
+    now=$(title)
+    if [[ $now != "$2" ]]; then
+      [[ $now =~ $stats ]] || fail "title lost its form: '$now'"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+changes_within 30 "$first" || fail "title did not change within 3 s"
+
+# Focus in, then away: the loop pauses and the statistics stop.
+"$helper" focus "$window" || fail "could not focus the game window"
+sleep 0.5
+"$helper" focus root || fail "could not move the focus away"
+sleep 1.0
+paused=$(title)
+sleep 2.5
+[[ $(title) == "$paused" ]] || fail "title kept changing without focus"
+running || fail "the game exited while paused"
+"$helper" focus "$window" || fail "could not give the focus back"
+changes_within 30 "$paused" || fail "title did not change again after focus returned"
+echo "focus loss paused the frames; focus return resumed them"
+
+# A window-manager close: the game must end by itself with status 0.
+"$helper" close "$window" || fail "could not send WM_DELETE_WINDOW"
+for _ in $(seq 100); do
+  running || break
+  sleep 0.1
+done
+running && fail "the game did not exit within 10 s of the close request"
+status=0
+wait "$game_pid" || status=$?
+game_pid=''
+[[ $status -eq 0 ]] || fail "exit status $status after close"
+echo "closed with exit status 0"
