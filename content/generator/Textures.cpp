@@ -62,12 +62,9 @@ Image Robot() {
   Rivets(img, h, 0, s, h, 18, 36);
   // Chassis cell: darker paint with a hazard stripe and a vent.
   PaintMetal(img, 0, h, h, s, Rgb(200, 110, 30), 13, 0.4f);
-  for (int i = -4; i < 12; ++i) {
-    float x = i * 32.0f;
-    for (int y = h + 180; y < h + 230; ++y)
-      for (int x2 = 0; x2 < h; ++x2)
-        if (std::fmod(x2 - x + (y - h) + 1000.0f, 64.0f) < 32) img.Blend(x2, y, Rgb(30, 30, 30), 0.9f);
-  }
+  for (int y = h + 180; y < h + 226; ++y)
+    for (int x = 0; x < h; ++x)
+      img.Blend(x, y, std::fmod(float(x + y), 36.0f) < 18 ? Rgb(30, 28, 26) : Rgb(250, 200, 40), 0.9f);
   for (int i = 0; i < 5; ++i) img.FillRect(60, h + 60 + i * 20, h - 60, h + 70 + i * 20, Rgb(30, 25, 20), 2);
   img.FillCircle(40, h + 40, 14, Rgb(255, 240, 170), 2);
   img.FillCircle(h - 40, h + 40, 14, Rgb(255, 240, 170), 2);
@@ -160,10 +157,11 @@ Image Beeline() {
   // Bottom-left: the body's outline faces, dark red plating with seams.
   PaintMetal(img, 0, h, h, s, Rgb(120, 28, 26), 52, 0.4f);
   for (int i = 1; i < 8; ++i) img.Line(i * 16.0f, h, i * 16.0f, s, 1.5f, Rgb(40, 10, 10, 0.6f));
-  // Bottom-right: treads, with the glowing eye patch in its corner.
+  // Bottom-right: treads, with the red visor patch in its corner.
   PaintMetal(img, h, h, s, s, Rgb(50, 48, 46), 53, 0.2f);
   for (int i = 0; i < 16; ++i) img.FillRect(h + i * 8.0f, h, h + i * 8.0f + 3, s, Rgb(20, 20, 20), 1);
-  img.FillRect(h, h, h + 26, h + 26, Rgb(255, 220, 60), 1);
+  img.FillRect(h, h, h + 26, h + 26, Rgb(255, 60, 30), 1);
+  img.FillRect(h + 4, h + 4, h + 16, h + 12, Rgb(255, 200, 160), 3);
   return img;
 }
 

@@ -3,6 +3,7 @@
 // AddTriangle, which is where every face index is checked.
 #include "assets/Mesh.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -77,6 +78,9 @@ void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
 
 void Mesh::CreateBuffers() {
   GpuDevice* device = resources->device;
+  // Made once in the game; a second call must not leak the first pair.
+  SafeRelease(vertexBuffer);
+  SafeRelease(indexBuffer);
 
   // An empty list makes its creation fail, which leaves that buffer null.
   const BufferDesc vertexDesc{uint32_t(sizeof(Vertex) * vertices.size()), Usage::Immutable,

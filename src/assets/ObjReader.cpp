@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/DecimalText.h"
 #include "assets/Mesh.h"
 #include "platform/Fatal.h"
 #include "platform/Files.h"
@@ -53,7 +54,7 @@ void ReadFields(const std::string& line, const char* skipped, float (&values)[Co
     else if (!IsOneOf(c, skipped) && field >= 0 && field < Count)
       fields[field] += c;
   }
-  for (int i = 0; i < Count; ++i) values[i] = float(std::atof(fields[i].c_str()));
+  for (int i = 0; i < Count; ++i) values[i] = float(ReadDecimal(fields[i]));
 }
 
 float RandomChannel() { return float(std::rand() % 100) * 0.01f; }
@@ -61,7 +62,7 @@ float RandomChannel() { return float(std::rand() % 100) * 0.01f; }
 // Zero-based; an empty field reads as 0 and so gives -1. A value no list
 // can hold becomes -1 too, which the range check then reports.
 long ToIndex(const std::string& field) {
-  const double value = std::atof(field.c_str());
+  const double value = ReadDecimal(field);
   if (!(value > -2147483648.0 && value < 2147483648.0)) return -1;
   return long(value) - 1;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "assets/DecimalText.h"
 #include "assets/Mesh.h"
 #include "platform/Files.h"
 
@@ -12,16 +13,31 @@ namespace {
 
 constexpr int kTokens = 8;
 
-// Each space starts the next token and belongs to it; tokens past the eighth
-// are dropped. The caller's strings are reused to keep a large file cheap.
-void SplitTokens(const std::string& line, std::string (&tokens)[kTokens]) {
-  for (std::string& token : tokens) token.clear();
+// Token k runs from the k-th space (which belongs to it) up to the next one;
+// tokens past the eighth are dropped, and missing ones are empty.
+struct Tokens {
+  const char* begin[kTokens];
+  const char* end[kTokens];
+};
+
+Tokens SplitTokens(const std::string& line) {
+  Tokens tokens;
+  const char* const lineEnd = line.data() + line.size();
   int counter = 0;
-  for (const char c : line) {
-    if (c == ' ') ++counter;
-    if (counter < kTokens) tokens[counter] += c;
+  tokens.begin[0] = line.data();
+  for (const char* p = line.data(); p < lineEnd && counter < kTokens; ++p) {
+    if (*p != ' ') continue;
+    tokens.end[counter] = p;
+    if (++counter < kTokens) tokens.begin[counter] = p;
   }
+  for (; counter < kTokens; ++counter) {
+    tokens.end[counter] = lineEnd;
+    if (counter + 1 < kTokens) tokens.begin[counter + 1] = lineEnd;
+  }
+  return tokens;
 }
+
+double TokenValue(const Tokens& tokens, int k) { return ReadDecimal(tokens.begin[k], tokens.end[k]); }
 
 int CountSpaces(const std::string& line) {
   int spaces = 0;
@@ -31,15 +47,14 @@ int CountSpaces(const std::string& line) {
 
 // Truncates toward zero; a value no index can have becomes one that fails
 // the range check instead of an undefined conversion.
-uint32_t ToIndex(const std::string& token) {
-  const double value = std::atof(token.c_str());
+uint32_t ToIndex(double value) {
   if (!(value > -1.0 && value < 4294967296.0)) return UINT32_MAX;
   return uint32_t(value);
 }
 
-void ReadVertex(Mesh& mesh, const std::string (&tokens)[kTokens]) {
+void ReadVertex(Mesh& mesh, const Tokens& tokens) {
   float values[kTokens];
-  for (int i = 0; i < kTokens; ++i) values[i] = float(std::atof(tokens[i].c_str()));
+  for (int i = 0; i < kTokens; ++i) values[i] = float(TokenValue(tokens, i));
   Vertex vertex{};
   vertex.position = {values[0], values[1], values[2]};
   vertex.color = {1, 1, 1, 1};
@@ -48,10 +63,10 @@ void ReadVertex(Mesh& mesh, const std::string (&tokens)[kTokens]) {
   mesh.vertices.push_back(vertex);
 }
 
-void ReadFace(Mesh& mesh, const std::string& line, const std::string (&tokens)[kTokens]) {
+void ReadFace(Mesh& mesh, const std::string& line, const Tokens& tokens) {
   const int spaces = CountSpaces(line);
-  const uint32_t i1 = ToIndex(tokens[1]), i2 = ToIndex(tokens[2]);
-  const uint32_t i3 = ToIndex(tokens[3]), i4 = ToIndex(tokens[4]);
+  const uint32_t i1 = ToIndex(TokenValue(tokens, 1)), i2 = ToIndex(TokenValue(tokens, 2));
+  const uint32_t i3 = ToIndex(TokenValue(tokens, 3)), i4 = ToIndex(TokenValue(tokens, 4));
   if (spaces == 4) {
     mesh.AddTriangle(i2, i4, i1);
     mesh.AddTriangle(i4, i2, i3);
@@ -69,7 +84,6 @@ void LoadPly(Mesh& mesh, const std::string& filename) {
   mesh.sourceLine = 0;
 
   std::string line;
-  std::string tokens[kTokens];
   bool inBody = false;
   while (std::getline(file, line)) {
     ++mesh.sourceLine;
@@ -79,14 +93,8 @@ void LoadPly(Mesh& mesh, const std::string& filename) {
 
     // Too short to classify: there is no second character to look at.
     if (inBody && line.length() >= 2) {
-      if (line[1] != ' ') {
-        SplitTokens(line, tokens);
-        ReadVertex(mesh, tokens);
-      }
-      if ((line[0] == '3' || line[0] == '4') && line[1] == ' ') {
-        SplitTokens(line, tokens);
-        ReadFace(mesh, line, tokens);
-      }
+      if (line[1] != ' ') ReadVertex(mesh, SplitTokens(line));
+      if ((line[0] == '3' || line[0] == '4') && line[1] == ' ') ReadFace(mesh, line, SplitTokens(line));
     }
     if (line == "end_header") inBody = true;
   }

@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes through the PLY reader as a model file. Bad face
+// indices must end in FatalError (thrown in fuzz builds), never in a crash.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "assets/Mesh.h"
+#include "assets/ResourceManager.h"
+#include "platform/Fatal.h"
+#include "platform/RecordingGpu.h"
+
+namespace {
+
+// The reader opens files by name, so each input goes through a scratch file,
+// in memory where the system offers it.
+std::string ScratchPath() {
+  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return folder + "/cogmire_ply_fuzz_" + std::to_string(getpid()) + ".ply";
+}
+
+RecordingGpu gpu;
+
+ResourceManager* Manager() {
+  static ResourceManager* manager = [] {
+    GpuDevice* device = nullptr;
+    GpuContext* context = nullptr;
+    uint32_t level = 0;
+    gpu.CreateDevice(&device, &context, &level);
+    return new ResourceManager(device, context, nullptr);
+  }();
+  return manager;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Manager();
+  static const std::string path = ScratchPath();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  try {
+    Mesh mesh(false, {1, 1, 1}, path);
+    // Every index that made it in must name a vertex.
+    for (const uint32_t index : mesh.indices)
+      if (index >= mesh.vertices.size()) __builtin_trap();
+  } catch (const FatalError&) {
+  }
+  gpu.Clear();  // the log would otherwise grow with every input
+  return 0;
+}

@@ -1,0 +1,306 @@
+#include "scene/Entity.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "ResourceFixture.h"
+#include "assets/Mesh.h"
+#include "scene/Camera.h"
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+void ExpectNear(Float3 actual, Float3 expected, float tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+Entity At(Float3 position) { return Entity(position, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr); }
+
+}  // namespace
+
+// Entities that need a mesh (for a radius) or the manager (camera, drawing).
+class EntityTest : public ResourceFixture {
+ protected:
+  EntityTest() : unitMesh(false, {1, 1, 1}, "no-such-model.none") { unitMesh.radius = 1; }
+  Mesh unitMesh;
+};
+
+TEST(Entity, ConstructorStoresTheTransposedWorldMatrix) {
+  const Entity entity({1, 2, 3}, {0, 0, 0}, {2, 2, 2}, nullptr, nullptr);
+  EXPECT_EQ(entity.world.m[0][3], 1);
+  EXPECT_EQ(entity.world.m[1][3], 2);
+  EXPECT_EQ(entity.world.m[2][3], 3);
+  EXPECT_EQ(entity.world.m[3][0], 0);  // not the untransposed row
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(entity.world.m[i][i], 2);
+  EXPECT_EQ(entity.world.m[3][3], 1);
+  EXPECT_EQ(entity.WorldPosition(), (Float3{1, 2, 3}));
+  EXPECT_EQ(entity.radius, 0);
+  EXPECT_EQ(entity.nose, (Float3{0, 0, 0}));
+}
+
+TEST(Entity, DampingDecidesHowMuchVelocitySurvivesAFrame) {
+  struct Case {
+    float damping;
+    float secondStep;
+  };
+  for (const Case c : {Case{1.0f, 0.0f}, Case{0.9f, 0.2f}}) {
+    SCOPED_TRACE(c.damping);
+    Entity entity = At({0, 0, 0});
+    entity.damping = c.damping;
+    entity.AddVelocity(0, 0, 4);
+    entity.Update(0.5f);
+    EXPECT_FLOAT_EQ(entity.position.z, 2);
+    entity.Update(0.5f);
+    EXPECT_NEAR(entity.position.z, 2 + c.secondStep, 1e-6f);
+    EXPECT_NEAR(entity.WorldPosition().z, 2 + c.secondStep, 1e-6f);
+  }
+}
+
+TEST(Entity, RotateTakesDegreesPerSecondForOneFrame) {
+  Entity entity = At({0, 0, 0});
+  entity.Rotate(0, 90, 0);
+  entity.Update(1);
+  EXPECT_EQ(entity.rotation.y, 90 * 0.0174532924f);
+  EXPECT_EQ(entity.rotation.x, 0);
+  entity.Update(1);
+  EXPECT_EQ(entity.rotation.y, 90 * 0.0174532924f);
+}
+
+TEST(Entity, RotateTowardStepsDownOnEqualAngles) {
+  Entity entity = At({0, 0, 0});
+  Entity target = At({0, 0, 0});
+  target.rotation = {0, 1, 0};
+  entity.RotateToward(&target, 10);
+  const float step = 10 * 0.0174532924f;
+  EXPECT_EQ(entity.angularVelocity.x, -step);
+  EXPECT_EQ(entity.angularVelocity.y, step);
+  EXPECT_EQ(entity.angularVelocity.z, -step);
+}
+
+TEST(Entity, LocalPushesTurnWithTheEntity) {
+  struct Case {
+    Float3 rotation;
+    Float3 push;  // right, up, forward
+    Float3 world;
+  };
+  const Case cases[] = {
+      {{0, kPi / 2, 0}, {0, 0, 1}, {1, 0, 0}},
+      {{0, kPi / 2, 0}, {1, 0, 0}, {0, 0, -1}},
+      {{0.5f, 0, 0}, {0, 0, 2}, {0, -2 * std::sin(0.5f), 2}},
+      {{0.5f, 0, 0}, {0, 1, 0}, {0, 1, std::sin(0.5f)}},
+      {{0, 0, 0.3f}, {0, 1, 0}, {-std::sin(0.3f), std::cos(0.3f), 0}},
+      {{0, 0, 0.3f}, {1, 0, 0}, {1, std::sin(0.3f), 0}},
+  };
+  for (const Case& c : cases) {
+    Entity entity = At({0, 0, 0});
+    entity.rotation = c.rotation;
+    entity.MoveLocal(c.push.x, c.push.y, c.push.z);
+    ExpectNear(entity.velocity, c.world);
+    EXPECT_EQ(entity.localMove, c.push);
+  }
+}
+
+TEST_F(EntityTest, CollisionNeedsDistanceStrictlyBelowTheRadiusSum) {
+  struct Case {
+    float distance;
+    bool collides;
+  };
+  for (const Case c : {Case{2.0f, false}, Case{1.99f, true}, Case{2.01f, false}}) {
+    const Entity a({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
+    const Entity b({0, c.distance, 0}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
+    EXPECT_EQ(a.radius, 1);
+    EXPECT_EQ(a.Collides(&b), c.collides) << c.distance;
+  }
+}
+
+TEST_F(EntityTest, RadiusFollowsTheLargestScaleButNotALaterMesh) {
+  Entity entity({0, 0, 0}, {0, 0, 0}, {1, 3, 2}, &unitMesh, nullptr);
+  EXPECT_EQ(entity.radius, 3);
+  entity.ScaleBy(2, 1, 1);
+  EXPECT_EQ(entity.radius, 3);
+  entity.SetScale(-5, -5, -5);
+  EXPECT_EQ(entity.radius, 0);
+
+  Entity sky = At({0, 0, 0});
+  sky.mesh = &unitMesh;
+  EXPECT_EQ(sky.radius, 0);
+}
+
+TEST_F(EntityTest, NoseLiesOneAndAHalfRadiiAhead) {
+  Entity entity({0, 0, 0}, {0, kPi / 2, 0}, {2, 2, 2}, &unitMesh, nullptr);
+  ExpectNear(entity.nose, {3, 0, 0});
+}
+
+TEST_F(EntityTest, AngleToIsHorizontalAndUnsigned) {
+  struct Case {
+    Float3 other;
+    float degrees;
+  };
+  const Case cases[] = {
+      {{0, 0, 5}, 0}, {{0, 7, 5}, 0}, {{0, 0, -5}, 180}, {{5, 0, 0}, 90}, {{-5, 0, 0}, 90},
+      {{0, 9, 0}, 0},  // straight above: no horizontal direction at all
+  };
+  const Entity self({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
+  for (const Case& c : cases) {
+    const Entity other = At(c.other);
+    EXPECT_NEAR(self.AngleTo(&other), c.degrees, 1e-3f) << c.other.x << " " << c.other.z;
+  }
+  // Without a radius there is no nose to compare with.
+  const Entity noNose = At({0, 0, 0});
+  const Entity ahead = At({0, 0, 5});
+  EXPECT_EQ(noNose.AngleTo(&ahead), 0);
+}
+
+TEST(Entity, ChildFollowsItsParentInTheSameUpdate) {
+  Entity parent({5, 0, 0}, {0, kPi, 0}, {1, 1, 1}, nullptr, nullptr);
+  Entity child = At({0, 1, 0});
+  child.parent = &parent;
+  parent.children.push_back(&child);
+  parent.Update(0);
+  ExpectNear(child.WorldPosition(), {5, 1, 0});
+
+  child.SetPosition(1, 1, 0);  // a yaw of pi mirrors local x
+  parent.SetPosition(6, 0, 0);
+  parent.Update(0);
+  ExpectNear(child.WorldPosition(), {5, 1, 0});
+}
+
+TEST(Entity, SwayReachesTheWorldMatrixOnlyBelowFullStiffness) {
+  Entity parent = At({0, 0, 0});
+  Entity stiff = At({0, 0, 0});
+  Entity loose = At({0, 0, 0});
+  loose.swayStiffness = 0.5f;
+  parent.children.push_back(&stiff);
+  parent.attached.push_back(&loose);
+  parent.AddVelocity(1, 0, 0);
+  parent.Update(0.5f);
+  ExpectNear(stiff.swayOffset, {-0.5f, 0, 0});
+  ExpectNear(loose.swayOffset, {-0.5f, 0, 0});
+  ExpectNear(stiff.WorldPosition(), {0, 0, 0});
+
+  loose.Update(0.5f);  // attached entities are updated by their own owner
+  ExpectNear(loose.WorldPosition(), {-0.5f, 0, 0});
+  ExpectNear(loose.swayOffset, {-0.5f * 0.75f, 0, 0});  // a = (1 - 0.5) * 0.5
+}
+
+TEST(Entity, FollowingTerrainWithoutTerrainKeepsTheIntegratedHeight) {
+  Entity entity = At({0, 3, 0});
+  entity.followsTerrain = true;
+  entity.AddVelocity(0, 2, 0);
+  entity.Update(0.5f);
+  EXPECT_EQ(entity.position.y, 4);
+}
+
+TEST_F(EntityTest, FacingTheCameraUsesLastFramesWorldPosition) {
+  Camera camera;
+  manager->camera = &camera;
+  struct Case {
+    Float3 at;
+    float yaw;
+  };
+  for (const Case c : {Case{{0, 0, 0}, 0}, Case{{0, 0, 10}, 0}, Case{{10, 0, 0}, kPi / 2},
+                       Case{{0, 0, -10}, kPi}}) {
+    Entity entity = At(c.at);
+    entity.facesCamera = true;
+    entity.rotation = {0.3f, 0.4f, 0};
+    entity.SetPosition(50, 50, 50);  // takes effect in world only after this update
+    entity.Update(0);
+    const Float4x4 expected =
+        MatrixTranspose(MatrixRotationY(c.yaw) * MatrixTranslation({50, 50, 50}));
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_NEAR(entity.world.m[i][j], expected.m[i][j], 1e-5f);
+  }
+}
+
+TEST_F(EntityTest, FacingTheCameraTakesTheSineOfTheHeightAsPitch) {
+  Camera camera;
+  manager->camera = &camera;
+  Entity entity = At({0, 10, 0});
+  entity.facesCamera = true;
+  entity.Update(0);
+  const Float4x4 expected = MatrixTranspose(MatrixRotationX(-std::sin(1.0f)) *
+                                            MatrixTranslation({0, 10, 0}));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(entity.world.m[i][j], expected.m[i][j], 1e-5f);
+}
+
+TEST_F(EntityTest, DrawBindsMaterialUploadsBothBlocksThenDrawsMeshAndChildren) {
+  CreateConstantBuffers();
+  GpuVertexShader* vs = nullptr;
+  GpuPixelShader* ps = nullptr;
+  device->CreateVertexShader("v", 1, "v.glsl", &vs);
+  device->CreatePixelShader("p", 1, "p.glsl", &ps);
+  Material material(vs, ps, nullptr, "", "", "");
+  GpuTexture2D* texture = nullptr;
+  device->CreateTexture2D({4, 4, 1, 1, Format::R8G8B8A8_UNorm, {1, 0}, Usage::Default,
+                           BindFlag::ShaderResource, 0, 0},
+                          nullptr, &texture);
+  device->CreateShaderResourceView(texture, &material.normalTexture);
+  SafeRelease(texture);
+
+  Entity parent({1, 2, 3}, {0, 0, 0}, {1, 1, 1}, &unitMesh, &material);
+  EXPECT_TRUE(parent.hasNormalMap);
+  EXPECT_FALSE(parent.hasLightMap);
+  Entity child = At({0, 0, 0});  // no mesh, no material
+  parent.children.push_back(&child);
+  gpu.Clear();
+  parent.Draw();
+
+  std::vector<std::string> names;
+  for (const GpuCall& call : gpu.calls) names.push_back(call.name);
+  const std::vector<std::string> expected = {
+      "VSSetShader", "PSSetShader", "PSSetShaderResources", "PSSetShaderResources",
+      "PSSetShaderResources", "PSSetSamplers", "UpdateSubresource", "UpdateSubresource",
+      "IASetVertexBuffers", "IASetIndexBuffer", "DrawIndexed",
+      "UpdateSubresource", "UpdateSubresource"};  // the child: constants, no draw
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(gpu.calls[0].objects[0], vs);
+  EXPECT_EQ(gpu.calls[1].objects[0], ps);
+  for (uint32_t slot = 0; slot < 3; ++slot) EXPECT_EQ(gpu.calls[2 + slot].slot, slot);
+  EXPECT_EQ(gpu.calls[2].objects[0], nullptr);
+  EXPECT_EQ(gpu.calls[3].objects[0], material.normalTexture);
+
+  const GpuCall& objectUpload = gpu.calls[6];
+  EXPECT_EQ(objectUpload.objects[0], manager->objectConstantBuffer);
+  EXPECT_EQ(objectUpload.values[0], 0);  // no box
+  Float4x4 uploadedWorld;
+  std::memcpy(&uploadedWorld, objectUpload.bytes.data(), sizeof uploadedWorld);
+  EXPECT_EQ(uploadedWorld.m[0][3], 1);
+  EXPECT_EQ(uploadedWorld.m[2][3], 3);
+  EXPECT_EQ(gpu.calls[7].objects[0], manager->frameConstantBuffer);
+  EXPECT_EQ(manager->frameConstants.hasNormalMap, 0);  // the child's write came last
+
+  vs->Release();
+  ps->Release();
+}
+
+TEST_F(EntityTest, InvisibleEntitiesDrawNothingNorTheirChildren) {
+  CreateConstantBuffers();
+  Entity parent = At({0, 0, 0});
+  Entity child({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
+  parent.children.push_back(&child);
+  parent.visible = false;
+  gpu.Clear();
+  parent.Draw();
+  EXPECT_TRUE(gpu.calls.empty());
+}
+
+TEST(GameEntity, AddFuelClampsToTheMaximumThenToZero) {
+  struct Case {
+    float fuel, maxFuel, delta, expected;
+  };
+  const Case cases[] = {{450, 500, 100, 500}, {10, 500, -20, 0}, {10, 500, 5, 15}, {10, -5, 0, 0}};
+  for (const Case& c : cases) {
+    GameEntity entity({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr);
+    entity.fuel = c.fuel;
+    entity.maxFuel = c.maxFuel;
+    entity.AddFuel(c.delta);
+    EXPECT_EQ(entity.fuel, c.expected);
+  }
+}
