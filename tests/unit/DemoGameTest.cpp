@@ -7,6 +7,13 @@
 
 #include "GameTestFixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// "Quit" ends the process without the teardown, so everything is still
+// allocated at exit; the leak check is not meant for that one child.
+bool quitWithoutTeardown = false;
+extern "C" int __lsan_is_turned_off() { return quitWithoutTeardown ? 1 : 0; }
+#endif
+
 namespace {
 
 constexpr size_t kPopulation = 2000 + 1000 + 600 + 200 + 100 + 40 + 50;
@@ -257,6 +264,9 @@ TEST_F(GameTest, ResizeSetsTheCameraAspectRatio) {
 TEST_F(GameTest, QuitEndsTheProcessWithStatusZero) {
   EXPECT_EXIT(
       {
+#if defined(__SANITIZE_ADDRESS__)
+        quitWithoutTeardown = true;
+#endif
         Tap(vk::Down);
         Frame({vk::Enter});
       },
