@@ -19,13 +19,9 @@ need_tools() {
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local packages="xvfb xdotool imagemagick"
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get install -y --no-install-recommends $packages
-  else
-    echo "missing: ${missing[*]}; run: sudo apt-get install -y --no-install-recommends $packages" >&2
-    exit 1
-  fi
+  # The project's scripts install these; a test never installs anything.
+  echo "missing: ${missing[*]}; run ./test.sh, or: apt-get install -y --no-install-recommends xvfb xdotool imagemagick" >&2
+  exit 1
 }
 need_tools
 
