@@ -166,8 +166,8 @@ MeshBuilder BeelineEnemy() {
 
 MeshBuilder SnakeHead() {
   // snakeHead.png: top half skin (u around, v along), bottom half eyes.
-  MeshBuilder shell = Lathe({{0.0f, -0.40f, 0.0f},
-                             {0.34f, -0.32f, 0.15f},
+  MeshBuilder shell = Lathe({{0.0f, -0.50f, 0.0f},
+                             {0.34f, -0.38f, 0.15f},
                              {0.48f, -0.08f, 0.35f},
                              {0.45f, 0.16f, 0.55f},
                              {0.34f, 0.38f, 0.75f},
@@ -190,14 +190,15 @@ MeshBuilder SnakeHead() {
 }
 
 MeshBuilder SnakeBody() {
-  MeshBuilder ring = Lathe({{0.0f, -0.42f, 0.0f},
-                            {0.30f, -0.42f, 0.12f, true},
+  // Long enough along z to overlap its neighbours at 1.5 radii apart.
+  MeshBuilder ring = Lathe({{0.0f, -0.46f, 0.0f},
+                            {0.28f, -0.46f, 0.12f, true},
                             {0.44f, -0.32f, 0.25f},
                             {0.50f, -0.12f, 0.4f},
                             {0.50f, 0.12f, 0.6f},
                             {0.44f, 0.32f, 0.75f},
-                            {0.30f, 0.42f, 0.88f, true},
-                            {0.0f, 0.42f, 1.0f}},
+                            {0.28f, 0.46f, 0.88f, true},
+                            {0.0f, 0.46f, 1.0f}},
                            10, {0, 0, 1, 1}, true, kPi / 2);
   MeshBuilder m;
   m.Append(ring, kAxisZ);
@@ -209,8 +210,8 @@ MeshBuilder SnakeTail() {
                             {0.14f, -0.40f, 0.8f},
                             {0.34f, -0.10f, 0.5f},
                             {0.45f, 0.15f, 0.3f},
-                            {0.40f, 0.32f, 0.15f, true},
-                            {0.0f, 0.38f, 0.0f}},
+                            {0.38f, 0.40f, 0.15f, true},
+                            {0.0f, 0.46f, 0.0f}},
                            10, {0, 0, 1, 1}, true, kPi / 2);
   MeshBuilder m;
   Placement axis = kAxisZ;

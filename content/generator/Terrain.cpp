@@ -105,14 +105,15 @@ Image LayerTexture(int kind, int s) {
     for (int x = 0; x < s; ++x) {
       float n = Fbm(x / 16.0f, y / 16.0f, 300 + kind, 4, s / 16);
       Color c;
-      if (kind == 1) {  // rock: layered grey-brown with cracks
-        float strata = 0.5f + 0.5f * std::sin((y + 10 * n) / float(s) * 2 * kPi * 6);
-        c = Scale(Mix(Rgb(120, 108, 96), Rgb(150, 138, 122), strata), 0.7f + 0.5f * n);
-        float crack = std::fabs(ValueNoise(x / 12.0f, y / 12.0f, 333, s / 12) - 0.5f);
-        if (crack < 0.025f) c = Scale(c, 0.55f);
+      if (kind == 1) {  // rock: weathered sandstone strata with a few fractures
+        float warp = 12 * Fbm(x / 32.0f, y / 32.0f, 305, 3, s / 32);
+        float strata = 0.5f + 0.5f * std::sin((y + warp) / float(s) * 2 * kPi * 5);
+        c = Scale(Mix(Rgb(150, 124, 100), Rgb(182, 156, 126), strata), 0.8f + 0.35f * n);
+        float crack = std::fabs(ValueNoise(x / 40.0f, y / 40.0f, 333, s / 40) - 0.5f);
+        if (crack < 0.012f) c = Scale(c, 0.7f);
       } else if (kind == 2) {  // cracked dry earth: plates with dark seams
         float best = 1e9f, second = 1e9f;
-        int cells = 8;
+        int cells = 14;
         float cx = x / float(s) * cells, cy = y / float(s) * cells;
         for (int j = -1; j <= 1; ++j)
           for (int i = -1; i <= 1; ++i) {
@@ -123,8 +124,11 @@ Image LayerTexture(int kind, int s) {
             if (d < best) second = best, best = d;
             else if (d < second) second = d;
           }
-        c = Scale(Rgb(150, 112, 78), 0.8f + 0.35f * n);
-        if (second - best < 0.07f) c = Rgb(60, 42, 30);
+        c = Scale(Rgb(156, 120, 86), 0.85f + 0.3f * n);
+        // Plates curl up at their edges: lighter rims around dark cracks.
+        float seam = second - best;
+        if (seam < 0.16f) c = Scale(c, 1.08f);
+        if (seam < 0.06f) c = Mix(Rgb(84, 60, 42), c, seam / 0.06f * 0.5f);
       } else {  // gravel: pebbles on sand
         c = Scale(Rgb(168, 140, 104), 0.85f + 0.3f * n);
         float p = ValueNoise(x / 3.0f, y / 3.0f, 351, s / 3);

@@ -229,16 +229,25 @@ void SnakeHead(Image& colour, Image& glow) {
       glow.At(x, y) = {0, 0, 0, 1};
       if (y < h) {
         colour.At(x, y) = SnakeSkin(x / float(s), y / float(h), x, y);
-      } else {  // eyes: yellow with a slit pupil, glowing
+      } else {  // eyes (v runs from the back to the front of the eyeball): glowing iris, dark pupil
         float v = (y - h) / float(h);
-        bool pupil = std::fabs(std::fmod(x / float(s) * 6 + 0.25f, 1.0f) - 0.5f) < 0.08f && v > 0.55f;
-        colour.At(x, y) = pupil ? Rgb(20, 10, 10) : Rgb(255, 210, 40);
-        glow.At(x, y) = pupil ? Color{0, 0, 0, 1} : Rgb(255, 170, 20);
+        bool pupil = v > 0.82f;
+        Color iris = Mix(Rgb(255, 150, 20), Rgb(255, 230, 60), SmoothStep(0.4f, 0.8f, v));
+        colour.At(x, y) = pupil ? Rgb(20, 10, 10) : iris;
+        glow.At(x, y) = pupil ? Color{0, 0, 0, 1} : Scale(iris, 0.8f);
       }
     }
-  // Nostril-end tint: darken the nose tip band.
-  for (int y = int(h * 0.92f); y < h; ++y)
-    for (int x = 0; x < s; ++x) colour.Blend(x, y, Rgb(20, 40, 25), 0.7f);
+  // Mouth along both sides toward the snout (u 0.2 / 0.8 lie between the
+  // belly seam and the flanks; v runs from the back of the head to the nose).
+  for (float side : {0.2f, 0.8f}) {
+    float x = side * s, toward = side < 0.5f ? 1.0f : -1.0f;
+    colour.Line(x - toward * 10, h * 0.55f, x, h * 0.9f, 4, Rgb(70, 15, 20));
+    colour.Line(x, h * 0.9f, x + toward * 18, h * 0.99f, 4, Rgb(70, 15, 20));
+  }
+  for (float side : {0.45f, 0.55f}) colour.FillCircle(side * s, h * 0.9f, 3.5f, Rgb(15, 25, 15));
+  // Darker snout tip.
+  for (int y = int(h * 0.95f); y < h; ++y)
+    for (int x = 0; x < s; ++x) colour.Blend(x, y, Rgb(20, 40, 25), 0.5f);
 }
 
 void SnakeBody(Image& colour, Image& glow, bool tail) {
