@@ -45,10 +45,15 @@ bool WriteMenuBackground(const std::string& path, const std::string& fontPath) {
   float size = 190, width = TextWidth(fontPath, "Cogmire", size);
   float x = 760 - width * 0.5f + 90, baseline = 610;
   Cog(img, x - 110, 540, 62, Color{0.95f, 0.6f, 0.15f, 1});
+  // Soft shadow, then a dark outline so the name reads over any ground.
   for (float o = 0; o <= 3; o += 1)
-    if (!DrawText(img, fontPath, "Cogmire", x + 6 + o, baseline + 6, size, Color{0, 0, 0, 0.6f})) return false;
+    if (!DrawText(img, fontPath, "Cogmire", x + 8 + o, baseline + 8, size, Color{0, 0, 0, 0.5f})) return false;
+  for (int k = 0; k < 12; ++k) {
+    float a = k * 2 * kPi / 12;
+    DrawText(img, fontPath, "Cogmire", x + 1.5f + std::cos(a) * 4, baseline + std::sin(a) * 4, size,
+             Color{0.08f, 0.04f, 0.02f, 0.9f});
+  }
   for (float o = 0; o <= 3; o += 1) DrawText(img, fontPath, "Cogmire", x + o, baseline, size, Color{1.0f, 0.72f, 0.2f, 1});
-  DrawText(img, fontPath, "eat, grow, keep your fuel up", x + 40, baseline + 40, 34, Color{0.96f, 0.9f, 0.8f, 0.9f});
-  (void)kPi;
+  DrawText(img, fontPath, "eat, grow, keep your fuel up", x + 40, baseline + 70, 34, Color{0.96f, 0.9f, 0.8f, 0.9f});
   return img.WritePng(path);
 }

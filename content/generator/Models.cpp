@@ -19,6 +19,23 @@ const Placement kAxisX = Placement::RotateZ(-kPi / 2);
 // Lathe whose axis is turned from +y to +z (snake parts).
 const Placement kAxisZ = Placement::RotateX(kPi / 2);
 
+// A box from a to b, `width` across and `height` up.
+MeshBuilder Beam(V3 a, V3 b, float width, float height, UvRect uv) {
+  V3 d = Normalize(b - a), side = Normalize(Cross({0, 1, 0}, d)), up = Normalize(Cross(d, side));
+  V3 sw = side * (width * 0.5f), uh = up * (height * 0.5f);
+  V3 c[8];
+  for (int i = 0; i < 8; ++i) {
+    V3 base = (i & 4) ? b : a;
+    c[i] = base + ((i & 1) ? sw : sw * -1.0f) + ((i & 2) ? uh : uh * -1.0f);
+  }
+  V3 mid = (a + b) * 0.5f;
+  MeshBuilder m;
+  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  for (const auto& f : faces)
+    m.FlatFace({c[f[0]], c[f[1]], c[f[2]], c[f[3]]}, {uv.u0, uv.u1, uv.u1, uv.u0}, {uv.v0, uv.v0, uv.v1, uv.v1}, mid);
+  return m;
+}
+
 MeshBuilder Robot() {
   // cogmire.png: 2 x 2 cells: face, painted panel, chassis, dark metal.
   UvRect face = Cell(0, 0, 2, 2), panel = Cell(1, 0, 2, 2), chassis = Cell(0, 1, 2, 2), metal = Cell(1, 1, 2, 2);
@@ -114,21 +131,16 @@ MeshBuilder SpinEnemy() {
                          {0.32f, 0.30f, 0.75f},
                          {0.10f, 0.38f, 0.9f, true},
                          {0.0f, 0.40f, 1.0f}},
-                        10, {0, 0, 1, 0.75f}, true);
-  // Stub arms toward the three saws.
+                        9, {0, 0, 1, 0.75f}, true);
+  // Arms from the shell out under each saw, kept inside the body's radius.
   const V3 saws[3] = {{-0.7f, 0.478f, -0.33f}, {0.466f, 0.267f, -0.53f}, {0.238f, 0.034f, 0.674f}};
   UvRect armUv{0.0f, 0.75f, 1.0f, 1.0f};
   for (const V3& s : saws) {
-    float yaw = std::atan2(s.z, s.x);
-    float reach = 0.70f;  // stays inside the body's radius
-    float y = std::min(s.y - 0.05f, 0.30f);
-    float horizontal = std::sqrt(std::max(0.0f, reach * reach - y * y)) - 0.06f;
-    float len = horizontal - 0.25f;
-    float hl = len * 0.5f;
-    MeshBuilder arm = Prism({{-hl, -0.035f, 0}, {hl, -0.03f, 0}, {hl, 0.03f, 0}, {-hl, 0.035f, 0}}, -0.05f, 0.05f,
-                            armUv, armUv);
-    V3 centre{std::cos(yaw) * (0.25f + len * 0.5f), y, std::sin(yaw) * (0.25f + len * 0.5f)};
-    m.Append(arm, Placement::RotateY(-yaw, centre));
+    V3 horizontal = Normalize({s.x, 0, s.z});
+    float y = s.y - 0.045f;
+    float reach = std::sqrt(0.68f * 0.68f - y * y);
+    V3 from = horizontal * 0.2f + V3{0, std::min(y, 0.3f), 0};
+    m.Append(Beam(from, horizontal * reach + V3{0, y, 0}, 0.07f, 0.05f, armUv), {});
   }
   return m;
 }
@@ -143,9 +155,9 @@ MeshBuilder BeelineEnemy() {
            {});
   // Cockpit eye on the slope.
   m.Append(Prism({{0.18f, -0.03f, 0}, {0.02f, 0.14f, 0}, {-0.14f, 0.17f, 0}, {-0.06f, 0.02f, 0}}, -0.12f, 0.12f,
-                 {0.5f, 0.5f, 0.6f, 0.6f}, {0.52f, 0.52f, 0.58f, 0.58f}),
+                 {0.51f, 0.51f, 0.59f, 0.59f}, {0.51f, 0.51f, 0.59f, 0.59f}),
            Placement::Translate({0.0f, 0.035f, 0}));
-  std::vector<V3> treadOutline = {{0.34f, -0.44f, 0}, {0.22f, -0.60f, 0}, {-0.24f, -0.60f, 0},
+  std::vector<V3> treadOutline = {{0.34f, -0.44f, 0}, {0.16f, -0.64f, 0}, {-0.18f, -0.64f, 0},
                                   {-0.38f, -0.44f, 0}, {-0.32f, -0.32f, 0}, {0.28f, -0.32f, 0}};
   m.Append(Prism(treadOutline, 0.21f, 0.33f, tread, tread), {});
   m.Append(Prism(treadOutline, -0.33f, -0.21f, tread, tread), {});
@@ -154,8 +166,8 @@ MeshBuilder BeelineEnemy() {
 
 MeshBuilder SnakeHead() {
   // snakeHead.png: top half skin (u around, v along), bottom half eyes.
-  MeshBuilder shell = Lathe({{0.0f, -0.40f, 0.0f},
-                             {0.34f, -0.32f, 0.15f},
+  MeshBuilder shell = Lathe({{0.0f, -0.50f, 0.0f},
+                             {0.34f, -0.38f, 0.15f},
                              {0.48f, -0.08f, 0.35f},
                              {0.45f, 0.16f, 0.55f},
                              {0.34f, 0.38f, 0.75f},
@@ -166,25 +178,27 @@ MeshBuilder SnakeHead() {
   // Flattened a little and lowered so its belly reaches the ground.
   Placement axis = kAxisZ;
   axis.r[1][0] *= 0.82f, axis.r[1][1] *= 0.82f, axis.r[1][2] *= 0.82f;
-  axis.t = {0, -0.05f, 0};
+  axis.t = {0, -0.12f, 0};
   m.Append(shell, axis);
-  MeshBuilder eye = Lathe({{0.0f, -0.09f, 0}, {0.07f, -0.06f, 0.3f}, {0.09f, 0.0f, 0.5f}, {0.07f, 0.06f, 0.7f},
-                           {0.0f, 0.09f, 1}},
+  MeshBuilder eye = Lathe({{0.0f, -0.12f, 0}, {0.09f, -0.08f, 0.3f}, {0.12f, 0.0f, 0.5f}, {0.09f, 0.08f, 0.7f},
+                           {0.0f, 0.12f, 1}},
                           6, {0.0f, 0.5f, 1.0f, 1.0f}, true);
-  m.Append(eye, Placement::Translate({0.2f, 0.22f, 0.26f}));
-  m.Append(eye, Placement::Translate({-0.2f, 0.22f, 0.26f}));
+  // Eyes bulge from the brow, looking forward and a little outward.
+  m.Append(eye, Placement::RotateX(kPi / 2, {0.22f, 0.13f, 0.24f}));
+  m.Append(eye, Placement::RotateX(kPi / 2, {-0.22f, 0.13f, 0.24f}));
   return m;
 }
 
 MeshBuilder SnakeBody() {
-  MeshBuilder ring = Lathe({{0.0f, -0.42f, 0.0f},
-                            {0.30f, -0.42f, 0.12f, true},
+  // Long enough along z to overlap its neighbours at 1.5 radii apart.
+  MeshBuilder ring = Lathe({{0.0f, -0.46f, 0.0f},
+                            {0.28f, -0.46f, 0.12f, true},
                             {0.44f, -0.32f, 0.25f},
                             {0.50f, -0.12f, 0.4f},
                             {0.50f, 0.12f, 0.6f},
                             {0.44f, 0.32f, 0.75f},
-                            {0.30f, 0.42f, 0.88f, true},
-                            {0.0f, 0.42f, 1.0f}},
+                            {0.28f, 0.46f, 0.88f, true},
+                            {0.0f, 0.46f, 1.0f}},
                            10, {0, 0, 1, 1}, true, kPi / 2);
   MeshBuilder m;
   m.Append(ring, kAxisZ);
@@ -196,12 +210,12 @@ MeshBuilder SnakeTail() {
                             {0.14f, -0.40f, 0.8f},
                             {0.34f, -0.10f, 0.5f},
                             {0.45f, 0.15f, 0.3f},
-                            {0.40f, 0.32f, 0.15f, true},
-                            {0.0f, 0.38f, 0.0f}},
+                            {0.38f, 0.40f, 0.15f, true},
+                            {0.0f, 0.46f, 0.0f}},
                            10, {0, 0, 1, 1}, true, kPi / 2);
   MeshBuilder m;
   Placement axis = kAxisZ;
-  axis.t = {0, -0.04f, 0};
+  axis.t = {0, -0.10f, 0};
   m.Append(cone, axis);
   return m;
 }

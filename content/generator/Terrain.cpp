@@ -39,46 +39,51 @@ struct Crater {
   float x, y, radius, depth;
 };
 
+// Dry lake beds: broad low basins, flattened and cracked.
+float Playa(float gx, float gy) { return SmoothStep(0.40f, 0.31f, Fbm(gx / 80.0f, gy / 80.0f, 13, 3)); }
+
 Field Heights(int n) {
   Field f{n, std::vector<float>(size_t(n) * n)};
   const float k = 256.0f / n;  // shapes are designed for a 256 grid
   Rng rng(2024);
   std::vector<Crater> craters;
   for (int i = 0; i < 5; ++i) {
-    float a = rng.Uniform(0, 2 * kPi), d = rng.Uniform(0.18f, 0.38f) * n;
-    craters.push_back({n * 0.5f + std::cos(a) * d, n * 0.5f + std::sin(a) * d, rng.Uniform(9, 18) / k,
-                       rng.Uniform(14, 26)});
+    float a = (i + rng.Uniform(-0.25f, 0.25f)) * 2 * kPi / 5, d = rng.Uniform(0.2f, 0.36f) * n;
+    craters.push_back({n * 0.5f + std::cos(a) * d, n * 0.5f + std::sin(a) * d, rng.Uniform(10, 17) / k,
+                       rng.Uniform(16, 26)});
   }
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float gx = x * k, gy = y * k;
       // Broad rolling ground.
-      float h = 70 + 55 * (Fbm(gx / 90.0f, gy / 90.0f, 7, 4) - 0.5f);
+      float h = 75 + 60 * (Fbm(gx / 90.0f, gy / 90.0f, 7, 4) - 0.5f);
       // Dunes: warped parallel crests, asymmetric like wind-blown sand.
-      float warp = 18 * (Fbm(gx / 40.0f, gy / 40.0f, 8, 3) - 0.5f);
-      float phase = (gx * 0.8f + gy * 0.6f + warp) / 22.0f;
-      float dune = std::pow(0.5f + 0.5f * std::sin(phase * 2 * kPi), 1.6f);
-      h += 14 * dune * SmoothStep(0.35f, 0.65f, Fbm(gx / 70.0f, gy / 70.0f, 9, 2));
-      // Rocky ridges: ridged noise, strongest away from the middle.
+      float warp = 22 * (Fbm(gx / 45.0f, gy / 45.0f, 8, 3) - 0.5f);
+      float phase = (gx * 0.8f + gy * 0.6f + warp) / 30.0f;
+      float dune = std::pow(0.5f + 0.5f * std::sin(phase * 2 * kPi + 0.6f * std::sin(phase * 2 * kPi)), 1.5f);
+      h += 22 * dune * SmoothStep(0.35f, 0.6f, Fbm(gx / 70.0f, gy / 70.0f, 9, 2));
+      // Rocky ridges: ridged noise in patches.
       float ridged = 1 - std::fabs(2 * Fbm(gx / 60.0f, gy / 60.0f, 10, 4) - 1);
-      h += 40 * std::pow(ridged, 3.0f) * SmoothStep(0.3f, 0.7f, Fbm(gx / 120.0f, gy / 120.0f, 11, 2));
+      h += 38 * std::pow(ridged, 3.0f) * SmoothStep(0.4f, 0.7f, Fbm(gx / 120.0f, gy / 120.0f, 11, 2));
+      float playa = Playa(gx, gy);
+      h = h + (58 - h) * playa * 0.85f;
       // Mountains toward the rim of the map.
       float ex = std::fabs(x / float(n - 1) * 2 - 1), ey = std::fabs(y / float(n - 1) * 2 - 1);
-      float edge = SmoothStep(0.78f, 1.0f, std::max(ex, ey));
-      h += edge * (70 + 40 * Fbm(gx / 30.0f, gy / 30.0f, 12, 3));
+      float edge = SmoothStep(0.86f, 1.0f, std::max(ex, ey));
+      h += edge * (60 + 40 * Fbm(gx / 30.0f, gy / 30.0f, 12, 3));
       // Craters: a bowl with a raised rim.
       for (const Crater& c : craters) {
         float d = std::hypot(x - c.x, y - c.y) / c.radius;
-        if (d < 1.6f) {
+        if (d < 1.8f) {
           float bowl = d < 1 ? -(1 - d * d) : 0;
-          float rim = std::exp(-std::pow((d - 1.0f) / 0.25f, 2.0f));
+          float rim = std::exp(-std::pow((d - 1.0f) / 0.3f, 2.0f));
           h += c.depth * (bowl + 0.45f * rim);
         }
       }
       // Flat start in the middle.
       float centre = std::hypot(x - n * 0.5f, y - n * 0.5f) / n;
       float flat = SmoothStep(0.03f, 0.10f, centre);
-      h = 70 + (h - 70) * flat;
+      h = 75 + (h - 75) * flat;
       f.h[size_t(y) * n + x] = h;
     }
   // Two light blurs take the edge off grid-scale steps.
@@ -100,14 +105,15 @@ Image LayerTexture(int kind, int s) {
     for (int x = 0; x < s; ++x) {
       float n = Fbm(x / 16.0f, y / 16.0f, 300 + kind, 4, s / 16);
       Color c;
-      if (kind == 1) {  // rock: layered grey-brown with cracks
-        float strata = 0.5f + 0.5f * std::sin((y + 10 * n) / float(s) * 2 * kPi * 6);
-        c = Scale(Mix(Rgb(120, 108, 96), Rgb(150, 138, 122), strata), 0.7f + 0.5f * n);
-        float crack = std::fabs(ValueNoise(x / 12.0f, y / 12.0f, 333, s / 12) - 0.5f);
-        if (crack < 0.025f) c = Scale(c, 0.55f);
+      if (kind == 1) {  // rock: weathered sandstone strata with a few fractures
+        float warp = 12 * Fbm(x / 32.0f, y / 32.0f, 305, 3, s / 32);
+        float strata = 0.5f + 0.5f * std::sin((y + warp) / float(s) * 2 * kPi * 5);
+        c = Scale(Mix(Rgb(150, 124, 100), Rgb(182, 156, 126), strata), 0.8f + 0.35f * n);
+        float crack = std::fabs(ValueNoise(x / 40.0f, y / 40.0f, 333, s / 40) - 0.5f);
+        if (crack < 0.012f) c = Scale(c, 0.7f);
       } else if (kind == 2) {  // cracked dry earth: plates with dark seams
         float best = 1e9f, second = 1e9f;
-        int cells = 8;
+        int cells = 14;
         float cx = x / float(s) * cells, cy = y / float(s) * cells;
         for (int j = -1; j <= 1; ++j)
           for (int i = -1; i <= 1; ++i) {
@@ -118,8 +124,11 @@ Image LayerTexture(int kind, int s) {
             if (d < best) second = best, best = d;
             else if (d < second) second = d;
           }
-        c = Scale(Rgb(150, 112, 78), 0.8f + 0.35f * n);
-        if (second - best < 0.07f) c = Rgb(60, 42, 30);
+        c = Scale(Rgb(156, 120, 86), 0.85f + 0.3f * n);
+        // Plates curl up at their edges: lighter rims around dark cracks.
+        float seam = second - best;
+        if (seam < 0.16f) c = Scale(c, 1.08f);
+        if (seam < 0.06f) c = Mix(Rgb(84, 60, 42), c, seam / 0.06f * 0.5f);
       } else {  // gravel: pebbles on sand
         c = Scale(Rgb(168, 140, 104), 0.85f + 0.3f * n);
         float p = ValueNoise(x / 3.0f, y / 3.0f, 351, s / 3);
@@ -252,8 +261,9 @@ bool WriteTerrain(const std::string& dir, int n) {
       float n1 = Fbm(x / 40.0f, y / 40.0f, 601, 5);
       Color sand = Mix(Rgb(176, 142, 100), Rgb(205, 175, 128), SmoothStep(60, 110, h));
       Color c = Scale(sand, 0.8f + 0.4f * n1);
-      c = Mix(c, Rgb(110, 96, 84), SmoothStep(1.2f, 3.0f, slope));
-      c = Mix(c, Rgb(128, 92, 66), SmoothStep(58, 40, h) * 0.7f);
+      c = Mix(c, Rgb(112, 98, 86), SmoothStep(2.0f, 4.0f, slope));
+      c = Mix(c, Rgb(150, 112, 80), Playa(gx * 256.0f / n, gy * 256.0f / n) * 0.8f);
+      c = Mix(c, Rgb(110, 84, 64), SmoothStep(56, 40, h) * 0.6f);
       c = Mix(c, Rgb(150, 150, 150), SmoothStep(170, 220, h) * 0.5f);
       base.At(x, y) = c;
     }
@@ -270,9 +280,11 @@ bool WriteTerrain(const std::string& dir, int n) {
         float h = f.Sample(gx, gy), slope = f.Slope(gx, gy);
         float noise = Fbm(x / 24.0f, y / 24.0f, 700 + layer, 4);
         float m = 0;
-        if (layer == 1) m = SmoothStep(1.0f, 2.6f, slope + (noise - 0.5f));           // rock on slopes
-        if (layer == 2) m = SmoothStep(62, 48, h + 20 * (noise - 0.5f));               // cracked earth low down
-        if (layer == 3) m = SmoothStep(0.6f, 0.75f, noise) * SmoothStep(1.6f, 0.8f, slope);  // gravel patches
+        if (layer == 1) m = SmoothStep(2.2f, 3.6f, slope + 1.5f * (noise - 0.5f));  // rock on slopes
+        if (layer == 2)  // cracked earth on the lake beds and crater floors
+          m = std::max(SmoothStep(0.3f, 0.7f, Playa(gx * 256.0f / n, gy * 256.0f / n) + 0.4f * (noise - 0.5f)),
+                       SmoothStep(56, 46, h));
+        if (layer == 3) m = SmoothStep(0.62f, 0.75f, noise) * SmoothStep(2.0f, 1.0f, slope);  // gravel patches
         m = Clamp01(m);
         mask.At(x, y) = {m, m, m, 1};
       }

@@ -62,12 +62,9 @@ Image Robot() {
   Rivets(img, h, 0, s, h, 18, 36);
   // Chassis cell: darker paint with a hazard stripe and a vent.
   PaintMetal(img, 0, h, h, s, Rgb(200, 110, 30), 13, 0.4f);
-  for (int i = -4; i < 12; ++i) {
-    float x = i * 32.0f;
-    for (int y = h + 180; y < h + 230; ++y)
-      for (int x2 = 0; x2 < h; ++x2)
-        if (std::fmod(x2 - x + (y - h) + 1000.0f, 64.0f) < 32) img.Blend(x2, y, Rgb(30, 30, 30), 0.9f);
-  }
+  for (int y = h + 180; y < h + 226; ++y)
+    for (int x = 0; x < h; ++x)
+      img.Blend(x, y, std::fmod(float(x + y), 36.0f) < 18 ? Rgb(30, 28, 26) : Rgb(250, 200, 40), 0.9f);
   for (int i = 0; i < 5; ++i) img.FillRect(60, h + 60 + i * 20, h - 60, h + 70 + i * 20, Rgb(30, 25, 20), 2);
   img.FillCircle(40, h + 40, 14, Rgb(255, 240, 170), 2);
   img.FillCircle(h - 40, h + 40, 14, Rgb(255, 240, 170), 2);
@@ -160,10 +157,11 @@ Image Beeline() {
   // Bottom-left: the body's outline faces, dark red plating with seams.
   PaintMetal(img, 0, h, h, s, Rgb(120, 28, 26), 52, 0.4f);
   for (int i = 1; i < 8; ++i) img.Line(i * 16.0f, h, i * 16.0f, s, 1.5f, Rgb(40, 10, 10, 0.6f));
-  // Bottom-right: treads, with the glowing eye patch in its corner.
+  // Bottom-right: treads, with the red visor patch in its corner.
   PaintMetal(img, h, h, s, s, Rgb(50, 48, 46), 53, 0.2f);
   for (int i = 0; i < 16; ++i) img.FillRect(h + i * 8.0f, h, h + i * 8.0f + 3, s, Rgb(20, 20, 20), 1);
-  img.FillRect(h, h, h + 26, h + 26, Rgb(255, 220, 60), 1);
+  img.FillRect(h, h, h + 26, h + 26, Rgb(255, 60, 30), 1);
+  img.FillRect(h + 4, h + 4, h + 16, h + 12, Rgb(255, 200, 160), 3);
   return img;
 }
 
@@ -231,16 +229,25 @@ void SnakeHead(Image& colour, Image& glow) {
       glow.At(x, y) = {0, 0, 0, 1};
       if (y < h) {
         colour.At(x, y) = SnakeSkin(x / float(s), y / float(h), x, y);
-      } else {  // eyes: yellow with a slit pupil, glowing
+      } else {  // eyes (v runs from the back to the front of the eyeball): glowing iris, dark pupil
         float v = (y - h) / float(h);
-        bool pupil = std::fabs(std::fmod(x / float(s) * 6 + 0.25f, 1.0f) - 0.5f) < 0.08f && v > 0.55f;
-        colour.At(x, y) = pupil ? Rgb(20, 10, 10) : Rgb(255, 210, 40);
-        glow.At(x, y) = pupil ? Color{0, 0, 0, 1} : Rgb(255, 170, 20);
+        bool pupil = v > 0.82f;
+        Color iris = Mix(Rgb(255, 150, 20), Rgb(255, 230, 60), SmoothStep(0.4f, 0.8f, v));
+        colour.At(x, y) = pupil ? Rgb(20, 10, 10) : iris;
+        glow.At(x, y) = pupil ? Color{0, 0, 0, 1} : Scale(iris, 0.8f);
       }
     }
-  // Nostril-end tint: darken the nose tip band.
-  for (int y = int(h * 0.92f); y < h; ++y)
-    for (int x = 0; x < s; ++x) colour.Blend(x, y, Rgb(20, 40, 25), 0.7f);
+  // Mouth along both sides toward the snout (u 0.2 / 0.8 lie between the
+  // belly seam and the flanks; v runs from the back of the head to the nose).
+  for (float side : {0.2f, 0.8f}) {
+    float x = side * s, toward = side < 0.5f ? 1.0f : -1.0f;
+    colour.Line(x - toward * 10, h * 0.55f, x, h * 0.9f, 4, Rgb(70, 15, 20));
+    colour.Line(x, h * 0.9f, x + toward * 18, h * 0.99f, 4, Rgb(70, 15, 20));
+  }
+  for (float side : {0.45f, 0.55f}) colour.FillCircle(side * s, h * 0.9f, 3.5f, Rgb(15, 25, 15));
+  // Darker snout tip.
+  for (int y = int(h * 0.95f); y < h; ++y)
+    for (int x = 0; x < s; ++x) colour.Blend(x, y, Rgb(20, 40, 25), 0.5f);
 }
 
 void SnakeBody(Image& colour, Image& glow, bool tail) {

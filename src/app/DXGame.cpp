@@ -140,6 +140,8 @@ void DXGame::HandleResize() {
   SafeRelease(renderTargetView);
   SafeRelease(depthStencilView);
   SafeRelease(depthStencilBuffer);
+  // A drag's end resizes unconditionally; before the device there is nothing to rebuild.
+  if (!device || !context) return;
 
   // Results go unexamined, but a missing swap chain or back buffer must not be
   // dereferenced.

@@ -43,6 +43,9 @@ void BeelineEnemy::KeepApart() {
   for (const Enemy* other : *enemyList) {
     if (other == this || other == nullptr) continue;
     const Float3 away = here - other->WorldPosition();
+    // The squared test rejects the far majority without a square root; it
+    // never rejects one that the exact test below would accept.
+    if (Dot(away, away) >= 1.0f) continue;
     if (Length(away) < 1.0f) {
       const Float3 n = Normalize(away);
       AddVelocity(2 * n.x, 0, 2 * n.z);

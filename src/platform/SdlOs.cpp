@@ -81,6 +81,8 @@ intptr_t PackPoint(int x, int y) {
   return MakeLParam(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
 }
 
+static_assert(SDL_NUM_SCANCODES == 512, "pressedSinceQuery is sized for SDL's scancodes");
+
 }  // namespace
 
 SdlOs::SdlOs() {
@@ -179,7 +181,17 @@ int16_t SdlOs::GetAsyncKeyState(int virtualKey) {
   int first = 0, second = 0;
   ScancodesFor(virtualKey, &first, &second);
   const bool down = IsDown(state, SDL_Scancode(first)) || IsDown(state, SDL_Scancode(second));
-  return down ? static_cast<int16_t>(0x8000) : 0;
+  const bool pressedFirst = TakePressed(first);
+  const bool pressedSecond = TakePressed(second);
+  // The top bit: down now; the low bit: pressed since the previous query.
+  return static_cast<int16_t>((down ? 0x8000 : 0) | (pressedFirst || pressedSecond ? 1 : 0));
+}
+
+bool SdlOs::TakePressed(int scancode) {
+  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= int(pressedSinceQuery.size())) return false;
+  const bool pressed = pressedSinceQuery[size_t(scancode)];
+  pressedSinceQuery[size_t(scancode)] = false;
+  return pressed;
 }
 
 bool SdlOs::GetCursorPos(int* x, int* y) {
@@ -239,6 +251,10 @@ void SdlOs::TranslateEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(event);
       break;
+    case SDL_KEYDOWN:
+      if (event.key.keysym.scancode < int(pressedSinceQuery.size()))
+        pressedSinceQuery[size_t(event.key.keysym.scancode)] = true;
+      break;
     case SDL_MOUSEMOTION:
       TranslateMotion(event);
       break;
@@ -294,11 +310,12 @@ void SdlOs::TranslateWindowEvent(const SDL_Event& event) {
 }
 
 void SdlOs::TranslateMotion(const SDL_Event& event) {
+  // Motion without focus only passes over the window, and the first delta
+  // after focus returns is the jump to where the pointer re-entered: neither
+  // moves the cursor the game sees.
   if (dropNextMotion) {
-    // The first delta after focus comes back holds the jump to where the
-    // pointer re-entered, not a movement.
     dropNextMotion = false;
-  } else {
+  } else if (!unfocused) {
     cursorX += event.motion.xrel;
     cursorY += event.motion.yrel;
   }
@@ -319,10 +336,14 @@ void SdlOs::PostSize(uintptr_t kind) {
 
 void SdlOs::SetFocused(bool gained) {
   dropNextMotion = gained;
+  unfocused = !gained;
   SDL_SetRelativeMouseMode(gained ? SDL_TRUE : SDL_FALSE);
   // NOTE: keys released while another window has focus never reach us; drop
   // every held key so none stays stuck down.
-  if (!gained) SDL_ResetKeyboard();
+  if (!gained) {
+    SDL_ResetKeyboard();
+    pressedSinceQuery.fill(false);
+  }
 }
 
 uintptr_t SdlOs::ButtonFlags() const {

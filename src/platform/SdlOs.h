@@ -5,6 +5,7 @@
 // size and message boxes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -66,6 +67,7 @@ class SdlOs : public Os {
   void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void PostSize(uintptr_t kind);
   void SetFocused(bool focused);
+  bool TakePressed(int scancode);
   uintptr_t ButtonFlags() const;
 
   bool videoReady = false;
@@ -74,6 +76,10 @@ class SdlOs : public Os {
   std::deque<OsMessage> queue;
   bool destroyPosted = false;
   bool dropNextMotion = false;
+  bool unfocused = false;  // after a focus loss, until focus returns
   int cursorX = 0;
   int cursorY = 0;
+  // Keys that went down since their last query, by scancode: a press and
+  // release between two polls still counts once.
+  std::array<bool, 512> pressedSinceQuery{};
 };

@@ -80,6 +80,8 @@ ParticleEmitter::ParticleEmitter(Mesh* mesh, Material* material, Float3 position
     fadeStart = values.fadeStart;
     for (const Float4& key : values.keys) AddColorKey(key.x, key.y, key.z, key.w);
   }
+  // Room for the whole cap up front: spawning never reallocates the list.
+  particles.reserve(maxParticles);
   emitting = true;
 }
 
@@ -101,7 +103,8 @@ void ParticleEmitter::AddColorKey(float r, float g, float b, float t) {
 bool ParticleEmitter::Expired() const { return lifetime != -1 && emitTime > lifetime; }
 
 void ParticleEmitter::Update(float dt) {
-  if (particles.size() < maxParticles && spawnTimer > 1.0f / static_cast<float>(spawnRate)) {
+  if (particles.size() < maxParticles && spawnRate > 0 &&
+      spawnTimer > 1.0f / static_cast<float>(spawnRate)) {
     SpawnParticle();
   }
   for (Entity& particle : particles) {

@@ -6,10 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
+#include "platform/SpriteBatch.h"
+#include "RecordedSprites.h"
 
 namespace {
 
@@ -21,15 +26,20 @@ class BitmapFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDir = std::filesystem::current_path();
-    dir = std::filesystem::path(testing::TempDir()) / "cogmire-font";
+    // One folder per process: CTest runs the cases side by side.
+    dir = std::filesystem::path(testing::TempDir()) / ("cogmire-font-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Fonts");
     std::filesystem::current_path(dir);
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
+    manager->spriteBatch = new SpriteBatch(gpu.Context());
+    const Viewport viewport{0, 0, 1280, 720, 0, 1};
+    gpu.Context()->RSSetViewports(1, &viewport);
   }
   void TearDown() override {
     manager.reset();
     std::filesystem::current_path(previousDir);
+    std::filesystem::remove_all(dir);
   }
   // Writes Fonts/test.fnt and reads it back.
   std::unique_ptr<BitmapFont> Read(const std::string& text) {
@@ -135,6 +145,54 @@ TEST_F(BitmapFontTest, ReadsTheSampleFonts) {
   const BitmapFont lato("Fonts\\Lato-Regular-32.fnt");
   EXPECT_EQ(lato.glyphs.size(), 96u);
   EXPECT_EQ(lato.pageTexture, nullptr);
+}
+
+// Draws one line inside a sprite pass and returns what reached the device.
+std::vector<RecordedSprite> DrawLine(const BitmapFont& font, const std::string& text, RecordingGpu& gpu) {
+  gpu.Clear();
+  resources->spriteBatch->Begin(nullptr, nullptr, nullptr, nullptr);
+  font.DrawString(text, 100, 50, {0.25f, 0.5f, 0.75f, 1});
+  resources->spriteBatch->End();
+  return RecordedSprites(gpu);
+}
+
+TEST_F(BitmapFontTest, DrawsEachGlyphFromItsPenPositionAndAdvances) {
+  AddPageImage("atlas.png");  // 512 x 512
+  const auto font = Read(
+      "page id=0 file=\"atlas.png\"\n"
+      "char id=65   x=10 y=20 width=8 height=12 xoffset=1 yoffset=2 xadvance=9 page=0 chnl=15\n"
+      "char id=10 x=40 y=0 width=2 height=2 xoffset=0 yoffset=-4 xadvance=5\n");
+  const auto one = DrawLine(*font, "A", gpu);
+  ASSERT_EQ(one.size(), 1u);
+  const RecordedSprite& a = one[0];
+  EXPECT_EQ(a.texture, font->pageTexture);
+  EXPECT_EQ((std::vector<float>{a.left, a.top, a.right, a.bottom}), (std::vector<float>{101, 52, 109, 64}));
+  // Source rectangle (10, 20, 18, 32) of the page.
+  EXPECT_EQ((std::vector<float>{a.u0 * 512, a.v0 * 512, a.u1 * 512, a.v1 * 512}),
+            (std::vector<float>{10, 20, 18, 32}));
+  EXPECT_EQ(a.color.x, 0.25f);
+  EXPECT_EQ(a.color.z, 0.75f);
+
+  // "?" has no glyph and leaves no gap; a defined control byte is just a
+  // glyph on the same line.
+  const auto line = DrawLine(*font, "A?A\nA", gpu);
+  ASSERT_EQ(line.size(), 4u);
+  EXPECT_EQ(line[1].left, 110);  // pen 109 + xoffset 1
+  EXPECT_EQ(line[1].top, 52);
+  EXPECT_EQ(line[2].left, 118);
+  EXPECT_EQ(line[2].top, 46);  // the line feed's own yoffset, no new line
+  EXPECT_EQ(line[3].left, 124);
+
+  EXPECT_TRUE(DrawLine(*font, "", gpu).empty());
+  EXPECT_EQ(gpu.Count("DrawIndexed"), 0u);
+}
+
+TEST_F(BitmapFontTest, AFontWithoutItsPageDrawsNothingAndDoesNotFail) {
+  const auto font = Read("page id=0 file=\"gone.png\"\nchar id=65 x=1 width=4 height=4 xadvance=5\n");
+  ASSERT_EQ(font->pageTexture, nullptr);
+  const uint32_t skippedBefore = resources->spriteBatch->SkippedNullTextures();
+  EXPECT_TRUE(DrawLine(*font, "AAA", gpu).empty());
+  EXPECT_EQ(resources->spriteBatch->SkippedNullTextures(), skippedBefore + 3);
 }
 
 TEST_F(BitmapFontTest, AMissingFileGivesAnEmptyFont) {

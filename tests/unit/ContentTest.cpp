@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -122,6 +123,19 @@ int MisorientedTriangles(const Ply& ply) {
   return wrong;
 }
 
+// Triangles whose texture coordinates have no area: the tangent frame the
+// game derives from them would divide by zero.
+int UvDegenerateTriangles(const Ply& ply) {
+  int count = 0;
+  for (size_t i = 0; i + 2 < ply.indices.size(); i += 3) {
+    const PlyVertex &a = ply.vertices[ply.indices[i]], &b = ply.vertices[ply.indices[i + 1]],
+                    &c = ply.vertices[ply.indices[i + 2]];
+    float area = (b.s - a.s) * (c.t - a.t) - (c.s - a.s) * (b.t - a.t);
+    if (std::fabs(area) < 1e-9f) ++count;
+  }
+  return count;
+}
+
 const char* const kModels[] = {"claw",         "saw",       "snakeHead", "snakeBody", "snakeTail",
                                "fuel",         "beelineEnemy", "spinEnemy", "cogmire",   "wheel",
                                "plane",        "cube",      "skybox"};
@@ -166,6 +180,7 @@ TEST(Content, ModelsAreInTheReadersSubsetWithFrontFacesOutside) {
     for (const std::string& problem : ply.problems) ADD_FAILURE() << problem;
     ASSERT_FALSE(ply.indices.empty());
     EXPECT_EQ(MisorientedTriangles(ply), 0);
+    EXPECT_EQ(UvDegenerateTriangles(ply), 0);
   }
 }
 
@@ -207,6 +222,22 @@ TEST(Content, WheelsReachTheGroundUnderTheRobot) {
   EXPECT_NEAR(0.22f + wheel, robot, 0.03f);
 }
 
+TEST(Content, SnakePartsOverlapAtTheirSpacing) {
+  // A segment sits 1.5 radii of its predecessor behind it, along z.
+  struct Extent {
+    float radius, front, back;
+  };
+  auto extent = [](const char* name) {
+    Ply ply = ReadPly(kGame + "Models/" + name + ".ply");
+    Extent e{ply.Radius(), -1e9f, 1e9f};
+    for (const PlyVertex& v : ply.vertices) e.front = std::max(e.front, v.p[2]), e.back = std::min(e.back, v.p[2]);
+    return e;
+  };
+  const Extent head = extent("snakeHead"), body = extent("snakeBody"), tail = extent("snakeTail");
+  const std::pair<Extent, Extent> links[] = {{head, body}, {body, body}, {body, tail}};
+  for (const auto& [ahead, behind] : links) EXPECT_LE(1.5f * ahead.radius, -ahead.back + behind.front);
+}
+
 TEST(Content, FontDescribesPrintableAscii) {
   std::vector<std::string> lines = Lines(ReadText(kGame + "Fonts/consolas.fnt"));
   int chars = 0, nextId = 32;
@@ -233,6 +264,15 @@ TEST(Content, ImagesHaveTheSizesTheGameNeeds) {
   auto [mw, mh] = PngSize(kGame + "Textures/cogmire-menu-bg.png");
   EXPECT_GE(mw, 1920u);
   EXPECT_GE(mh, 1080u);
+}
+
+TEST(Content, TreeStaysSmall) {
+  uintmax_t bytes = 0;
+  for (const char* dir : {"Models", "Textures", "Terrains", "Fonts"})
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kGame + dir))
+      if (entry.is_regular_file()) bytes += entry.file_size();
+  EXPECT_GT(bytes, 0u);
+  EXPECT_LT(bytes, 40u << 20);
 }
 
 TEST(Content, SkyIsABlockCompressedCubeMap) {

@@ -250,6 +250,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandleMessageTest, ::testing::ValuesIn(kMessageCa
                            return name;
                          });
 
+TEST_F(DXGameTest, DragEndBeforeTheDeviceRebuildsNothing) {
+  game->HandleMessage(0, Msg::ExitSizeMove, 0, 0);
+  EXPECT_EQ(game->resizes, 1);
+  EXPECT_TRUE(gpu.calls.empty());
+  EXPECT_EQ(game->renderTargetView, nullptr);
+}
+
 TEST_F(DXGameTest, SecondDeactivationKeepsTheStopTime) {
   Start();
   os.counter = 5000;

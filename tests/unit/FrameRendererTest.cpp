@@ -140,7 +140,10 @@ TEST_F(FrameRendererTest, LoadsTheFiveShadersByName) {
 }
 
 TEST_F(FrameRendererTest, MakesTwoInputLayoutsAndKeepsTheSecond) {
-  const auto layouts = gpu.Find("CreateInputLayout");
+  // The game's layouts are the six-element ones (the sprite batch makes its own).
+  std::vector<const GpuCall*> layouts;
+  for (const GpuCall* call : gpu.Find("CreateInputLayout"))
+    if (call->values[0] == 6) layouts.push_back(call);
   ASSERT_EQ(layouts.size(), 2u);
   // Count, then format and offset of each of the six elements.
   const std::vector<int64_t> table{6,

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/DemoGame.h"
 #include "app/InputState.h"
@@ -38,10 +41,12 @@ inline bool HasBuiltContent() {
          std::filesystem::exists(game / "VertexShader.cso");
 }
 
-// A fresh folder with the given shader files, each holding a few bytes.
+// A fresh folder with the given shader files, each holding a few bytes; one
+// per process, as CTest runs the cases side by side.
 inline std::filesystem::path StandInShaderDir(const std::string& name,
                                               std::initializer_list<const char*> files) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / name;
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   for (const char* file : files) std::ofstream(dir / file) << "// stand-in shader\n";

@@ -52,6 +52,8 @@ class GameplayTestWorld {
     delete camera;
     delete inputState;
     inputState = nullptr;
+    SafeRelease(context);
+    SafeRelease(device);
   }
 
   // An empty mesh registered under name whose bounding radius is radius.

@@ -5,13 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <string>
 
+#include <unistd.h>
+
+#include "RecordedSprites.h"
+#include "app/BitmapFont.h"
+#include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
+#include "platform/SpriteBatch.h"
 
 namespace {
 
@@ -19,10 +27,36 @@ namespace vk {
 constexpr int Enter = 0x0D, Up = 0x26, Down = 0x28, S = 0x53, W = 0x57;
 }
 
+const std::filesystem::path kSamples = COGMIRE_SAMPLES_DIR;
+
+// A working folder with a readable font (the glyph of byte b starts at x = b)
+// and, unless left out, the menu background (a 32 x 32 picture).
+std::filesystem::path MenuContent(bool withBackground) {
+  const auto dir = std::filesystem::path(testing::TempDir()) / ("cogmire-menu-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "Fonts");
+  std::filesystem::create_directories(dir / "Textures");
+  std::filesystem::copy_file(kSamples / "fnt" / "pixantiqua.png", dir / "Fonts" / "page.png");
+  if (withBackground)
+    std::filesystem::copy_file(kSamples / "images" / "basn6a08.png", dir / "Textures" / "cogmire-menu-bg.png");
+  std::ofstream font(dir / "Fonts" / "consolas.fnt");
+  font << "page id=0 file=\"page.png\"\n";
+  for (int byte = 32; byte < 127; ++byte)
+    font << "char id=" << byte << " x=" << byte << " y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=10\n";
+  return dir;
+}
+
 class MenuTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(true); }
+  void Start(bool withBackground) {
+    previousDir = std::filesystem::current_path();
+    std::filesystem::current_path(MenuContent(withBackground));
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
+    manager->spriteBatch = new SpriteBatch(gpu.Context());
+    const Viewport viewport{0, 0, 1280, 720, 0, 1};
+    gpu.Context()->RSSetViewports(1, &viewport);
+    menuFont = new BitmapFont("Fonts\\consolas.fnt");
     inputState = new InputState(&os);
     std::vector<MenuButton> entries;
     for (const char* label : {"Resume", "New Game", "Quit"})
@@ -33,7 +67,17 @@ class MenuTest : public ::testing::Test {
     menu.reset();
     delete inputState;
     inputState = nullptr;
+    delete menuFont;
+    menuFont = nullptr;
     manager.reset();
+    std::filesystem::current_path(previousDir);
+  }
+  std::vector<RecordedSprite> DrawOverlay() {
+    gpu.Clear();
+    resources->spriteBatch->Begin(nullptr, nullptr, nullptr, nullptr);
+    menu->DrawOverlay();
+    resources->spriteBatch->End();
+    return RecordedSprites(gpu);
   }
   // One frame with exactly these keys held.
   void Frame(std::set<int> keys) {
@@ -44,6 +88,7 @@ class MenuTest : public ::testing::Test {
 
   FakeOs os;
   RecordingGpu gpu;
+  std::filesystem::path previousDir;
   std::unique_ptr<ResourceManager> manager;
   std::unique_ptr<Menu> menu;
   // Label of each action run, with the playing flag it saw.
@@ -116,6 +161,55 @@ TEST_F(MenuTest, AnEmptyEntryListIgnoresTheKeys) {
   Frame({vk::Down});
   EXPECT_EQ(menu->selected, 0);
   EXPECT_FALSE(menu->playing);
+}
+
+constexpr Float4 kBeige{245 / 255.0f, 245 / 255.0f, 220 / 255.0f, 1};
+constexpr Float4 kPink{1, 192 / 255.0f, 203 / 255.0f, 1};
+constexpr Float4 kWhite{1, 1, 1, 1};
+
+void ExpectLine(const RecordedLine& line, const std::string& text, float x, float y, Float4 color) {
+  EXPECT_EQ(line.text, text);
+  EXPECT_EQ(line.x, x) << text;
+  EXPECT_EQ(line.y, y) << text;
+  EXPECT_EQ((std::vector<float>{line.color.x, line.color.y, line.color.z, line.color.w}),
+            (std::vector<float>{color.x, color.y, color.z, color.w}))
+      << text;
+}
+
+TEST_F(MenuTest, DrawsBackgroundTitleAndEntriesWithTheSelectionMarked) {
+  menu->selected = 1;
+  const auto sprites = DrawOverlay();
+  ASSERT_FALSE(sprites.empty());
+  const RecordedSprite& background = sprites[0];
+  EXPECT_EQ(background.texture, menu->background);
+  EXPECT_EQ((std::vector<float>{background.left, background.top, background.right, background.bottom}),
+            (std::vector<float>{0, 0, 32, 32}));
+  EXPECT_EQ(background.color.x + background.color.y + background.color.z + background.color.w, 4.0f);
+
+  const auto lines = RecordedLines({sprites.begin() + 1, sprites.end()});
+  ASSERT_EQ(lines.size(), 5u);
+  ExpectLine(lines[0], "Pause", 50, 50, kBeige);
+  ExpectLine(lines[1], "Resume", 100, 100, kWhite);
+  ExpectLine(lines[2], ">", 50, 150, kPink);
+  ExpectLine(lines[3], "New Game", 100, 150, kPink);
+  ExpectLine(lines[4], "Quit", 100, 200, kWhite);
+}
+
+TEST_F(MenuTest, DrawsNothingWhilePlaying) {
+  menu->playing = true;
+  EXPECT_TRUE(DrawOverlay().empty());
+  EXPECT_EQ(gpu.Count("DrawIndexed"), 0u);
+}
+
+TEST_F(MenuTest, AMissingBackgroundLeavesTheTextOnItsOwn) {
+  TearDown();
+  Start(false);
+  ASSERT_EQ(menu->background, nullptr);
+  const auto sprites = DrawOverlay();
+  const auto lines = RecordedLines(sprites);
+  ASSERT_EQ(lines.size(), 5u);
+  ExpectLine(lines[0], "Pause", 50, 50, kBeige);
+  EXPECT_EQ(resources->spriteBatch->SkippedNullTextures(), 1u);
 }
 
 }  // namespace

@@ -204,6 +204,7 @@ TEST_F(ParticleEmitterTest, ColourWalkRestartsAtTheFirstPairAfterTheLastKey) {
   emitter->spawnRate = 1000;
   emitter->maxParticles = 1;
   emitter->particleLifetime = 10;
+  emitter->fadeDuration = 1;
   emitter->AddColorKey(0, 0, 0, 0);
   emitter->AddColorKey(1, 0, 0, 0.1f);
   emitter->Update(0.5f);
@@ -227,6 +228,7 @@ TEST_F(ParticleEmitterTest, FewerThanTwoKeysLeaveTheSpawnTint) {
     emitter->spawnRate = 1000;
     emitter->maxParticles = 1;
     emitter->particleLifetime = 10;
+    emitter->fadeDuration = 1;
     if (keys == 1) emitter->AddColorKey(0.2f, 0.4f, 0.6f, 0);
     for (int i = 0; i < 5; ++i) emitter->Update(0.1f);
     ASSERT_EQ(emitter->particles.size(), 1u);

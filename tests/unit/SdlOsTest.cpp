@@ -149,7 +149,10 @@ TEST_F(SdlOsTest, VirtualCursorFollowsRelativeMotion) {
   EXPECT_EQ(x, 108);
   EXPECT_EQ(y, 48);
 
-  // The first delta after focus returns is the re-entry jump: dropped.
+  // Without focus the pointer only passes over the window; the first delta
+  // after focus returns is the re-entry jump: both dropped.
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushMotion(0, 0, 30, 30);
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   PushMotion(0, 0, 400, 400);
   PushMotion(0, 0, 2, 2);
@@ -157,6 +160,26 @@ TEST_F(SdlOsTest, VirtualCursorFollowsRelativeMotion) {
   os->GetCursorPos(&x, &y);
   EXPECT_EQ(x, 110);
   EXPECT_EQ(y, 50);
+}
+
+TEST_F(SdlOsTest, KeyPressedAndReleasedBetweenPollsCountsOnce) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_RCTRL;
+  SDL_PushEvent(&key);
+  key.type = SDL_KEYUP;
+  SDL_PushEvent(&key);
+  Drain();
+  EXPECT_NE(os->GetAsyncKeyState(0x11), 0);  // either Control
+  EXPECT_EQ(os->GetAsyncKeyState(0x11), 0);  // once only
+  EXPECT_EQ(os->GetAsyncKeyState(0x12), 0);
+
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_W;
+  SDL_PushEvent(&key);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // focus loss forgets it
+  Drain();
+  EXPECT_EQ(os->GetAsyncKeyState('W'), 0);
 }
 
 TEST(SdlOsKeys, EveryPolledKeyHasAScancode) {

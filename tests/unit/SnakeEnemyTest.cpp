@@ -15,7 +15,6 @@ namespace {
 class SnakeEnemyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.AddMesh("snakeTail", 1.0f);
     std::srand(5);
     snake = std::make_unique<SnakeEnemy>(
         Float3{0, 0, 0}, Float3{}, Float3{1, 1, 1}, world.manager->meshes["snakeHead"], nullptr,

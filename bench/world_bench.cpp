@@ -1,0 +1,133 @@
+// World benchmark: the time of one NewGame (about four thousand enemies and
+// 250 pellets) and of one frame's world update with the robot at its start
+// position. Runs on the recording device, so it measures the game's own work.
+// With the generated content tree present it uses the real meshes; otherwise
+// it registers meshes of radius 1 and a 256-pixel-wide terrain.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/DemoGame.h"
+#include "app/InputState.h"
+#include "app/Menu.h"
+#include "assets/Mesh.h"
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "gameplay/BeelineEnemy.h"
+#include "gameplay/Enemy.h"
+#include "gameplay/Player.h"
+#include "platform/FakeOs.h"
+#include "platform/RecordingGpu.h"
+#include "scene/Camera.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// NOTE: on a loaded machine wall time mostly measures waiting for a core;
+// the thread's CPU time is the steadier figure.
+double CpuMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+bool UseContentTree() {
+#ifdef COGMIRE_GAME_DIR
+  const std::filesystem::path game(COGMIRE_GAME_DIR);
+  if (std::filesystem::exists(game / "Models" / "cogmire.ply") && chdir(game.c_str()) == 0) return true;
+#endif
+  return false;
+}
+
+void RegisterStandInMeshes() {
+  resources->camera = new Camera();
+  for (const char* name : {"cogmire", "wheel", "plane", "spinEnemy", "beelineEnemy", "claw", "saw",
+                           "snakeHead", "snakeBody", "snakeTail", "fuelPellet"}) {
+    Mesh* mesh = new Mesh(false, {1, 1, 1}, std::string("Models\\") + name + ".ply");
+    mesh->radius = 1;
+    resources->meshes[name] = mesh;
+  }
+}
+
+}  // namespace
+
+int main() {
+  FakeOs os;
+  RecordingGpu gpu;
+  DemoGame game(&os, &gpu);
+  GpuDevice* device = nullptr;
+  GpuContext* context = nullptr;
+  uint32_t featureLevel = 0;
+  gpu.CreateDevice(&device, &context, &featureLevel);
+  inputState = new InputState(&os);
+  resources = new ResourceManager(device, context, &os);
+
+  const bool content = UseContentTree();
+  if (content) {
+    resources->LoadContent();
+  } else {
+    RegisterStandInMeshes();
+  }
+  game.CreateFontAndMenu();
+  game.LoadWorld();
+  if (!content) resources->terrain->mesh->halfExtent.x = 128;
+
+  std::vector<double> newGame, newGameCpu;
+  for (int i = 0; i < 20; ++i) {
+    const auto start = Clock::now();
+    const double cpuStart = CpuMicros();
+    game.NewGame();
+    newGameCpu.push_back((CpuMicros() - cpuStart) / 1000.0);
+    newGame.push_back(Since(start) / 1000.0);
+  }
+
+  // Playing, with the camera following the robot as soon as the game starts.
+  menu->playing = true;
+  resources->camera->mode = Camera::Follow;
+  resources->camera->UpdateView(0, game.cursorPosition);
+  std::vector<double> frames, framesCpu;
+  for (int i = 0; i < 120; ++i) {
+    inputState->Poll();
+    const auto start = Clock::now();
+    const double cpuStart = CpuMicros();
+    game.UpdateGame(1.0f / 60);
+    framesCpu.push_back(CpuMicros() - cpuStart);
+    frames.push_back(Since(start));
+  }
+
+  // How many objects the culling rule lets through at the start position.
+  const Float3 eye = resources->camera->WorldPosition();
+  size_t nearEnemies = 0, nearBeelines = 0;
+  for (const Enemy* enemy : enemies) {
+    if (enemy->health <= 0 || Distance(enemy->WorldPosition(), eye) >= 100 * enemy->radius) continue;
+    ++nearEnemies;
+    nearBeelines += dynamic_cast<const BeelineEnemy*>(enemy) != nullptr;
+  }
+
+  std::printf("content: %s\n", content ? "generated tree" : "stand-in meshes (radius 1)");
+  std::printf("NewGame: median %.2f ms wall, %.2f ms CPU; max %.2f ms wall (20 runs, %zu enemies)\n",
+              Median(newGame), Median(newGameCpu),
+              *std::max_element(newGame.begin(), newGame.end()), enemies.size());
+  std::printf("world update, robot at start: median %.1f us wall, %.1f us CPU; max %.1f us wall "
+              "(120 frames)\n",
+              Median(frames), Median(framesCpu), *std::max_element(frames.begin(), frames.end()));
+  std::printf("enemies updated per frame: %zu (%zu beeline, each walking all %zu)\n", nearEnemies,
+              nearBeelines, enemies.size());
+  return 0;
+}

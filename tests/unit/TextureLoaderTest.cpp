@@ -1,0 +1,116 @@
+// Routing of image paths: the last four characters, lower-cased, pick the
+// DDS reader; everything else goes to the PNG/JPEG reader. The files are
+// copies of samples under misleading names, so the reader that ran shows in
+// whether the load succeeds.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "assets/TextureLoader.h"
+#include "platform/RecordingGpu.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextureLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("cogmire-textures-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path samples = COGMIRE_SAMPLES_DIR;
+    for (const char* name : {"sky.dds", "sky.DDS", "sky.Dds", "sky.png", "dds"})
+      fs::copy_file(samples / "dds/bgrx8unorm.dds", folder / name);
+    for (const char* name : {"rock.png", "rock.tex", "rock.dds", "png"})
+      fs::copy_file(samples / "images/basn6a08.png", folder / name);
+    device = gpu.Device();
+    context = gpu.Context();
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string Path(const char* name) const { return (folder / name).string(); }
+
+  RecordingGpu gpu;
+  GpuDevice* device = nullptr;
+  GpuContext* context = nullptr;
+  fs::path folder;
+  GpuTexture2D* const staleTexture = reinterpret_cast<GpuTexture2D*>(uintptr_t(0x1000));
+  GpuShaderResourceView* const staleView = reinterpret_cast<GpuShaderResourceView*>(uintptr_t(0x2000));
+};
+
+struct RouteCase {
+  const char* file;
+  bool loads;  // true when the reader chosen by the name can read the content
+};
+
+TEST_F(TextureLoaderTest, LastFourCharactersInAnyCasePickTheReader) {
+  const RouteCase cases[] = {
+      {"sky.dds", true},   {"sky.DDS", true},   {"sky.Dds", true},
+      {"sky.png", false},  // DDS bytes to the image reader
+      {"rock.png", true},  {"rock.tex", true},  // any other extension: image reader
+      {"rock.dds", false},                      // PNG bytes to the DDS reader
+      {"png", true},                            // three characters: no extension
+      {"dds", false},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    GpuShaderResourceView* view = staleView;
+    LoadTextureWith(device, context, &view, nullptr, Path(c.file));
+    EXPECT_EQ(view != nullptr, c.loads);
+    EXPECT_NE(view, staleView);
+    SafeRelease(view);
+  }
+}
+
+TEST_F(TextureLoaderTest, DdsPathIgnoresTheTextureSlot) {
+  GpuShaderResourceView* view = nullptr;
+  GpuTexture2D* texture = staleTexture;
+  LoadTextureWith(device, context, &view, &texture, Path("sky.DDS"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(texture, staleTexture);
+  view->Release();
+
+  view = staleView;
+  LoadTextureWith(device, context, &view, &texture, Path("missing.dds"));
+  EXPECT_EQ(view, nullptr);
+  EXPECT_EQ(texture, staleTexture);
+}
+
+TEST_F(TextureLoaderTest, ImagePathFillsTheTextureSlotWhenAsked) {
+  GpuShaderResourceView* view = nullptr;
+  GpuTexture2D* texture = nullptr;
+  LoadTextureWith(device, context, &view, &texture, Path("rock.png"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(texture, view->GetTexture());
+  view->Release();
+  texture->Release();
+
+  view = staleView;
+  texture = staleTexture;
+  LoadTextureWith(device, context, &view, &texture, Path("missing.jpg"));
+  EXPECT_EQ(view, nullptr);
+  EXPECT_EQ(texture, nullptr);
+}
+
+TEST_F(TextureLoaderTest, EmptyPathTouchesNothing) {
+  GpuShaderResourceView* view = staleView;
+  GpuTexture2D* texture = staleTexture;
+  LoadTextureWith(device, context, &view, &texture, "");
+  EXPECT_EQ(view, staleView);
+  EXPECT_EQ(texture, staleTexture);
+  EXPECT_TRUE(gpu.calls.empty());
+}
+
+TEST_F(TextureLoaderTest, BackslashPathsOpenTheirFiles) {
+  std::string path = Path("rock.png");
+  std::replace(path.begin(), path.end(), '/', '\\');
+  GpuShaderResourceView* view = nullptr;
+  LoadTextureWith(device, context, &view, nullptr, path);
+  EXPECT_NE(view, nullptr);
+  SafeRelease(view);
+}
+
+}  // namespace
