@@ -93,8 +93,8 @@ double Median(std::vector<double> values) {
 int main() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   // As the game does at start-up: keep llvmpipe's per-frame memory mapped.
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc accepts
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());

@@ -3,6 +3,7 @@
 // position. Runs on the recording device, so it measures the game's own work.
 // With the generated content tree present it uses the real meshes; otherwise
 // it registers meshes of radius 1 and a 256-pixel-wide terrain.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,14 @@ double Median(std::vector<double> values) {
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// NOTE: on a loaded machine wall time mostly measures waiting for a core;
+// the thread's CPU time is the steadier figure.
+double CpuMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 bool UseContentTree() {
@@ -79,10 +88,12 @@ int main() {
   game.LoadWorld();
   if (!content) resources->terrain->mesh->halfExtent.x = 128;
 
-  std::vector<double> newGame;
+  std::vector<double> newGame, newGameCpu;
   for (int i = 0; i < 20; ++i) {
     const auto start = Clock::now();
+    const double cpuStart = CpuMicros();
     game.NewGame();
+    newGameCpu.push_back((CpuMicros() - cpuStart) / 1000.0);
     newGame.push_back(Since(start) / 1000.0);
   }
 
@@ -90,11 +101,13 @@ int main() {
   menu->playing = true;
   resources->camera->mode = Camera::Follow;
   resources->camera->UpdateView(0, game.cursorPosition);
-  std::vector<double> frames;
+  std::vector<double> frames, framesCpu;
   for (int i = 0; i < 120; ++i) {
     inputState->Poll();
     const auto start = Clock::now();
+    const double cpuStart = CpuMicros();
     game.UpdateGame(1.0f / 60);
+    framesCpu.push_back(CpuMicros() - cpuStart);
     frames.push_back(Since(start));
   }
 
@@ -108,10 +121,12 @@ int main() {
   }
 
   std::printf("content: %s\n", content ? "generated tree" : "stand-in meshes (radius 1)");
-  std::printf("NewGame: median %.2f ms, max %.2f ms (20 runs, %zu enemies)\n", Median(newGame),
+  std::printf("NewGame: median %.2f ms wall, %.2f ms CPU; max %.2f ms wall (20 runs, %zu enemies)\n",
+              Median(newGame), Median(newGameCpu),
               *std::max_element(newGame.begin(), newGame.end()), enemies.size());
-  std::printf("world update, robot at start: median %.1f us, max %.1f us (120 frames)\n",
-              Median(frames), *std::max_element(frames.begin(), frames.end()));
+  std::printf("world update, robot at start: median %.1f us wall, %.1f us CPU; max %.1f us wall "
+              "(120 frames)\n",
+              Median(frames), Median(framesCpu), *std::max_element(frames.begin(), frames.end()));
   std::printf("enemies updated per frame: %zu (%zu beeline, each walking all %zu)\n", nearEnemies,
               nearBeelines, enemies.size());
   return 0;

@@ -32,7 +32,9 @@ bool WriteBitmapFont(const std::string& dir, const std::string& fontPath, int pi
   int base = int(std::lround(ascent * scale));
   int lineHeight = int(std::lround((ascent - descent + gap) * scale));
 
-  const int pageW = 512, pageH = 512, pad = 2;
+  // Glyphs carry a dark outline so tinted text reads on any ground; the
+  // outline is part of the glyph box, so the font's offsets include it.
+  const int pageW = 512, pageH = 512, pad = 2, outline = 2;
   std::vector<unsigned char> page(size_t(pageW) * pageH, 0);
   struct CharLine {
     int id, x, y, w, h, xoff, yoff, adv;
@@ -44,22 +46,39 @@ bool WriteBitmapFont(const std::string& dir, const std::string& fontPath, int pi
     stbtt_GetCodepointBitmapBox(&font, c, scale, scale, &x0, &y0, &x1, &y1);
     stbtt_GetCodepointHMetrics(&font, c, &advance, &bearing);
     int w = x1 - x0, h = y1 - y0;
-    if (penX + w + pad > pageW) {
+    const int boxW = w > 0 ? w + 2 * outline : 0, boxH = h > 0 ? h + 2 * outline : 0;
+    if (penX + boxW + pad > pageW) {
       penX = pad;
       penY += rowH + pad;
       rowH = 0;
     }
-    if (penY + h + pad > pageH) return false;
+    if (penY + boxH + pad > pageH) return false;
     if (w > 0 && h > 0)
-      stbtt_MakeCodepointBitmap(&font, &page[size_t(penY) * pageW + penX], w, h, pageW, scale, scale, c);
-    chars.push_back({c, penX, penY, w, h, x0, base + y0, int(std::lround(advance * scale))});
-    penX += w + pad;
-    rowH = std::max(rowH, h);
+      stbtt_MakeCodepointBitmap(&font, &page[size_t(penY + outline) * pageW + penX + outline], w, h, pageW,
+                                scale, scale, c);
+    const int shift = boxW > 0 ? outline : 0;
+    chars.push_back({c, penX, penY, boxW, boxH, x0 - shift, base + y0 - shift, int(std::lround(advance * scale))});
+    penX += boxW + pad;
+    rowH = std::max(rowH, boxH);
   }
 
+  // White glyph over a black disc-dilated copy of itself.
   Image img(pageW, pageH, {1, 1, 1, 0});
-  for (int y = 0; y < pageH; ++y)
-    for (int x = 0; x < pageW; ++x) img.At(x, y) = {1, 1, 1, page[size_t(y) * pageW + x] / 255.0f};
+  for (int y = 0; y < pageH; ++y) {
+    for (int x = 0; x < pageW; ++x) {
+      float ring = 0;
+      for (int dy = -outline; dy <= outline; ++dy)
+        for (int dx = -outline; dx <= outline; ++dx) {
+          const int sx = x + dx, sy = y + dy;
+          if (dx * dx + dy * dy > outline * outline + 1 || sx < 0 || sy < 0 || sx >= pageW || sy >= pageH) continue;
+          ring = std::max(ring, page[size_t(sy) * pageW + sx] / 255.0f);
+        }
+      const float glyph = page[size_t(y) * pageW + x] / 255.0f;
+      const float alpha = glyph + ring * (1 - glyph);
+      const float grey = alpha > 0 ? glyph / alpha : 1;
+      img.At(x, y) = {grey, grey, grey, alpha};
+    }
+  }
   if (!img.WritePng(dir + "consolas_0.png")) return false;
 
   FILE* f = std::fopen((dir + "consolas.fnt").c_str(), "wb");

@@ -78,7 +78,9 @@ struct ProfilePoint {
   bool crease = false;  // hard edge: the next span gets its own vertices
 };
 
-// Revolves the profile around the y axis with `segments` sides. Normals are
+// Revolves the profile around the y axis with `segments` sides. The profile
+// must run from the bottom of the axis to the top: the span normals point to
+// its right, which is outward only in that direction. Normals are
 // smooth around the axis; `smoothProfile` also smooths them along it between
 // creases. u runs around the axis across uv.u0..u1, t maps to uv.v0..v1.
 MeshBuilder Lathe(const std::vector<ProfilePoint>& profile, int segments, UvRect uv, bool smoothProfile = true,

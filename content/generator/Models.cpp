@@ -61,12 +61,13 @@ MeshBuilder Robot() {
 
 MeshBuilder Wheel() {
   // wheel.png: v bands hub (0 - 0.3), sidewall (0.3 - 0.4), tread (0.4 - 0.6).
-  MeshBuilder m = Lathe({{0.0f, 0.07f, 0.0f},
-                         {0.15f, 0.07f, 0.3f, true},
-                         {0.26f, 0.055f, 0.4f, true},
-                         {0.26f, -0.055f, 0.6f, true},
+  // The profile runs up the axis like every lathe's: its normals point outward.
+  MeshBuilder m = Lathe({{0.0f, -0.07f, 1.0f},
                          {0.15f, -0.07f, 0.7f, true},
-                         {0.0f, -0.07f, 1.0f}},
+                         {0.26f, -0.055f, 0.6f, true},
+                         {0.26f, 0.055f, 0.4f, true},
+                         {0.15f, 0.07f, 0.3f, true},
+                         {0.0f, 0.07f, 0.0f}},
                         12, {0, 0, 1, 1}, false);
   MeshBuilder out;
   out.Append(m, kAxisX);

@@ -1,9 +1,11 @@
 // The ASCII PLY subset: the header is skipped up to "end_header", then every
 // line is a vertex (x y z nx ny nz s t) or a face (3 or 4 indices), told apart
 // by its first two characters. The header's declarations are never read.
-#include <cstdlib>
-#include <fstream>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "assets/DecimalText.h"
 #include "assets/Mesh.h"
@@ -14,23 +16,25 @@ namespace {
 constexpr int kTokens = 8;
 
 // Token k runs from the k-th space (which belongs to it) up to the next one;
-// tokens past the eighth are dropped, and missing ones are empty.
+// tokens past the eighth are dropped, and missing ones are empty. The same
+// walk counts every space of the line.
 struct Tokens {
   const char* begin[kTokens];
   const char* end[kTokens];
+  int spaces = 0;
 };
 
-Tokens SplitTokens(const std::string& line) {
+Tokens SplitTokens(std::string_view line) {
   Tokens tokens;
   const char* const lineEnd = line.data() + line.size();
-  int counter = 0;
   tokens.begin[0] = line.data();
-  for (const char* p = line.data(); p < lineEnd && counter < kTokens; ++p) {
+  for (const char* p = line.data(); p < lineEnd; ++p) {
     if (*p != ' ') continue;
-    tokens.end[counter] = p;
-    if (++counter < kTokens) tokens.begin[counter] = p;
+    const int counter = tokens.spaces++;
+    if (counter < kTokens) tokens.end[counter] = p;
+    if (counter + 1 < kTokens) tokens.begin[counter + 1] = p;
   }
-  for (; counter < kTokens; ++counter) {
+  for (int counter = tokens.spaces; counter < kTokens; ++counter) {
     tokens.end[counter] = lineEnd;
     if (counter + 1 < kTokens) tokens.begin[counter + 1] = lineEnd;
   }
@@ -38,12 +42,6 @@ Tokens SplitTokens(const std::string& line) {
 }
 
 double TokenValue(const Tokens& tokens, int k) { return ReadDecimal(tokens.begin[k], tokens.end[k]); }
-
-int CountSpaces(const std::string& line) {
-  int spaces = 0;
-  for (const char c : line) spaces += c == ' ';
-  return spaces;
-}
 
 // Truncates toward zero; a value no index can have becomes one that fails
 // the range check instead of an undefined conversion.
@@ -63,11 +61,10 @@ void ReadVertex(Mesh& mesh, const Tokens& tokens) {
   mesh.vertices.push_back(vertex);
 }
 
-void ReadFace(Mesh& mesh, const std::string& line, const Tokens& tokens) {
-  const int spaces = CountSpaces(line);
+void ReadFace(Mesh& mesh, const Tokens& tokens) {
   const uint32_t i1 = ToIndex(TokenValue(tokens, 1)), i2 = ToIndex(TokenValue(tokens, 2));
   const uint32_t i3 = ToIndex(TokenValue(tokens, 3)), i4 = ToIndex(TokenValue(tokens, 4));
-  if (spaces == 4) {
+  if (tokens.spaces == 4) {
     mesh.AddTriangle(i2, i4, i1);
     mesh.AddTriangle(i4, i2, i3);
   } else {
@@ -75,27 +72,36 @@ void ReadFace(Mesh& mesh, const std::string& line, const Tokens& tokens) {
   }
 }
 
+void ReadLine(Mesh& mesh, std::string_view line) {
+  // Too short to classify: there is no second character to look at.
+  if (line.length() < 2) return;
+  if (line[1] != ' ') ReadVertex(mesh, SplitTokens(line));
+  if ((line[0] == '3' || line[0] == '4') && line[1] == ' ') ReadFace(mesh, SplitTokens(line));
+}
+
 }  // namespace
 
 void LoadPly(Mesh& mesh, const std::string& filename) {
-  std::ifstream file(NativePath(filename));
-  if (!file) return;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(filename, &bytes)) return;
   mesh.sourceFile = filename;
   mesh.sourceLine = 0;
 
-  std::string line;
+  const char* p = reinterpret_cast<const char*>(bytes.data());
+  const char* const fileEnd = p + bytes.size();
   bool inBody = false;
-  while (std::getline(file, line)) {
+  // Lines end at LF; the text after the last LF is a line only if not empty.
+  while (p < fileEnd) {
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(fileEnd - p)));
+    const char* lineEnd = newline ? newline : fileEnd;
+    std::string_view line(p, size_t(lineEnd - p));
+    p = newline ? newline + 1 : fileEnd;
     ++mesh.sourceLine;
     // NOTE: the files are written with CR LF as often as LF; drop the CR the
     // way a text-mode read on the original platform does.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    // Too short to classify: there is no second character to look at.
-    if (inBody && line.length() >= 2) {
-      if (line[1] != ' ') ReadVertex(mesh, SplitTokens(line));
-      if ((line[0] == '3' || line[0] == '4') && line[1] == ' ') ReadFace(mesh, line, SplitTokens(line));
-    }
+    if (inBody) ReadLine(mesh, line);
     if (line == "end_header") inBody = true;
   }
 }

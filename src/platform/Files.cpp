@@ -2,6 +2,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 std::string NativePath(const std::string& path) {
@@ -12,7 +13,11 @@ std::string NativePath(const std::string& path) {
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
   out->clear();
-  std::ifstream file(NativePath(path), std::ios::binary);
+  const std::string native = NativePath(path);
+  // NOTE: a folder opens as a stream on Linux and reports a bogus size.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(native, error)) return false;
+  std::ifstream file(native, std::ios::binary);
   if (!file) return false;
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();

@@ -202,6 +202,13 @@ class RecordingContext : public GpuContext {
 
   void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box, const void* data,
                          uint32_t rowPitch, uint32_t depthPitch) override {
+    if (!gpu.logContextCalls && resource && data && !box &&
+        resource->GetKind() == GpuResource::Kind::Buffer) {
+      auto* buffer = static_cast<RecordingBuffer*>(resource);
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      buffer->contents.assign(bytes, bytes + buffer->GetDesc().byteWidth);
+      return;
+    }
     GpuCall call{"UpdateSubresource", subresource, {resource}, {box ? 1 : 0, rowPitch, depthPitch}, {}};
     if (resource && data && resource->GetKind() == GpuResource::Kind::Buffer) {
       auto* buffer = static_cast<RecordingBuffer*>(resource);
@@ -277,6 +284,7 @@ class RecordingContext : public GpuContext {
     return objects;
   }
   void Log(const char* name, uint32_t slot, std::vector<const void*> objects, std::vector<int64_t> values = {}) {
+    if (!gpu.logContextCalls) return;
     gpu.calls.push_back({name, slot, std::move(objects), std::move(values), {}});
   }
   RecordingGpu& gpu;

@@ -55,6 +55,9 @@ class RecordingGpu : public GpuPlatform {
   uint32_t msaaQuality = 4;
   // Paths of shaders whose creation should fail (tests of start-up failures).
   std::vector<std::string> failingShaders;
+  // Off: context calls still change state (buffer contents, viewport) but are
+  // not kept, for runs of many thousand frames that read no log.
+  bool logContextCalls = true;
 
   // Calls with this name, in order.
   std::vector<const GpuCall*> Find(const std::string& name) const;

@@ -19,13 +19,9 @@ need_tools() {
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local packages="xvfb xdotool imagemagick"
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get install -y --no-install-recommends $packages
-  else
-    echo "missing: ${missing[*]}; run: sudo apt-get install -y --no-install-recommends $packages" >&2
-    exit 1
-  fi
+  # The project's scripts install these; a test never installs anything.
+  echo "missing: ${missing[*]}; run ./test.sh, or: apt-get install -y --no-install-recommends xvfb xdotool imagemagick" >&2
+  exit 1
 }
 need_tools
 
@@ -36,13 +32,6 @@ fail() {
   exit 1
 }
 
-# A free display number.
-DISPLAY_NUMBER=90
-while [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] || [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ]; do
-  DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
-done
-export DISPLAY=:$DISPLAY_NUMBER
-
 XVFB_PID=
 GAME_PID=
 cleanup() {
@@ -51,10 +40,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$DISPLAY" -screen 0 1600x900x24 -nolisten tcp >"$OUT_DIR/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to fd 3.
+rm -f "$OUT_DIR/display"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$OUT_DIR/display" >"$OUT_DIR/xvfb.log" 2>&1 &
 XVFB_PID=$!
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+for _ in $(seq 100); do [ -s "$OUT_DIR/display" ] && break; sleep 0.1; done
+[ -s "$OUT_DIR/display" ] || fail "Xvfb did not start (see $OUT_DIR/xvfb.log)"
+export DISPLAY=":$(head -n 1 "$OUT_DIR/display")"
 
 (cd "$GAME_DIR" && exec ./cogmire) >"$OUT_DIR/game.log" 2>&1 &
 GAME_PID=$!
@@ -86,41 +78,46 @@ colour_share() {
     -fuzz 12% -fill white -opaque "$colour" -fill black +opaque white -format '%[fx:mean]' info:
 }
 
-expect_colour() {
-  local what=$1 share
-  share=$(colour_share "${@:2}")
-  awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "$what: no $7 pixels (share $share)"
-  echo "ok: $what (share $share)"
-}
-
-# One key, held long enough for a frame to poll it, then released for long
-# enough that the next press is fresh.
-press() {
-  xdotool keydown --window "$WINDOW" "$1"
-  sleep 0.3
-  xdotool keyup --window "$WINDOW" "$1"
-  sleep 0.4
-}
-
 alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended unexpectedly (see $OUT_DIR/game.log)"; }
 
-sleep 3
-alive
-shot 01-start-menu
-expect_colour "start menu title" 01-start-menu 160 40 50 50 'rgb(245,245,220)'
-expect_colour "selected entry" 01-start-menu 260 40 50 100 'rgb(255,192,203)'
+# Screenshots until the colour shows in the box (software rendering on a busy
+# machine can take a second or more per frame).
+wait_for_colour() {
+  local what=$1 image=$2 share
+  for _ in $(seq 60); do
+    alive
+    shot "$image"
+    share=$(colour_share "${@:2}")
+    if awk -v s="$share" 'BEGIN { exit !(s > 0.002) }'; then
+      echo "ok: $what (share $share)"
+      return 0
+    fi
+    sleep 0.5
+  done
+  fail "$what: no $7 pixels in $image.png"
+}
+
+# One key held across at least one polled frame, then every key released for
+# at least one frame, so that the next press is fresh.
+HOLD=${COGMIRE_E2E_HOLD:-1.5}
+press() {
+  xdotool keydown --window "$WINDOW" "$1"
+  sleep "$HOLD"
+  xdotool keyup --window "$WINDOW" "$1"
+  sleep "$HOLD"
+}
+
+wait_for_colour "start menu title" 01-start-menu 160 40 50 50 'rgb(245,245,220)'
+wait_for_colour "New Game selected" 01-start-menu 260 40 50 100 'rgb(255,192,203)'
 
 press Return
-sleep 1
-alive
-shot 02-playing
 # Full fuel is drawn in dark green at (10, 10).
-expect_colour "fuel read-out" 02-playing 200 40 10 10 'rgb(0,128,0)'
+wait_for_colour "fuel read-out" 02-playing 200 40 10 10 'rgb(0,128,0)'
 
 xdotool keydown --window "$WINDOW" w
 sleep 2
 xdotool keyup --window "$WINDOW" w
-sleep 0.5
+sleep "$HOLD"
 alive
 shot 03-after-driving
 CHANGED=$(compare -metric AE -fuzz 5% "$OUT_DIR/02-playing.png" "$OUT_DIR/03-after-driving.png" null: 2>&1 || true)
@@ -129,18 +126,14 @@ awk -v c="$CHANGED" 'BEGIN { exit !(c > 10000) }' || fail "driving changed only 
 echo "ok: driving changed $CHANGED pixels"
 
 press Escape
-sleep 0.5
-alive
-shot 04-pause-menu
-expect_colour "pause menu title" 04-pause-menu 160 40 50 50 'rgb(245,245,220)'
-expect_colour "Resume selected" 04-pause-menu 260 40 50 100 'rgb(255,192,203)'
+wait_for_colour "pause menu title" 04-pause-menu 160 40 50 50 'rgb(245,245,220)'
+wait_for_colour "Resume selected" 04-pause-menu 260 40 50 100 'rgb(255,192,203)'
 
 press Down
 press Down
-shot 05-quit-selected
-expect_colour "Quit selected" 05-quit-selected 260 40 50 200 'rgb(255,192,203)'
+wait_for_colour "Quit selected" 05-quit-selected 260 40 50 200 'rgb(255,192,203)'
 xdotool keydown --window "$WINDOW" Return
-sleep 0.3
+sleep "$HOLD"
 xdotool keyup --window "$WINDOW" Return 2>/dev/null || true
 
 STATUS=

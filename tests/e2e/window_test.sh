@@ -65,33 +65,26 @@ done
 [[ $first =~ $stats ]] || fail "title never showed frame statistics: '$first'"
 echo "title: $first"
 
-# Waits up to $1 tenths of a second for the title to differ from $2.
-changes_within() {
-  local now
-  for _ in $(seq "$1"); do
-    now=$(title)
-    if [[ $now != "$2" ]]; then
-      [[ $now =~ $stats ]] || fail "title lost its form: '$now'"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+# How many times the title is set within $1 seconds (same text included).
+title_sets() { "$helper" titles "$window" "$1" || fail "could not watch the title"; }
 
-changes_within 30 "$first" || fail "title did not change within 3 s"
+sets=$(title_sets 2.5)
+((sets >= 1)) || fail "title not updated within 2.5 s"
+[[ $(title) =~ $stats ]] || fail "title lost its form: '$(title)'"
+echo "title updated $sets times in 2.5 s"
 
-# Focus in, then away: the loop pauses and the statistics stop.
+# Focus in, then away: the loop pauses and the statistics stop. The focus
+# change reaches the game a frame or two late, hence the settling time.
 "$helper" focus "$window" || fail "could not focus the game window"
 sleep 0.5
 "$helper" focus root || fail "could not move the focus away"
-sleep 1.0
-paused=$(title)
-sleep 2.5
-[[ $(title) == "$paused" ]] || fail "title kept changing without focus"
+sleep 1.5
+sets=$(title_sets 2.5)
+((sets == 0)) || fail "title updated $sets times in 2.5 s without focus"
 running || fail "the game exited while paused"
 "$helper" focus "$window" || fail "could not give the focus back"
-changes_within 30 "$paused" || fail "title did not change again after focus returned"
+sets=$(title_sets 4)
+((sets >= 1)) || fail "title not updated within 4 s of focus returning"
 echo "focus loss paused the frames; focus return resumed them"
 
 # A window-manager close: the game must end by itself with status 0.

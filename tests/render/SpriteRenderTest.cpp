@@ -118,4 +118,38 @@ TEST_F(SpriteRenderTest, TexturedQuadsShowTheirTexels) {
   }
 }
 
+// The heightmap builder's read-back: a staging copy of a loaded texture,
+// mapped for reading, row by row at the reported pitch (33 pixels wide here,
+// so a driver-padded row would show).
+TEST_F(SpriteRenderTest, LoadedTextureReadsBackThroughAStagingCopy) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFileBytes(std::string(COGMIRE_SAMPLES_DIR) + "/images/jpg-size-33x33.png", &bytes));
+  DecodedImage expected;
+  ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &expected));
+  GpuTexture2D* texture = nullptr;
+  GpuShaderResourceView* view = nullptr;
+  ASSERT_TRUE(CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), &texture, &view));
+  Texture2DDesc desc = texture->Desc();
+  desc.usage = Usage::Staging;
+  desc.bindFlags = 0;
+  desc.cpuAccessFlags = CpuAccess::Read;
+  desc.miscFlags = 0;
+  GpuTexture2D* staging = nullptr;
+  ASSERT_TRUE(device->CreateTexture2D(desc, nullptr, &staging));
+  context->CopyResource(staging, texture);
+  MappedSubresource mapped;
+  ASSERT_TRUE(context->Map(staging, 0, MapType::Read, &mapped));
+  ASSERT_GE(mapped.rowPitch, 33u * 4);
+  int wrong = 0;
+  for (uint32_t y = 0; y < 33; ++y)
+    if (std::memcmp(static_cast<const uint8_t*>(mapped.data) + y * mapped.rowPitch,
+                    expected.rgba.data() + y * 33 * 4, 33 * 4) != 0)
+      ++wrong;
+  context->Unmap(staging, 0);
+  EXPECT_EQ(wrong, 0);
+  staging->Release();
+  view->Release();
+  texture->Release();
+}
+
 }  // namespace

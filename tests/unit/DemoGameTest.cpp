@@ -3,9 +3,20 @@
 // key, the cursor, pellet pick-up and enemy culling, and start-up failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <regex>
 
 #include "GameTestFixture.h"
+#include "scene/Light.h"
+#include "scene/ParticleEmitter.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// "Quit" ends the process without the teardown, so everything is still
+// allocated at exit; the leak check is not meant for that one child.
+bool quitWithoutTeardown = false;
+extern "C" int __lsan_is_turned_off() { return quitWithoutTeardown ? 1 : 0; }
+#endif
 
 namespace {
 
@@ -238,6 +249,58 @@ TEST_F(GameTest, OnlyLivingEnemiesWithin100RadiiAreUpdatedAndDrawn) {
   EXPECT_EQ(enemies.size(), placed.size());
 }
 
+TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {
+  // In the menu nothing is copied.
+  resources->frameConstants.lightCount = -1;
+  resources->objectConstants.view = Float4x4{};
+  Frame();
+  EXPECT_EQ(resources->frameConstants.lightCount, -1);
+  EXPECT_EQ(resources->objectConstants.view.m[0][0], 0.0f);
+
+  StartPlaying();
+  // Seven more lights than the one of the world: only seven records fit.
+  for (int i = 1; i <= 7; ++i)
+    resources->lights.push_back(new Light({float(i), 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr));
+  // The view copied is the one the camera holds before this frame's update.
+  Float4x4 marker = MatrixIdentity();
+  marker.m[3][1] = 42;
+  resources->camera->view = marker;
+  Frame();
+  const FrameConstants& frame = resources->frameConstants;
+  EXPECT_EQ(frame.lightCount, kMaxLightRecords);
+  EXPECT_EQ(frame.lightRecords[0].lightPosition, (Float3{400, 500, 600}));
+  for (int i = 1; i < kMaxLightRecords; ++i) EXPECT_EQ(frame.lightRecords[i].lightPosition.x, float(i));
+  EXPECT_EQ(resources->objectConstants.view.m[3][1], 42.0f);
+  EXPECT_EQ(std::memcmp(&resources->objectConstants.projection, &resources->camera->projection,
+                        sizeof(Float4x4)),
+            0);
+}
+
+TEST_F(GameTest, ExpiredEmittersAreRetiredAfterTheUpdate) {
+  StartPlaying();
+  const size_t before = resources->emitters.size();
+  const struct {
+    float lifetime, emitTime;
+    bool stays;
+  } cases[] = {{2, 2.5f, false}, {2, 1, true}, {-1, 100, true}, {2, 2, true}, {0.5f, 9, false}};
+  std::vector<ParticleEmitter*> added;
+  for (const auto& c : cases) {
+    auto* emitter = new ParticleEmitter(nullptr, nullptr, {0, 0, 0}, Explosion);
+    emitter->emitting = false;  // the timers stand still
+    emitter->lifetime = c.lifetime;
+    emitter->emitTime = c.emitTime;
+    resources->emitters.push_back(emitter);
+    added.push_back(emitter);
+  }
+  Frame();
+  const auto& emitters = resources->emitters;
+  EXPECT_EQ(emitters.size(), before + 3);
+  for (size_t i = 0; i < added.size(); ++i) {
+    const bool listed = std::find(emitters.begin(), emitters.end(), added[i]) != emitters.end();
+    EXPECT_EQ(listed, cases[i].stays) << i;
+  }
+}
+
 TEST_F(GameTest, MouseButtonsCaptureAndReleaseTheMouse) {
   game->HandleMessage(os.window, Msg::LButtonDown, 0, MakeLParam(10, 20));
   EXPECT_TRUE(os.captured);
@@ -257,6 +320,9 @@ TEST_F(GameTest, ResizeSetsTheCameraAspectRatio) {
 TEST_F(GameTest, QuitEndsTheProcessWithStatusZero) {
   EXPECT_EXIT(
       {
+#if defined(__SANITIZE_ADDRESS__)
+        quitWithoutTeardown = true;
+#endif
         Tap(vk::Down);
         Frame({vk::Enter});
       },

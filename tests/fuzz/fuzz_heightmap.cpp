@@ -1,0 +1,142 @@
+// Feeds arbitrary bytes as the terrain's heightmap image through the grid
+// builder on the recording device, then asks the ground query about points
+// inside the grid, on its edges and outside it. Off the grid the answer must
+// be the zero record; on it, a finite height between the lowest and highest
+// corner and a unit normal facing up.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "assets/Mesh.h"
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "platform/FakeOs.h"
+#include "platform/Fatal.h"
+#include "platform/RecordingGpu.h"
+
+namespace {
+
+constexpr Float3 kScale{3.0f, 0.45f, 3.0f};  // the game's terrain
+// Bigger grids only cost memory and time: the reader's own limits are fuzzed
+// by the image targets.
+constexpr uint64_t kMaxPixels = 1u << 20;
+
+RecordingGpu gpu;
+FakeOs os;
+
+// The builder reads a file, so each input goes through a scratch file, in
+// memory where the system offers it. The working directory stays as it is:
+// libFuzzer writes its corpus relative to it.
+std::string ScratchPath() {
+  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return folder + "/cogmire_heightmap_fuzz_" + std::to_string(getpid()) + ".png";
+}
+
+// One terrain for the whole run (its registry names may exist only once; its
+// folder does not exist); each input's grid is lent to it for the queries.
+Terrain* SharedTerrain() {
+  static Terrain* terrain = [] {
+    GpuDevice* device = nullptr;
+    GpuContext* context = nullptr;
+    uint32_t level = 0;
+    gpu.CreateDevice(&device, &context, &level);
+    new ResourceManager(device, context, &os);
+    return new Terrain(kScale, true, "Fuzz", 300, 300);
+  }();
+  return terrain;
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// The width and height of the PNG header chunk (which libpng insists comes first).
+bool SmallEnoughPng(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 24) return false;
+  for (int i = 0; i < 8; ++i)
+    if (data[i] != kSignature[i]) return false;
+  const uint64_t width = BigEndian32(data + 16), height = BigEndian32(data + 20);
+  return width * height <= kMaxPixels;
+}
+
+bool IsZeroRecord(const Vertex& v) {
+  const float* fields = &v.position.x;
+  for (size_t i = 0; i < sizeof(Vertex) / sizeof(float); ++i)
+    if (fields[i] != 0.0f) return false;
+  return true;
+}
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// Lowest and highest corner height of the cell under grid point (i, j) onwards.
+void CellHeights(const Mesh& grid, uint32_t i, uint32_t j, float* low, float* high) {
+  const uint32_t H = grid.heightmapDesc.height;
+  *low = INFINITY, *high = -INFINITY;
+  for (uint32_t di = 0; di < 2; ++di) {
+    for (uint32_t dj = 0; dj < 2; ++dj) {
+      const float y = grid.vertices[size_t(i + di) * H + j + dj].position.y * kScale.y;
+      *low = std::fmin(*low, y), *high = std::fmax(*high, y);
+    }
+  }
+}
+
+// Grid coordinates (gx, gz) to the world point the query is asked about.
+void Query(const Terrain& terrain, const Mesh& grid, float gx, float gz) {
+  const float x = (gx - grid.halfExtent.x) * kScale.x;
+  const float z = (gz - grid.halfExtent.z) * kScale.z;
+  const Vertex answer = terrain.QuerySurface(x, 123.0f, z);
+  const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
+  const float cx = std::floor(x / kScale.x + grid.halfExtent.x);
+  const float cz = std::floor(z / kScale.z + grid.halfExtent.z);
+  const bool onGrid = cx >= 0 && cz >= 0 && cx < float(W) - 1 && cz < float(H) - 1;
+  if (!onGrid) {
+    Check(IsZeroRecord(answer));
+    return;
+  }
+  float low = 0, high = 0;
+  CellHeights(grid, uint32_t(cx), uint32_t(cz), &low, &high);
+  const float slack = 1e-3f * (1.0f + std::fabs(high));
+  Check(std::isfinite(answer.position.y));
+  Check(answer.position.y >= low - slack && answer.position.y <= high + slack);
+  Check(answer.position.x == x && answer.position.z == z);
+  const Float3 n = answer.normal;
+  Check(std::fabs(n.x * n.x + n.y * n.y + n.z * n.z - 1.0f) < 1e-3f);
+  Check(n.y > 0.0f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Terrain* terrain = SharedTerrain();
+  if (!SmallEnoughPng(data, size)) return 0;
+  static const std::string path = ScratchPath();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  try {
+    Mesh grid(true, kScale, path);
+    const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
+    Check(grid.vertices.size() == size_t(W) * H);
+    for (const uint32_t index : grid.indices) Check(index < grid.vertices.size());
+    terrain->heightmapMesh = &grid;
+    const float w = float(W), h = float(H);
+    const float points[][2] = {
+        {0, 0},        {0.5f, 0.5f},        {w / 2, h / 2},     {w - 1.5f, h - 1.5f},
+        {w - 1, 0.5f}, {0.5f, h - 1},       {w - 1.001f, 0.25f}, {-0.001f, 0.5f},
+        {0.5f, -1},    {w + 3, h / 2},      {w / 3, h * 0.7f},  {1e9f, 1e9f},
+        {NAN, 0.5f},   {0.5f, INFINITY},
+    };
+    for (const auto& p : points) Query(*terrain, grid, p[0], p[1]);
+    terrain->heightmapMesh = nullptr;
+  } catch (const FatalError&) {
+  }
+  gpu.Clear();  // the log would otherwise grow with every input
+  return 0;
+}

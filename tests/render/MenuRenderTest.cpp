@@ -1,0 +1,133 @@
+// The whole game started on the real GL backend (SDL offscreen driver) from
+// the built content tree: the first frames after start-up, read back, show
+// the start menu's title in beige at (50, 50) and the selected "New Game" in
+// pink at (100, 100), with the unselected "Quit" in white below.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/DemoGame.h"
+#include "app/InputState.h"
+#include "platform/GlGpu.h"
+#include "platform/SdlOs.h"
+
+namespace {
+
+// The GL backend needs the game's window, which exists only once Initialize
+// has made it: open the backend at device creation, as the entry point does.
+class WindowGpu : public GpuPlatform {
+ public:
+  explicit WindowGpu(SdlOs& sdl) : os(sdl) {}
+  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
+    *device = nullptr;
+    *context = nullptr;
+    if (!os.NativeWindow()) return false;
+    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    return gl->CreateDevice(device, context, featureLevel);
+  }
+  bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
+    *out = nullptr;
+    return gl && gl->CreateSwapChain(device, desc, out);
+  }
+
+ private:
+  SdlOs& os;
+  std::unique_ptr<GlGpu> gl;
+};
+
+struct Box {
+  int x, y, width, height;
+};
+
+class MenuRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path content = COGMIRE_GAME_DIR;
+    if (!std::filesystem::exists(content / "Fonts" / "consolas.fnt"))
+      GTEST_SKIP() << "the content tree is not built";
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    previousDir = std::filesystem::current_path();
+    std::filesystem::current_path(content);
+    os = std::make_unique<SdlOs>();
+    gpu = std::make_unique<WindowGpu>(*os);
+    game = std::make_unique<DemoGame>(os.get(), gpu.get());
+    ASSERT_TRUE(game->Initialize());
+  }
+  void TearDown() override {
+    game.reset();
+    gpu.reset();
+    os.reset();
+    if (!previousDir.empty()) std::filesystem::current_path(previousDir);
+  }
+
+  // A few frames of the loop without its message pump.
+  void RunFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+      inputState->Poll();
+      game->UpdateGame(1 / 60.0f);
+      game->DrawGame();
+    }
+  }
+
+  void ReadBack() {
+    GpuTexture2D* backBuffer = nullptr;
+    ASSERT_TRUE(game->swapChain->GetBuffer(0, &backBuffer));
+    Texture2DDesc desc = backBuffer->Desc();
+    desc.usage = Usage::Staging;
+    desc.bindFlags = 0;
+    desc.cpuAccessFlags = CpuAccess::Read;
+    GpuTexture2D* staging = nullptr;
+    ASSERT_TRUE(game->device->CreateTexture2D(desc, nullptr, &staging));
+    game->context->CopyResource(staging, backBuffer);
+    MappedSubresource mapped;
+    ASSERT_TRUE(game->context->Map(staging, 0, MapType::Read, &mapped));
+    width = desc.width;
+    pixels.resize(size_t(desc.width) * desc.height * 4);
+    for (uint32_t y = 0; y < desc.height; ++y)
+      std::memcpy(pixels.data() + size_t(y) * desc.width * 4,
+                  static_cast<const uint8_t*>(mapped.data) + size_t(y) * mapped.rowPitch, desc.width * 4);
+    game->context->Unmap(staging, 0);
+    staging->Release();
+    backBuffer->Release();
+  }
+
+  // Pixels in the box within 6 of the colour on each of red, green, blue.
+  int CountNear(Box box, int r, int g, int b) const {
+    int count = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      for (int x = box.x; x < box.x + box.width; ++x) {
+        const uint8_t* p = pixels.data() + (size_t(y) * width + size_t(x)) * 4;
+        count += std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
+      }
+    }
+    return count;
+  }
+
+  std::filesystem::path previousDir;
+  std::unique_ptr<SdlOs> os;
+  std::unique_ptr<WindowGpu> gpu;
+  std::unique_ptr<DemoGame> game;
+  std::vector<uint8_t> pixels;
+  uint32_t width = 0;
+};
+
+TEST_F(MenuRenderTest, TheStartMenuShowsItsTitleAndSelectedEntryInTheirColours) {
+  RunFrames(3);
+  ReadBack();
+  ASSERT_EQ(width, 1280u);
+  const Box title{50, 50, 120, 40}, newGame{100, 100, 200, 40}, marker{50, 100, 40, 40}, quit{100, 150, 200, 40};
+  EXPECT_GT(CountNear(title, 245, 245, 220), 30);
+  EXPECT_GT(CountNear(newGame, 255, 192, 203), 30);
+  EXPECT_GT(CountNear(marker, 255, 192, 203), 5);
+  EXPECT_GT(CountNear(quit, 255, 255, 255), 30);
+  // Each colour only where its text is.
+  EXPECT_EQ(CountNear(quit, 255, 192, 203), 0);
+  EXPECT_EQ(CountNear(title, 255, 192, 203), 0);
+}
+
+}  // namespace
