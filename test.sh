@@ -6,4 +6,4 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 cogmire_install_dependencies
 cogmire_build
-ctest --test-dir build --output-on-failure "$@"
+ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
