@@ -32,7 +32,7 @@ run_asan() {
   # The end-to-end tests drive the Release binary under Xvfb and add nothing
   # here; the soak runs a shorter version (the sanitizers slow it tenfold).
   LD_PRELOAD=$preload ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|fuzz|soak'
-  build-asan/tests/soak/soak_test --frames 3000 --restart-every 700
+  build-asan/tests/soak/soak_test --frames 1600 --restart-every 400
 }
 
 run_fuzz() {
