@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/GlCulling.h"
+#include "platform/GlReplay.h"
 #include "platform/GlState.h"
 
 namespace {
@@ -183,7 +185,17 @@ class GlBuffer : public GpuBuffer {
   uint64_t ringGeneration = 0;
   size_t ringOffset = 0;
   std::vector<VertexArray> vertexArrays;
+  // Culling data: the bounds of 72-byte vertex contents, and for very large
+  // meshes their positions and indices, cut into chunks at the first draw.
+  GlBox bounds;
+  std::vector<float> positions;
+  std::vector<uint32_t> indices;
+  GlIndexChunks chunks;
+  uint64_t chunksVertexSerial = 0;
 };
+
+// Meshes at least this large are drawn in chunks, only the visible ones.
+constexpr size_t kChunkedIndexCount = 3 * 16384;
 
 class GlTexture : public GpuTexture2D {
  public:
@@ -199,6 +211,7 @@ class GlTexture : public GpuTexture2D {
   GLenum target = GL_TEXTURE_2D;
   bool backBuffer = false;
   bool defaultDepth = false;
+  bool expanded = false;  // block-compressed contents held decoded
   // Staging textures: one tightly packed byte vector per subresource.
   std::vector<std::vector<uint8_t>> staging;
 };
@@ -206,7 +219,13 @@ class GlTexture : public GpuTexture2D {
 class GlVertexShader : public GpuVertexShader {
  public:
   GlVertexShader(std::string source, std::string file, SharedState s)
-      : GpuVertexShader(std::move(source), std::move(file)), state(std::move(s)), serial(state->NextSerial()) {}
+      : GpuVertexShader(std::move(source), std::move(file)), state(std::move(s)), serial(state->NextSerial()) {
+    // NOTE: by the shaders' convention, clip x, y and w are p * world * view *
+    // projection from the object block; only such shaders let draws be culled.
+    const std::string& text = Source();
+    gameTransform = text.find("uniform ObjectConstants") != std::string::npos &&
+                    text.find("* view * projection") != std::string::npos;
+  }
   ~GlVertexShader() override {
     state->ForgetShader(serial);
     glDeleteShader(name);
@@ -214,6 +233,7 @@ class GlVertexShader : public GpuVertexShader {
   SharedState state;
   const uint64_t serial;
   GLuint name = 0;
+  bool gameTransform = false;
 };
 
 class GlPixelShader : public GpuPixelShader {
@@ -243,6 +263,7 @@ class GlInputLayout : public GpuInputLayout {
   explicit GlInputLayout(uint64_t s) : serial(s) {}
   const uint64_t serial;
   std::vector<GlAttribute> attributes;
+  bool positionFirst = false;  // three floats at offset 0 feed location 0
 };
 
 class GlSamplerState : public GpuSamplerState {
@@ -390,7 +411,7 @@ void UploadLevel(const GlTexture& texture, uint32_t face, uint32_t mip, const Su
 
 class GlDevice : public GpuDevice {
  public:
-  explicit GlDevice(SharedState s) : state(std::move(s)) {}
+  GlDevice(SharedState s, const GlInstruments* i) : state(std::move(s)), instruments(i) {}
   SharedState State() const { return state; }
 
   bool CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData, GpuBuffer** out) override {
@@ -401,6 +422,7 @@ class GlDevice : public GpuDevice {
     if (cpuSide || desc.usage == Usage::Dynamic) buffer->memory.assign(desc.byteWidth, 0);
     if (cpuSide && initialData && initialData->sysMem)
       std::memcpy(buffer->memory.data(), initialData->sysMem, desc.byteWidth);
+    if (!cpuSide && initialData && initialData->sysMem) KeepCullingData(buffer, initialData->sysMem);
     if (!cpuSide) {
       glGenBuffers(1, &buffer->name);
       state->BindCopyWriteBuffer(buffer->name);
@@ -444,6 +466,7 @@ class GlDevice : public GpuDevice {
     for (uint32_t face = 0; face < desc.arraySize; ++face)
       for (uint32_t mip = 0; mip < desc.mipLevels; ++mip)
         UploadLevel(*texture, face, mip, initialData ? &initialData[face * desc.mipLevels + mip] : nullptr, true);
+    if (GlFormatOf(desc.format).compressed && instruments->expandBlockCompressed) ExpandBlockCompressed(texture);
     *out = texture;
     return true;
   }
@@ -520,6 +543,8 @@ class GlDevice : public GpuDevice {
         default: return false;
       }
       layout->attributes.push_back(attribute);
+      if (attribute.location == 0 && attribute.offset == 0 && attribute.components == 3 && attribute.type == GL_FLOAT)
+        layout->positionFirst = true;
     }
     *out = layout.release();
     return true;
@@ -535,7 +560,13 @@ class GlDevice : public GpuDevice {
     glGenSamplers(1, &sampler->name);
     const GLuint s = sampler->name;
     const bool linear = desc.filter == Filter::MinMagMipLinear;
-    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    // NOTE: with maxLOD 0 the clamped level of detail never exceeds 0, so every
+    // fetch takes the magnification filter on mip 0; saying so directly
+    // spares the driver the per-pixel level-of-detail work.
+    const bool baseLevelOnly = desc.maxLOD <= 0 && instruments->sampleBaseLevelDirectly;
+    const GLint magnify = linear ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
+                        baseLevelOnly ? magnify : linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(GlAddress(desc.addressU)));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(GlAddress(desc.addressV)));
@@ -570,6 +601,42 @@ class GlDevice : public GpuDevice {
   }
 
  private:
+  // NOTE: a software rasterizer decodes a block-compressed texel at every
+  // fetch; the driver's own decoding, done once here, gives the same texels.
+  static void ExpandBlockCompressed(GlTexture* texture) {
+    const Texture2DDesc& desc = texture->Desc();
+    std::vector<uint8_t> rgba;
+    for (uint32_t face = 0; face < desc.arraySize; ++face) {
+      const GLenum target =
+          texture->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+      for (uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
+        const uint32_t w = std::max(1u, desc.width >> mip), h = std::max(1u, desc.height >> mip);
+        rgba.resize(size_t(w) * h * 4);
+        glGetTexImage(target, GLint(mip), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glTexImage2D(target, GLint(mip), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      }
+    }
+    texture->expanded = true;
+  }
+
+  static void KeepCullingData(GlBuffer* buffer, const void* data) {
+    const BufferDesc& desc = buffer->GetDesc();
+    if ((desc.bindFlags & BindFlag::VertexBuffer) && desc.byteWidth % kGameVertexStride == 0) {
+      buffer->bounds = BoxOfGameVertices(data, desc.byteWidth);
+      const size_t vertices = desc.byteWidth / kGameVertexStride;
+      if (buffer->bounds.valid && vertices * 2 >= kChunkedIndexCount / 3) {
+        buffer->positions.resize(vertices * 3);
+        for (size_t i = 0; i < vertices; ++i)
+          std::memcpy(&buffer->positions[i * 3], static_cast<const uint8_t*>(data) + i * kGameVertexStride,
+                      3 * sizeof(float));
+      }
+    }
+    if ((desc.bindFlags & BindFlag::IndexBuffer) && desc.byteWidth / 4 >= kChunkedIndexCount) {
+      buffer->indices.resize(desc.byteWidth / 4);
+      std::memcpy(buffer->indices.data(), data, buffer->indices.size() * 4);
+    }
+  }
+
   bool CreateStaging(const Texture2DDesc& desc, const SubresourceData* initialData, GpuTexture2D** out) {
     auto* texture = new GlTexture(desc, state);
     texture->target = 0;
@@ -592,13 +659,14 @@ class GlDevice : public GpuDevice {
   }
 
   SharedState state;
+  const GlInstruments* instruments;
 };
 
 // ---- context -------------------------------------------------------------------
 
 class GlImmediateContext : public GpuContext {
  public:
-  GlImmediateContext(SharedState s, GlDevice* d) : state(std::move(s)), device(d) {
+  GlImmediateContext(SharedState s, GlDevice* d, GlInstruments* i) : state(std::move(s)), device(d), instruments(i) {
     device->AddRef();
     ApplyDefaults();
   }
@@ -662,10 +730,12 @@ class GlImmediateContext : public GpuContext {
   void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box*, const void* data,
                          uint32_t rowPitch, uint32_t) override {
     if (!resource || !data) return;
-    if (resource->GetKind() == GpuResource::Kind::Buffer)
+    if (resource->GetKind() == GpuResource::Kind::Buffer) {
+      if (static_cast<GlBuffer*>(resource)->IsConstant()) ++instruments->counts.constantUploads;
       UpdateBuffer(static_cast<GlBuffer*>(resource), data);
-    else
+    } else {
       UpdateTexture(static_cast<GlTexture*>(resource), subresource, data, rowPitch);
+    }
   }
 
   void CopyResource(GpuResource* destination, GpuResource* source) override {
@@ -709,6 +779,7 @@ class GlImmediateContext : public GpuContext {
     if (buffer->IsConstant()) {
       buffer->dirty = true;
     } else if (buffer->name) {
+      instruments->RecordStreamed(buffer->name, buffer->memory.data(), buffer->memory.size());
       // NOTE: a whole-buffer glBufferData orphans the old storage, so a draw
       // still reading last frame's sprites never stalls this upload.
       state->BindCopyWriteBuffer(buffer->name);
@@ -717,15 +788,36 @@ class GlImmediateContext : public GpuContext {
   }
 
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
-    if (!indexBuffer.Get() || !indexBuffer.Get()->name || !PrepareDraw(true)) return;
+    if (!indexBuffer.Get() || !indexBuffer.Get()->name) return;
+    ++instruments->counts.draws;
+    const bool recording = instruments->IsRecording();
+    const bool cullable = instruments->culling && Cullable();
+    if (cullable && !recording && OutsideView()) {
+      ++instruments->counts.culledDraws;
+      return;
+    }
+    if (!PrepareDraw(true)) return;
     const bool wide = indexFormat == Format::R32_UInt;
     const uintptr_t offset = indexOffset + uintptr_t(startIndex) * (wide ? 4 : 2);
-    glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(offset), baseVertex);
+    const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (recording) Record(type, offset, baseVertex, GLsizei(indexCount));
+    if (cullable && recording && OutsideView()) {
+      ++instruments->counts.culledDraws;
+      return;
+    }
+    if (cullable && wide && DrawVisibleChunks(indexCount, startIndex, baseVertex)) return;
+    ++instruments->counts.driverDraws;
+    instruments->counts.triangles += indexCount / 3;
+    glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), type, reinterpret_cast<const void*>(offset),
+                             baseVertex);
   }
 
   void Draw(uint32_t vertexCount, uint32_t startVertex) override {
+    ++instruments->counts.draws;
     if (!PrepareDraw(false)) return;
+    if (instruments->IsRecording()) Record(0, 0, GLint(startVertex), GLsizei(vertexCount));
+    ++instruments->counts.driverDraws;
+    instruments->counts.triangles += vertexCount / 3;
     glDrawArrays(GL_TRIANGLES, GLint(startVertex), GLsizei(vertexCount));
   }
 
@@ -737,6 +829,7 @@ class GlImmediateContext : public GpuContext {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(color[0], color[1], color[2], color[3]);
     glClear(GL_COLOR_BUFFER_BIT);
+    instruments->BeginFrame(color);
     appliedBlend = appliedRasterizer = ~0ull;
   }
 
@@ -747,6 +840,7 @@ class GlImmediateContext : public GpuContext {
     if (flags & ClearFlag::Depth) {
       glDepthMask(GL_TRUE);
       glClearDepth(depth);
+      instruments->NoteClearDepth(depth);
       mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & ClearFlag::Stencil) {
@@ -778,6 +872,136 @@ class GlImmediateContext : public GpuContext {
   }
 
  private:
+  // ---- culling ----
+
+  // Whether this draw's bounds and transform are known: game vertices and a
+  // vertex shader of the game's transform with the object block bound.
+  bool Cullable() const {
+    const GlBuffer* vb = vertexBuffer.Get();
+    const GlInputLayout* layout = inputLayout.Get();
+    const GlVertexShader* vs = vertexShader.Get();
+    const GlBuffer* objectBlock = constantBuffers[0].Get();
+    return vb && vb->bounds.valid && layout && layout->positionFirst && vertexStride == kGameVertexStride &&
+           vertexOffset == 0 && vs && vs->gameTransform && objectBlock &&
+           objectBlock->memory.size() >= kObjectConstantBytes;
+  }
+
+  GlClipTransform ClipTransform() const {
+    return ClipTransformOfObjectConstants(constantBuffers[0].Get()->memory.data());
+  }
+
+  bool OutsideView() const { return BoxOutsideView(vertexBuffer.Get()->bounds, ClipTransform()); }
+
+  // A very large mesh is drawn as its visible runs of triangles, in order, in
+  // one multi-draw. False when the draw is not chunked.
+  bool DrawVisibleChunks(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    GlBuffer* ib = indexBuffer.Get();
+    GlBuffer* vb = vertexBuffer.Get();
+    if (indexCount < kChunkedIndexCount || vb->positions.empty() || ib->indices.empty() || indexOffset != 0 ||
+        uint64_t(startIndex) + indexCount > ib->indices.size())
+      return false;
+    GlIndexChunks& chunks = ib->chunks;
+    if (!chunks.Built() || ib->chunksVertexSerial != vb->serial || chunks.startIndex != startIndex ||
+        chunks.indexCount != indexCount || chunks.baseVertex != baseVertex) {
+      chunks.Build(ib->indices.data(), startIndex, indexCount, baseVertex, vb->positions.data(),
+                   vb->positions.size() / 3);
+      ib->chunksVertexSerial = vb->serial;
+    }
+    chunks.VisibleRuns(ClipTransform(), &runFirsts, &runCounts);
+    runOffsets.clear();
+    runSizes.clear();
+    for (size_t i = 0; i < runFirsts.size(); ++i) {
+      runOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(runFirsts[i]) * 4));
+      runSizes.push_back(GLsizei(runCounts[i]));
+      instruments->counts.triangles += runCounts[i] / 3;
+    }
+    runBases.assign(runOffsets.size(), baseVertex);
+    if (runOffsets.empty()) {
+      ++instruments->counts.culledDraws;
+      return true;
+    }
+    ++instruments->counts.driverDraws;
+    glMultiDrawElementsBaseVertex(GL_TRIANGLES, runSizes.data(), GL_UNSIGNED_INT, runOffsets.data(),
+                                  GLsizei(runOffsets.size()), runBases.data());
+    return true;
+  }
+
+  // ---- recording ----
+
+  GlPipelineRecord PipelineRecord() const {
+    GlPipelineRecord p;
+    RenderTargetBlendDesc blend;
+    blend.renderTargetWriteMask = 0xF;
+    if (blendState.Get()) blend = blendState.Get()->Desc().renderTarget[0];
+    p.blend = blend.blendEnable;
+    p.srcColor = GlBlend(blend.srcBlend);
+    p.dstColor = GlBlend(blend.destBlend);
+    p.srcAlpha = GlBlend(blend.srcBlendAlpha);
+    p.dstAlpha = GlBlend(blend.destBlendAlpha);
+    p.colorOp = GlBlendOp(blend.blendOp);
+    p.alphaOp = GlBlendOp(blend.blendOpAlpha);
+    p.colorMask = blend.renderTargetWriteMask;
+    DepthStencilDesc depth;
+    if (depthStencilState.Get()) {
+      depth = depthStencilState.Get()->Desc();
+    } else {
+      depth.depthEnable = true;
+      depth.depthWriteMask = DepthWriteMask::All;
+    }
+    p.depthTest = depth.depthEnable;
+    p.depthWrite = depth.depthWriteMask == DepthWriteMask::All;
+    p.depthFunc = GlCompare(depth.depthFunc);
+    const RasterizerDesc raster = rasterizerState.Get() ? rasterizerState.Get()->Desc() : RasterizerDesc{};
+    p.cull = raster.cullMode != CullMode::None;
+    p.cullFace = raster.cullMode == CullMode::Front ? GL_FRONT : GL_BACK;
+    p.frontFace = raster.frontCounterClockwise ? GL_CCW : GL_CW;
+    p.depthClamp = !raster.depthClipEnable;
+    return p;
+  }
+
+  // What PrepareDraw has just bound, for the replay.
+  void Record(GLenum indexType, uintptr_t indexOffsetBytes, GLint baseVertex, GLsizei count) {
+    if (instruments->Recording().draws.empty()) ++recordSerial;  // a new recording
+    GlDrawRecord draw;
+    draw.program = state->Program(vertexShader.Get()->serial, pixelShader.Get()->serial).name;
+    GlBuffer* vb = vertexBuffer.Get();
+    const GlInputLayout* layout = inputLayout.Get();
+    draw.vertexArray = state->emptyVertexArray;
+    if (vb && vb->name && layout)
+      for (const GlBuffer::VertexArray& entry : vb->vertexArrays)
+        if (entry.layoutSerial == layout->serial && entry.stride == vertexStride && entry.offset == vertexOffset)
+          draw.vertexArray = entry.name;
+    if (indexType) {
+      draw.elementBuffer = indexBuffer.Get()->name;
+      draw.indexType = indexType;
+      draw.indexOffset = indexOffsetBytes;
+    }
+    draw.baseVertex = baseVertex;
+    draw.count = count;
+    for (int unit = 0; unit < GlDrawRecord::kUnits; ++unit) {
+      GpuShaderResourceView* view = textures[unit].Get();
+      auto* texture = view ? static_cast<GlTexture*>(view->GetTexture()) : nullptr;
+      if (!texture || !texture->name) continue;
+      draw.textureTargets[unit] = texture->target;
+      draw.textures[unit] = texture->name;
+      draw.samplers[unit] = samplers[0].Get() ? samplers[0].Get()->name : 0;
+    }
+    // A block not rewritten since the previous draw keeps its recorded bytes.
+    for (int binding = 0; binding < GlDrawRecord::kBindings; ++binding) {
+      GlBuffer* buffer = constantBuffers[binding].Get();
+      if (!buffer || buffer->memory.empty()) continue;
+      RecordedBlock& last = recordedBlocks[binding];
+      if (last.buffer != buffer || last.ringOffset != buffer->ringOffset ||
+          last.ringGeneration != buffer->ringGeneration || last.recordSerial != recordSerial)
+        last = {buffer, buffer->ringOffset, buffer->ringGeneration, recordSerial,
+                instruments->RecordConstants(buffer->memory.data(), buffer->memory.size(),
+                                             size_t(state->caps.uniformAlignment))};
+      draw.constantOffset[binding] = last.offset;
+      draw.constantSize[binding] = GLsizeiptr(buffer->memory.size());
+    }
+    instruments->FinishDrawRecord(draw, PipelineRecord(), vb ? vb->name : 0);
+  }
+
   void SetConstantBuffers(bool pixelStage, uint32_t slot, uint32_t count, GpuBuffer* const* buffers) {
     for (uint32_t i = 0; i < count; ++i) {
       const GLuint binding = UniformBinding(pixelStage, slot + i);
@@ -840,6 +1064,8 @@ class GlImmediateContext : public GpuContext {
       const GLenum target = from->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
       for (uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
         void* bytes = to->staging[face * desc.mipLevels + mip].data();
+        if (gl.compressed && from->expanded)
+          continue;  // the compressed blocks are gone; nothing reads these back
         if (gl.compressed)
           glGetCompressedTexImage(target, GLint(mip), bytes);
         else
@@ -1064,13 +1290,29 @@ class GlImmediateContext : public GpuContext {
   // Serials of the states last applied to GL (~0: unknown, apply again).
   uint64_t appliedBlend = ~0ull, appliedDepthStencil = ~0ull, appliedRasterizer = ~0ull;
   uint32_t appliedStencilRef = 0;
+  GlInstruments* instruments;
+  // Reused every frame: the runs of a chunked draw.
+  std::vector<uint32_t> runFirsts, runCounts;
+  std::vector<const void*> runOffsets;
+  std::vector<GLsizei> runSizes;
+  std::vector<GLint> runBases;
+  // The recorded copy of each bound block, reused while its contents stand.
+  struct RecordedBlock {
+    const GlBuffer* buffer = nullptr;
+    size_t ringOffset = 0;
+    uint64_t ringGeneration = 0;
+    uint64_t recordSerial = 0;
+    int64_t offset = -1;
+  };
+  RecordedBlock recordedBlocks[GlDrawRecord::kBindings];
+  uint64_t recordSerial = 0;
 };
 
 // ---- swap chain --------------------------------------------------------------------
 
 class GlSwapChain : public GpuSwapChain {
  public:
-  GlSwapChain(SharedState s, SDL_Window* w) : state(std::move(s)), window(w) {}
+  GlSwapChain(SharedState s, SDL_Window* w, GlInstruments* i) : state(std::move(s)), window(w), instruments(i) {}
   ~GlSwapChain() override { SafeRelease(backBuffer); }
 
   bool ResizeBuffers(uint32_t, uint32_t width, uint32_t height, Format format, uint32_t) override {
@@ -1103,6 +1345,7 @@ class GlSwapChain : public GpuSwapChain {
   }
 
   bool Present(uint32_t, uint32_t) override {
+    instruments->EndFrame();
     SDL_GL_SwapWindow(window);
     return true;
   }
@@ -1110,6 +1353,7 @@ class GlSwapChain : public GpuSwapChain {
  private:
   SharedState state;
   SDL_Window* window;
+  GlInstruments* instruments;
   GlTexture* backBuffer = nullptr;
 };
 
@@ -1134,7 +1378,7 @@ uint32_t FeatureLevelOf(int version) {
 
 // ---- platform ----------------------------------------------------------------------
 
-GlGpu::GlGpu(SDL_Window* w) : window(w) {}
+GlGpu::GlGpu(SDL_Window* w) : window(w), instruments(std::make_unique<GlInstruments>()) {}
 
 GlGpu::~GlGpu() {
   if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
@@ -1166,9 +1410,9 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
   SDL_GL_SetSwapInterval(0);  // NOTE: some X servers refuse; not fatal
   auto state = std::make_shared<GlState>();
   state->caps = QueryCaps();
-  auto* gpuDevice = new GlDevice(state);
+  auto* gpuDevice = new GlDevice(state, instruments.get());
   *device = gpuDevice;
-  *context = new GlImmediateContext(state, gpuDevice);
+  *context = new GlImmediateContext(state, gpuDevice, instruments.get());
   *featureLevel = FeatureLevelOf(state->caps.version);
   return true;
 }
@@ -1177,7 +1421,7 @@ bool GlGpu::CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwa
   *out = nullptr;
   if (!device || !glContext) return false;
   auto* gl = static_cast<GlDevice*>(device);
-  auto* swapChain = new GlSwapChain(gl->State(), window);
+  auto* swapChain = new GlSwapChain(gl->State(), window, instruments.get());
   swapChain->ResizeBuffers(desc.bufferCount, desc.width, desc.height, desc.format, desc.flags);
   *out = swapChain;
   return true;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/Gpu.h"
 
 struct SDL_Window;
+class GlInstruments;
 
 class GlGpu : public GpuPlatform {
  public:
@@ -29,7 +31,11 @@ class GlGpu : public GpuPlatform {
 
   SDL_Window* Window() const { return window; }
 
+  // Counters, the culling switch and the frame recording (GlReplay.h).
+  GlInstruments* Instruments() const { return instruments.get(); }
+
  private:
   SDL_Window* window;
   void* glContext = nullptr;  // SDL_GLContext
+  std::unique_ptr<GlInstruments> instruments;
 };
