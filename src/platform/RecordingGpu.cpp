@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -166,15 +167,19 @@ class RecordingContext : public GpuContext {
   void VSSetShader(GpuVertexShader* shader) override { Log("VSSetShader", 0, {shader}); }
   void PSSetShader(GpuPixelShader* shader) override { Log("PSSetShader", 0, {shader}); }
   void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    if (!gpu.logContextCalls) return;
     Log("VSSetConstantBuffers", slot, Objects(buffers, count));
   }
   void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    if (!gpu.logContextCalls) return;
     Log("PSSetConstantBuffers", slot, Objects(buffers, count));
   }
   void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
+    if (!gpu.logContextCalls) return;
     Log("PSSetShaderResources", slot, Objects(views, count));
   }
   void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* samplers) override {
+    if (!gpu.logContextCalls) return;
     Log("PSSetSamplers", slot, Objects(samplers, count));
   }
   void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override {
@@ -282,6 +287,12 @@ class RecordingContext : public GpuContext {
     std::vector<const void*> objects;
     for (uint32_t i = 0; items && i < count; ++i) objects.push_back(items[i]);
     return objects;
+  }
+  // The list form builds nothing while the log is off.
+  void Log(const char* name, uint32_t slot, std::initializer_list<const void*> objects,
+           std::initializer_list<int64_t> values = {}) {
+    if (!gpu.logContextCalls) return;
+    gpu.calls.push_back({name, slot, std::vector<const void*>(objects), std::vector<int64_t>(values), {}});
   }
   void Log(const char* name, uint32_t slot, std::vector<const void*> objects, std::vector<int64_t> values = {}) {
     if (!gpu.logContextCalls) return;
