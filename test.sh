@@ -7,3 +7,5 @@ source scripts/deps.sh
 cogmire_install_dependencies
 cogmire_build
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+# The whole run (no ctest arguments) also goes through the sanitizers and the fuzzers.
+if (($# == 0)); then scripts/sanitize.sh; fi

@@ -43,6 +43,15 @@ std::string QuotedName(const std::string& line) {
   return line.substr(first + 1, last - first - 1);
 }
 
+// The far edge of a glyph's source rectangle, held inside the 32-bit range
+// (a font file may give any origin and size).
+int32_t FarEdge(int32_t origin, int32_t size) {
+  const int64_t edge = int64_t(origin) + size;
+  if (edge > INT32_MAX) return INT32_MAX;
+  if (edge < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(edge);
+}
+
 void SetGlyphField(Glyph* glyph, int32_t* id, const std::string& key, int32_t value) {
   if (key == "id") *id = value;
   else if (key == "x") glyph->x = value;
@@ -101,7 +110,7 @@ void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 co
     const auto found = glyphs.find(static_cast<uint8_t>(byte));
     if (found == glyphs.end()) continue;
     const Glyph& glyph = *found->second;
-    const SpriteRect source{glyph.x, glyph.y, glyph.x + glyph.width, glyph.y + glyph.height};
+    const SpriteRect source{glyph.x, glyph.y, FarEdge(glyph.x, glyph.width), FarEdge(glyph.y, glyph.height)};
     const Float2 position{penX + static_cast<float>(glyph.xoffset), y + static_cast<float>(glyph.yoffset)};
     resources->spriteBatch->Draw(pageTexture, position, &source, color, 0, {0, 0}, 1, 0);
     penX += static_cast<float>(glyph.xadvance);

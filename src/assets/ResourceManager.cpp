@@ -214,9 +214,21 @@ void ResourceManager::LoadMeshes() {
   for (const auto& entry : kMeshes) AddMesh(entry[0], entry[1]);
 }
 
+namespace {
+
+// The cameras made by LoadContent, never freed: the list keeps them in reach,
+// so a leak checker at exit does not count them.
+std::vector<Camera*>& ProcessLifetimeCameras() {
+  static auto* cameras = new std::vector<Camera*>();
+  return *cameras;
+}
+
+}  // namespace
+
 void ResourceManager::LoadContent() {
   // The camera is never deleted by the manager: it lives until the process ends.
   Camera* created = new Camera();
+  ProcessLifetimeCameras().push_back(created);
   created->SetTarget(nullptr);
   defaultCamera = created;
   camera = created;

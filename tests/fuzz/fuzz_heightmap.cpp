@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#include <zlib.h>
+
+#include <vector>
+
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -61,6 +65,22 @@ bool SmallEnoughPng(const uint8_t* data, size_t size) {
     if (data[i] != kSignature[i]) return false;
   const uint64_t width = BigEndian32(data + 16), height = BigEndian32(data + 20);
   return width * height <= kMaxPixels;
+}
+
+// Mutations almost always break a chunk's checksum, and libpng rejects such a
+// file before any pixel reaches the grid; recompute every complete chunk's CRC.
+std::vector<uint8_t> WithChunkChecksums(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const uint64_t length = BigEndian32(&bytes[at]);
+    if (length > bytes.size() - at - 12) break;
+    const uint32_t crc = uint32_t(crc32(0, &bytes[at + 4], uInt(length + 4)));
+    uint8_t* out = &bytes[at + 8 + length];
+    out[0] = uint8_t(crc >> 24), out[1] = uint8_t(crc >> 16), out[2] = uint8_t(crc >> 8), out[3] = uint8_t(crc);
+    at += 12 + length;
+  }
+  return bytes;
 }
 
 bool IsZeroRecord(const Vertex& v) {
@@ -118,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = ScratchPath();
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
-  std::fwrite(data, 1, size, file);
+  const std::vector<uint8_t> png = WithChunkChecksums(data, size);
+  std::fwrite(png.data(), 1, png.size(), file);
   std::fclose(file);
   try {
     Mesh grid(true, kScale, path);

@@ -70,8 +70,8 @@ struct Entry {
   Cell kind;
   const char* mesh;
   const char* material;
-  bool closed;    // a solid whose inside never shows
-  Float3 toEye;   // direction from the model to the camera
+  bool closed;   // a solid whose inside never shows
+  Float3 toEye;  // direction from the model to the camera
 };
 
 const std::string kSkyMaterial = "Terrains\\Wasteland\\Skybox\\Skybox";
@@ -99,7 +99,8 @@ struct Rect {
 };
 
 Rect CellRect(size_t index) {
-  return {int(index % kColumns) * kCellWidth, int(index / kColumns) * kCellHeight, kCellWidth, kCellHeight};
+  return {int(index % kColumns) * kCellWidth, int(index / kColumns) * kCellHeight, kCellWidth,
+          kCellHeight};
 }
 
 struct View {
@@ -124,7 +125,8 @@ class ContactSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::filesystem::path content = COGMIRE_GAME_DIR;
-    if (!std::filesystem::exists(content / "Models" / "cube.ply")) GTEST_SKIP() << "the content tree is not built";
+    if (!std::filesystem::exists(content / "Models" / "cube.ply"))
+      GTEST_SKIP() << "the content tree is not built";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     previousDir = std::filesystem::current_path();
     std::filesystem::current_path(content);
@@ -158,7 +160,8 @@ class ContactSheetTest : public ::testing::Test {
   std::vector<uint8_t> RenderSheet(GpuRasterizerState* rasterizer, bool labels = false) {
     GpuContext* context = game->context;
     context->ClearRenderTargetView(game->renderTargetView, kBackground);
-    context->ClearDepthStencilView(game->depthStencilView, ClearFlag::Depth | ClearFlag::Stencil, 1.0f, 0);
+    context->ClearDepthStencilView(game->depthStencilView, ClearFlag::Depth | ClearFlag::Stencil,
+                                   1.0f, 0);
     context->IASetInputLayout(game->inputLayout);
     context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
     context->VSSetConstantBuffers(0, 1, &resources->objectConstantBuffer);
@@ -187,7 +190,8 @@ class ContactSheetTest : public ::testing::Test {
     switch (entry.kind) {
       case Cell::Model: {
         Mesh* mesh = resources->meshes.at(entry.mesh);
-        Entity model({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, mesh, resources->materials.at(entry.material));
+        Entity model({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, mesh,
+                     resources->materials.at(entry.material));
         model.lit = std::string(entry.material) != "smokeMat";  // smoke particles are unlit
         Use(FrameModel(mesh->radius, entry.toEye));
         model.Draw();
@@ -240,7 +244,8 @@ class ContactSheetTest : public ::testing::Test {
                    resources->rasterizerState);
     for (size_t i = 0; i < std::size(kSheet); ++i) {
       const Rect r = CellRect(i);
-      menuFont->DrawString(kSheet[i].label, float(r.x + 4), float(r.y + r.height - 38), {1, 1, 0.85f, 1});
+      menuFont->DrawString(kSheet[i].label, float(r.x + 4), float(r.y + r.height - 38),
+                           {1, 1, 0.85f, 1});
     }
     sprites->End();
   }
@@ -260,7 +265,8 @@ class ContactSheetTest : public ::testing::Test {
     std::vector<uint8_t> pixels(size_t(desc.width) * desc.height * 4);
     for (uint32_t y = 0; y < desc.height; ++y)
       std::memcpy(pixels.data() + size_t(y) * desc.width * 4,
-                  static_cast<const uint8_t*>(mapped.data) + size_t(y) * mapped.rowPitch, desc.width * 4);
+                  static_cast<const uint8_t*>(mapped.data) + size_t(y) * mapped.rowPitch,
+                  desc.width * 4);
     game->context->Unmap(staging, 0);
     staging->Release();
     backBuffer->Release();
@@ -304,16 +310,19 @@ class ContactSheetTest : public ::testing::Test {
     for (int y = r.y; y < r.y + r.height; ++y) {
       for (int x = r.x; x < r.x + r.width; ++x) {
         const uint8_t *p = At(a, x, y), *q = At(b, x, y);
-        count += std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24;
+        count +=
+            std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24;
       }
     }
     return count;
   }
 
   // Mean luminance of a 9 x 9 window around where a point of the model lands.
-  float LuminanceAt(const std::vector<uint8_t>& pixels, Rect r, const View& view, Float3 point) const {
+  float LuminanceAt(const std::vector<uint8_t>& pixels, Rect r, const View& view,
+                    Float3 point) const {
     const Float3 ndc = Vector3TransformCoord(point, view.view * view.projection);
-    const int cx = r.x + int((ndc.x + 1) * 0.5f * r.width), cy = r.y + int((1 - ndc.y) * 0.5f * r.height);
+    const int cx = r.x + int((ndc.x + 1) * 0.5f * r.width),
+              cy = r.y + int((1 - ndc.y) * 0.5f * r.height);
     float sum = 0;
     for (int y = cy - 4; y <= cy + 4; ++y)
       for (int x = cx - 4; x <= cx + 4; ++x) sum += Luminance(At(pixels, x, y));
@@ -324,14 +333,16 @@ class ContactSheetTest : public ::testing::Test {
     // The blend state writes zero alpha: store colour only.
     std::vector<uint8_t> rgb;
     rgb.reserve(pixels.size() / 4 * 3);
-    for (size_t i = 0; i < pixels.size(); i += 4) rgb.insert(rgb.end(), {pixels[i], pixels[i + 1], pixels[i + 2]});
+    for (size_t i = 0; i < pixels.size(); i += 4)
+      rgb.insert(rgb.end(), {pixels[i], pixels[i + 1], pixels[i + 2]});
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = uint32_t(game->width);
     image.height = uint32_t(game->height);
     image.format = PNG_FORMAT_RGB;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) << image.message;
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+        << image.message;
   }
 
   std::filesystem::path previousDir;
@@ -346,7 +357,8 @@ TEST_F(ContactSheetTest, EveryModelDrawsLitAndClosedWithItsMaterial) {
   const std::vector<uint8_t> sheet = RenderSheet(resources->rasterizerState);
   const std::vector<uint8_t> unculled = RenderSheet(cullNone);
   const std::vector<uint8_t> frontCulled = RenderSheet(cullFront);
-  WritePng(RenderSheet(resources->rasterizerState, true), std::string(COGMIRE_BUILD_DIR) + "/contact-sheet.png");
+  WritePng(RenderSheet(resources->rasterizerState, true),
+           std::string(COGMIRE_BUILD_DIR) + "/contact-sheet.png");
 
   for (size_t i = 0; i < std::size(kSheet); ++i) {
     const Entry& entry = kSheet[i];
@@ -379,7 +391,8 @@ TEST_F(ContactSheetTest, EveryModelDrawsLitAndClosedWithItsMaterial) {
   // Culling is really on: without the front faces the cube shows its inside.
   const Rect cube = CellRect(11);
   ASSERT_STREQ(kSheet[11].mesh, "cube");
-  EXPECT_GT(DifferingPixels(sheet, frontCulled, cube), int(0.3f * CoveredFraction(sheet, cube) * cube.width * cube.height));
+  EXPECT_GT(DifferingPixels(sheet, frontCulled, cube),
+            int(0.3f * CoveredFraction(sheet, cube) * cube.width * cube.height));
 
   // Light from (400, 500, 600): the cube's top and front are lit, its left side is not.
   const View view = FrameModel(resources->meshes.at("cube")->radius, kThreeQuarter);

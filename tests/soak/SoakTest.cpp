@@ -9,9 +9,13 @@
 // flat from the second restart to the last. Prints one line per restart and a
 // summary; exits 1 on the first broken check.
 //
-//   soak_test [--frames N] [--seed S]
+//   soak_test [--frames N] [--seed S] [--restart-every N]
+//
+// Scheduled restarts come every N frames on average (default 3000), give or
+// take a third.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +52,7 @@ constexpr double kMaxGrowth = 0.05;  // resident memory, second restart to last
 struct Options {
   long frames = 10000;
   unsigned seed = 20261218;
+  int restartEvery = 3000;
 };
 
 [[noreturn]] void Fail(long frame, const std::string& what) {
@@ -61,10 +66,12 @@ Options ParseOptions(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
       options.frames = std::strtol(argv[++i], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--restart-every") == 0 && hasValue) {
+      options.restartEvery = std::max(30, static_cast<int>(std::strtol(argv[++i], nullptr, 10)));
     } else if (std::strcmp(argv[i], "--seed") == 0 && hasValue) {
       options.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else {
-      std::fprintf(stderr, "usage: %s [--frames N] [--seed S]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--frames N] [--seed S] [--restart-every N]\n", argv[0]);
       std::exit(2);
     }
   }
@@ -111,7 +118,8 @@ void CheckFreshWorld(long frame) {
 // activates anything but "Quit".
 class RandomPlayer {
  public:
-  explicit RandomPlayer(unsigned seed) : random(seed) {}
+  RandomPlayer(unsigned seed, int restartEvery)
+      : random(seed), restartEvery(restartEvery), nextPause(restartEvery) {}
 
   // The keys for the next frame, and whether they activate "New Game" outside
   // the start menu (a restart).
@@ -138,7 +146,7 @@ class RandomPlayer {
   std::set<int> PlayingKeys(long frame) {
     if (frame >= nextPause) {
       // A scheduled restart: pause, then pick "New Game".
-      nextPause = frame + Between(2000, 4000);
+      nextPause = frame + Between(restartEvery * 2 / 3, restartEvery * 4 / 3);
       wantRestart = true;
       holdFrames = 0;
       return {vk::Escape};
@@ -175,7 +183,8 @@ class RandomPlayer {
   std::mt19937 random;
   std::set<int> held;
   int holdFrames = 0;
-  long nextPause = 3000;
+  int restartEvery;
+  long nextPause;
   bool wantRestart = false;
 };
 
@@ -200,7 +209,7 @@ int main(int argc, char** argv) {
   game.timer.Reset();
   CheckFreshWorld(0);
 
-  RandomPlayer player(options.seed);
+  RandomPlayer player(options.seed, options.restartEvery);
   std::vector<Restart> restarts;
   size_t peak = ResidentBytes();
   long gameOvers = 0;

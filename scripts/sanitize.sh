@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The reliability half of ./test.sh (run after the Release build): the whole
+# test suite again under AddressSanitizer + UndefinedBehaviorSanitizer in
+# build-asan/, then every libFuzzer target for a short run in build-fuzz/
+# (clang). Either part can be run alone: scripts/sanitize.sh asan|fuzz.
+#
+# Environment: COGMIRE_FUZZ_SECONDS (default 15) per fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+suppressions=$PWD/scripts/lsan.supp
+
+run_asan() {
+  # NOTE: GCC's -Wmaybe-uninitialized misfires on standard-library code once
+  # the sanitizers instrument it; the Release build keeps the warning.
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOGMIRE_SANITIZE=ON \
+    -DCOGMIRE_BENCH=OFF -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
+  cmake --build build-asan -j"$jobs"
+  # NOTE: SDL unloads the GL driver libraries when video shuts down, and a
+  # leak report for an unloaded library has no module name to suppress by.
+  # Preloading them (after the sanitizer runtime, which must come first) keeps
+  # them mapped, so lsan.supp can name them; our own code is never suppressed.
+  local preload driver
+  preload=$(gcc -print-file-name=libasan.so)
+  for driver in libEGL.so.1 libEGL_mesa.so.0 libGLX_mesa.so.0 libglapi.so.0 dri/swrast_dri.so; do
+    [[ -e /usr/lib/x86_64-linux-gnu/$driver ]] && preload+=" /usr/lib/x86_64-linux-gnu/$driver"
+  done
+  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
+  # The end-to-end tests drive the Release binary under Xvfb and add nothing
+  # here; the soak runs a shorter version (the sanitizers slow it tenfold).
+  LD_PRELOAD=$preload ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|fuzz|soak'
+  build-asan/tests/soak/soak_test --frames 1600 --restart-every 400
+}
+
+run_fuzz() {
+  local seconds=${COGMIRE_FUZZ_SECONDS:-15}
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DCOGMIRE_FUZZ=ON -DCOGMIRE_BENCH=OFF \
+    -DCOGMIRE_FUZZ_SECONDS="$seconds"
+  # The fuzz targets and the content tree their seed corpora come from.
+  cmake --build build-fuzz -j"$jobs" --target cogmire_content_tree \
+    fuzz_png fuzz_jpeg fuzz_dds ply_fuzz obj_fuzz fuzz_bmfont fuzz_heightmap
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-fuzz --output-on-failure -j"$jobs" -L fuzz
+}
+
+case "${1:-all}" in
+  asan) run_asan ;;
+  fuzz) run_fuzz ;;
+  all) run_asan; run_fuzz ;;
+  *) echo "usage: $0 [asan|fuzz|all]" >&2; exit 2 ;;
+esac
