@@ -79,13 +79,14 @@ class GlInstruments {
   const GlFrameRecording& Recording() const { return recording; }
 
   // The shortcuts that leave every pixel the same: skipping draws and chunks
-  // outside the view, sampling mip 0 with the magnification filter where the
-  // level of detail is clamped to 0 (read when a sampler is made), and
-  // holding block-compressed textures decoded (read when one is made).
-  // COGMIRE_PLAIN_GL=1 in the environment turns all of them off.
+  // outside the view, and sampling mip 0 with the magnification filter where
+  // the level of detail is clamped to 0 (read when a sampler is made).
+  // COGMIRE_PLAIN_GL=1 in the environment turns both off.
+  // NOTE: holding block-compressed textures decoded (through the driver's
+  // own read-back) would be faster on a software rasterizer, but llvmpipe's
+  // sampler decodes some texels differently from its read-back.
   bool culling = true;
   bool sampleBaseLevelDirectly = true;
-  bool expandBlockCompressed = true;
 
   // ---- called by the backend ----
   GlFrameCounts counts;
