@@ -161,6 +161,13 @@ struct FrameFigures {
   GlFrameCounts counts;
 };
 
+struct Frozen {
+  double plainMs = 0, plainSubmitMs = 0, culledMs = 0, culledSubmitMs = 0, replayMs = 0, groundMs = 0;
+  double differingPixels = 0;
+  uint64_t replayDraws = 0, replayTriangles = 0;
+  GlFrameCounts counts;  // of a culled frame
+};
+
 struct Run {
   std::vector<FrameFigures> frames;
   uint64_t loopAllocations = 0;
@@ -227,61 +234,65 @@ class Bench {
     return run;
   }
 
-  // The scene as it stands, drawn again and again without an update.
-  double FrozenFrames(bool culling, GlFrameCounts* counts, double* submitMs) {
-    gpu.gl->Instruments()->culling = culling;
-    std::vector<double> whole, submit;
-    for (int i = 0; i < kFrozenFrames; ++i) {
-      const auto start = Clock::now();
-      game.DrawGame();
-      glFinish();
-      whole.push_back(Ms(start, Clock::now()));
-      submit.push_back(Ms(start, gpu.swapChain->presented));
-      *counts = gpu.gl->Instruments()->TakeCounts();
-    }
-    *submitMs = Median(submit);
-    return Median(whole);
-  }
-
-  // Records the frozen scene with every draw the game issues, then replays it.
-  double Replay(uint64_t* draws, uint64_t* triangles, double* differentPixels, double* groundMs) {
+  // The scene as it stands, drawn again and again without an update: the game
+  // with backend culling off and on, and the plain-GL replay of its recorded
+  // draws, frame by frame in turn so that all three see the same machine load.
+  Frozen FrozenComparison() {
     GlInstruments* instruments = gpu.gl->Instruments();
+    const bool culling = instruments->culling;
     instruments->culling = false;
     instruments->RecordNextFrame();
     gpu.swapChain->readBack = true;
     game.DrawGame();
     glFinish();
+    instruments->TakeCounts();
     const std::vector<uint8_t> gameFrame = gpu.swapChain->pixels;
     const GlFrameRecording& recording = instruments->Recording();
-    *draws = recording.draws.size();
-    *triangles = recording.triangles;
+    Frozen frozen;
+    frozen.replayDraws = recording.draws.size();
+    frozen.replayTriangles = recording.triangles;
     GlReplayer replayer(recording);
-    std::vector<double> whole;
+    GlStateSnapshot snapshot;
+    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground;
     for (int i = 0; i < kFrozenFrames; ++i) {
-      const auto start = Clock::now();
-      replayer.DrawFrame();
-      if (i == 0) {
-        std::vector<uint8_t> replayFrame;
-        gpu.swapChain->ReadBack(&replayFrame);
-        size_t different = 0;
-        for (size_t p = 0; p + 3 < replayFrame.size() && p + 3 < gameFrame.size(); p += 4)
-          different += std::memcmp(&replayFrame[p], &gameFrame[p], 4) != 0;
-        *differentPixels = replayFrame.size() == gameFrame.size() ? double(different) : -1;
+      for (bool cull : {false, true}) {
+        instruments->culling = cull;
+        const auto start = Clock::now();
+        game.DrawGame();
+        glFinish();
+        (cull ? culled : plain).push_back(Ms(start, Clock::now()));
+        (cull ? culledSubmit : plainSubmit).push_back(Ms(start, gpu.swapChain->presented));
+        frozen.counts = instruments->TakeCounts();
       }
-      SDL_GL_SwapWindow(os.NativeWindow());
-      glFinish();
-      whole.push_back(Ms(start, Clock::now()));
+      snapshot.Save();
+      for (size_t limit : {~size_t(0), size_t(2)}) {
+        const auto start = Clock::now();
+        replayer.DrawFrame(limit);
+        if (i == 0 && limit == ~size_t(0)) frozen.differingPixels = DifferingPixels(gameFrame);
+        SDL_GL_SwapWindow(os.NativeWindow());
+        glFinish();
+        (limit == 2 ? ground : replay).push_back(Ms(start, Clock::now()));
+      }
+      snapshot.Restore();
     }
-    std::vector<double> ground;
-    for (int i = 0; i < kFrozenFrames / 2; ++i) {
-      const auto start = Clock::now();
-      replayer.DrawFrame(2);
-      SDL_GL_SwapWindow(os.NativeWindow());
-      glFinish();
-      ground.push_back(Ms(start, Clock::now()));
-    }
-    *groundMs = Median(ground);
-    return Median(whole);
+    instruments->culling = culling;
+    frozen.plainMs = Median(plain);
+    frozen.plainSubmitMs = Median(plainSubmit);
+    frozen.culledMs = Median(culled);
+    frozen.culledSubmitMs = Median(culledSubmit);
+    frozen.replayMs = Median(replay);
+    frozen.groundMs = Median(ground);
+    return frozen;
+  }
+
+  double DifferingPixels(const std::vector<uint8_t>& gameFrame) const {
+    std::vector<uint8_t> replayFrame;
+    gpu.swapChain->ReadBack(&replayFrame);
+    if (replayFrame.size() != gameFrame.size()) return -1;
+    size_t different = 0;
+    for (size_t p = 0; p + 3 < replayFrame.size(); p += 4)
+      different += std::memcmp(&replayFrame[p], &gameFrame[p], 4) != 0;
+    return double(different);
   }
 
   ScriptedOs os;
@@ -323,7 +334,6 @@ int main(int argc, char** argv) {
               bench->gpu.swapChain->height, reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
               threads ? threads : "default", bench->gpu.gl->Instruments()->culling ? "on" : "off");
   std::string pairs;
-  const bool culling = bench->gpu.gl->Instruments()->culling;
   if (!replayOnly) {
     const Run run = bench->Drive(drivePercent);
     const double whole = MedianOf(run, [](const FrameFigures& f) { return f.whole; });
@@ -356,36 +366,26 @@ int main(int argc, char** argv) {
            &pairs);
   }
   if (replayOnly) bench->Drive(10);  // the camera in play above the robot
-  std::printf("frozen scene (no update), %d frames, medians\n", kFrozenFrames);
-  GlFrameCounts counts;
-  double submitMs = 0;
-  const double gameAll = bench->FrozenFrames(false, &counts, &submitMs);
-  Report("frozen_game_nocull_ms", "game, backend culling off", gameAll, "ms", &pairs);
-  Report("frozen_game_nocull_submit_ms", "  of which submission", submitMs, "ms", &pairs);
-  const double gameCulled = bench->FrozenFrames(true, &counts, &submitMs);
-  Report("frozen_game_cull_ms", "game, backend culling on", gameCulled, "ms", &pairs);
-  Report("frozen_game_cull_submit_ms", "  of which submission", submitMs, "ms", &pairs);
-  Report("frozen_driver_draws", "  draw calls reaching GL", double(counts.driverDraws), "", &pairs);
-  Report("frozen_triangles", "  triangles reaching GL", double(counts.triangles), "", &pairs);
-  uint64_t draws = 0, triangles = 0;
-  double differentPixels = 0, groundMs = 0;
-  const double replay = bench->Replay(&draws, &triangles, &differentPixels, &groundMs);
-  Report("replay_ms", "replay of every draw in plain GL", replay, "ms", &pairs);
-  Report("replay_draws", "  draws replayed", double(draws), "", &pairs);
-  Report("replay_triangles", "  triangles replayed", double(triangles), "", &pairs);
-  Report("replay_pixels_differing", "  pixels differing from the game's frame", differentPixels, "", &pairs);
-  Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", groundMs, "ms", &pairs);
-  Report("overhead_ratio", "game (culling off) / replay", gameAll / replay, "", &pairs);
-  Report("ratio_with_culling", "game (culling on) / replay", gameCulled / replay, "", &pairs);
-  bench->gpu.gl->Instruments()->culling = culling;
+  std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
+  const Frozen frozen = bench->FrozenComparison();
+  Report("frozen_game_nocull_ms", "game, backend culling off", frozen.plainMs, "ms", &pairs);
+  Report("frozen_game_nocull_submit_ms", "  of which submission", frozen.plainSubmitMs, "ms", &pairs);
+  Report("frozen_game_cull_ms", "game, backend culling on", frozen.culledMs, "ms", &pairs);
+  Report("frozen_game_cull_submit_ms", "  of which submission", frozen.culledSubmitMs, "ms", &pairs);
+  Report("frozen_driver_draws", "  draw calls reaching GL", double(frozen.counts.driverDraws), "", &pairs);
+  Report("frozen_triangles", "  triangles reaching GL", double(frozen.counts.triangles), "", &pairs);
+  Report("replay_ms", "replay of every draw in plain GL", frozen.replayMs, "ms", &pairs);
+  Report("replay_draws", "  draws replayed", double(frozen.replayDraws), "", &pairs);
+  Report("replay_triangles", "  triangles replayed", double(frozen.replayTriangles), "", &pairs);
+  Report("replay_pixels_differing", "  pixels differing from the game's frame", frozen.differingPixels, "", &pairs);
+  Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", frozen.groundMs, "ms", &pairs);
+  Report("overhead_ratio", "game (culling off) / replay", frozen.plainMs / frozen.replayMs, "", &pairs);
+  Report("ratio_with_culling", "game (culling on) / replay", frozen.culledMs / frozen.replayMs, "", &pairs);
   Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
   Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   Report("peak_rss_mb", "peak resident memory", double(usage.ru_maxrss) / 1024.0, "MB", &pairs);
   std::printf("%s\n", pairs.c_str());
-  std::fflush(stdout);
-  // NOTE: the replay left GL bindings the backend does not know; end here
-  // without the game's teardown drawing or unbinding anything through it.
-  std::_Exit(0);
+  return 0;
 }

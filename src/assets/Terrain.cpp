@@ -5,6 +5,7 @@
 #include "assets/Terrain.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "assets/ResourceManager.h"
@@ -23,9 +24,18 @@ std::string Folder(const std::string& name) { return "Terrains\\" + name + "\\";
 void UploadTerrainConstants() {
   GpuBuffer* buffer = resources->terrainConstantBuffer;
   if (!buffer) return;
-  std::vector<uint8_t> block(std::max<size_t>(buffer->GetDesc().byteWidth, sizeof(TerrainConstants)), 0);
-  std::memcpy(block.data(), &resources->terrainConstants, sizeof(TerrainConstants));
-  resources->context->UpdateSubresource(buffer, 0, nullptr, block.data(), 0, 0);
+  // The buffer may be larger than the block; the rest is uploaded as zeros.
+  // Every frame does this, so the usual size lives on the stack.
+  const size_t size = std::max<size_t>(buffer->GetDesc().byteWidth, sizeof(TerrainConstants));
+  std::array<uint8_t, 512> onStack{};
+  std::vector<uint8_t> onHeap;
+  uint8_t* block = onStack.data();
+  if (size > onStack.size()) {
+    onHeap.assign(size, 0);
+    block = onHeap.data();
+  }
+  std::memcpy(block, &resources->terrainConstants, sizeof(TerrainConstants));
+  resources->context->UpdateSubresource(buffer, 0, nullptr, block, 0, 0);
 }
 
 }  // namespace

@@ -211,7 +211,6 @@ class GlTexture : public GpuTexture2D {
   GLenum target = GL_TEXTURE_2D;
   bool backBuffer = false;
   bool defaultDepth = false;
-  bool expanded = false;  // block-compressed contents held decoded
   // Staging textures: one tightly packed byte vector per subresource.
   std::vector<std::vector<uint8_t>> staging;
 };
@@ -466,7 +465,6 @@ class GlDevice : public GpuDevice {
     for (uint32_t face = 0; face < desc.arraySize; ++face)
       for (uint32_t mip = 0; mip < desc.mipLevels; ++mip)
         UploadLevel(*texture, face, mip, initialData ? &initialData[face * desc.mipLevels + mip] : nullptr, true);
-    if (GlFormatOf(desc.format).compressed && instruments->expandBlockCompressed) ExpandBlockCompressed(texture);
     *out = texture;
     return true;
   }
@@ -601,24 +599,6 @@ class GlDevice : public GpuDevice {
   }
 
  private:
-  // NOTE: a software rasterizer decodes a block-compressed texel at every
-  // fetch; the driver's own decoding, done once here, gives the same texels.
-  static void ExpandBlockCompressed(GlTexture* texture) {
-    const Texture2DDesc& desc = texture->Desc();
-    std::vector<uint8_t> rgba;
-    for (uint32_t face = 0; face < desc.arraySize; ++face) {
-      const GLenum target =
-          texture->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
-      for (uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
-        const uint32_t w = std::max(1u, desc.width >> mip), h = std::max(1u, desc.height >> mip);
-        rgba.resize(size_t(w) * h * 4);
-        glGetTexImage(target, GLint(mip), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glTexImage2D(target, GLint(mip), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-      }
-    }
-    texture->expanded = true;
-  }
-
   static void KeepCullingData(GlBuffer* buffer, const void* data) {
     const BufferDesc& desc = buffer->GetDesc();
     if ((desc.bindFlags & BindFlag::VertexBuffer) && desc.byteWidth % kGameVertexStride == 0) {
@@ -1064,8 +1044,6 @@ class GlImmediateContext : public GpuContext {
       const GLenum target = from->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
       for (uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
         void* bytes = to->staging[face * desc.mipLevels + mip].data();
-        if (gl.compressed && from->expanded)
-          continue;  // the compressed blocks are gone; nothing reads these back
         if (gl.compressed)
           glGetCompressedTexImage(target, GLint(mip), bytes);
         else

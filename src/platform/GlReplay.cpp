@@ -7,7 +7,7 @@
 
 GlInstruments::GlInstruments() {
   const char* plain = std::getenv("COGMIRE_PLAIN_GL");
-  culling = sampleBaseLevelDirectly = expandBlockCompressed = !(plain && plain[0] == '1');
+  culling = sampleBaseLevelDirectly = !(plain && plain[0] == '1');
 }
 
 GlFrameCounts GlInstruments::TakeCounts() {
@@ -96,6 +96,80 @@ void ApplyPipeline(const GlPipelineRecord& p) {
 }
 
 }  // namespace
+
+void GlStateSnapshot::Save() {
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+  glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &uniformBuffer);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+  for (int unit = 0; unit < kUnits; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &textures2d[unit]);
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &texturesCube[unit]);
+    glGetIntegerv(GL_SAMPLER_BINDING, &samplers[unit]);
+  }
+  glActiveTexture(GLenum(activeTexture));
+  for (GLuint i = 0; i < 3; ++i) {
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, i, &rangeBuffer[i]);
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_START, i, &rangeStart[i]);
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, i, &rangeSize[i]);
+  }
+  blend = glIsEnabled(GL_BLEND);
+  depthTest = glIsEnabled(GL_DEPTH_TEST);
+  cull = glIsEnabled(GL_CULL_FACE);
+  depthClamp = glIsEnabled(GL_DEPTH_CLAMP);
+  scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glGetIntegerv(GL_BLEND_SRC_RGB, &blendFunc[0]);
+  glGetIntegerv(GL_BLEND_DST_RGB, &blendFunc[1]);
+  glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendFunc[2]);
+  glGetIntegerv(GL_BLEND_DST_ALPHA, &blendFunc[3]);
+  glGetIntegerv(GL_BLEND_EQUATION_RGB, &blendEquation[0]);
+  glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blendEquation[1]);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+  glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+  glGetIntegerv(GL_FRONT_FACE, &frontFace);
+  glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+  glGetIntegerv(GL_STENCIL_BACK_WRITEMASK, &stencilBackMask);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+}
+
+void GlStateSnapshot::Restore() const {
+  glUseProgram(GLuint(program));
+  glBindVertexArray(GLuint(vertexArray));
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+  for (int unit = 0; unit < kUnits; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    glBindTexture(GL_TEXTURE_2D, GLuint(textures2d[unit]));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(texturesCube[unit]));
+    glBindSampler(GLuint(unit), GLuint(samplers[unit]));
+  }
+  glActiveTexture(GLenum(activeTexture));
+  for (GLuint i = 0; i < 3; ++i) {
+    if (rangeBuffer[i] && rangeSize[i] > 0)
+      glBindBufferRange(GL_UNIFORM_BUFFER, i, GLuint(rangeBuffer[i]), GLintptr(rangeStart[i]), GLsizeiptr(rangeSize[i]));
+    else
+      glBindBufferBase(GL_UNIFORM_BUFFER, i, GLuint(rangeBuffer[i]));
+  }
+  glBindBuffer(GL_UNIFORM_BUFFER, GLuint(uniformBuffer));
+  Enable(GL_BLEND, blend);
+  Enable(GL_DEPTH_TEST, depthTest);
+  Enable(GL_CULL_FACE, cull);
+  Enable(GL_DEPTH_CLAMP, depthClamp);
+  Enable(GL_SCISSOR_TEST, scissor);
+  glBlendFuncSeparate(GLenum(blendFunc[0]), GLenum(blendFunc[1]), GLenum(blendFunc[2]), GLenum(blendFunc[3]));
+  glBlendEquationSeparate(GLenum(blendEquation[0]), GLenum(blendEquation[1]));
+  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  glDepthMask(depthMask);
+  glDepthFunc(GLenum(depthFunc));
+  glCullFace(GLenum(cullFace));
+  glFrontFace(GLenum(frontFace));
+  glStencilMaskSeparate(GL_FRONT, GLuint(stencilMask));
+  glStencilMaskSeparate(GL_BACK, GLuint(stencilBackMask));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
 
 GlReplayer::GlReplayer(const GlFrameRecording& r) : recording(r) {
   glGenBuffers(1, &constantBuffer);

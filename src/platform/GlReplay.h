@@ -79,13 +79,14 @@ class GlInstruments {
   const GlFrameRecording& Recording() const { return recording; }
 
   // The shortcuts that leave every pixel the same: skipping draws and chunks
-  // outside the view, sampling mip 0 with the magnification filter where the
-  // level of detail is clamped to 0 (read when a sampler is made), and
-  // holding block-compressed textures decoded (read when one is made).
-  // COGMIRE_PLAIN_GL=1 in the environment turns all of them off.
+  // outside the view, and sampling mip 0 with the magnification filter where
+  // the level of detail is clamped to 0 (read when a sampler is made).
+  // COGMIRE_PLAIN_GL=1 in the environment turns both off.
+  // NOTE: holding block-compressed textures decoded (through the driver's
+  // own read-back) would be faster on a software rasterizer, but llvmpipe's
+  // sampler decodes some texels differently from its read-back.
   bool culling = true;
   bool sampleBaseLevelDirectly = true;
-  bool expandBlockCompressed = true;
 
   // ---- called by the backend ----
   GlFrameCounts counts;
@@ -116,7 +117,27 @@ class GlInstruments {
 // of all constant bytes, then per draw only the binds that change. Needs the
 // GL objects of the recorded frame to be alive.
 // NOTE: it leaves GL bindings behind that the backend's binding cache does not
-// know about: draw nothing more through the backend after a replay.
+// know about; wrap it in a GlStateSnapshot to go on drawing through the backend.
+// The GL state the backend caches or relies on (bindings, units, uniform
+// ranges, fixed-function state, viewport), saved and put back as it was.
+class GlStateSnapshot {
+ public:
+  void Save();
+  void Restore() const;
+
+ private:
+  static constexpr int kUnits = 16;
+  GLint program = 0, vertexArray = 0, arrayBuffer = 0, uniformBuffer = 0, activeTexture = 0;
+  GLint textures2d[kUnits] = {}, texturesCube[kUnits] = {}, samplers[kUnits] = {};
+  GLint rangeBuffer[3] = {};
+  GLint64 rangeStart[3] = {}, rangeSize[3] = {};
+  GLboolean blend = 0, depthTest = 0, cull = 0, depthClamp = 0, scissor = 0;
+  GLint blendFunc[4] = {}, blendEquation[2] = {};
+  GLboolean colorMask[4] = {}, depthMask = 0;
+  GLint depthFunc = 0, cullFace = 0, frontFace = 0, stencilMask = 0, stencilBackMask = 0;
+  GLint viewport[4] = {};
+};
+
 class GlReplayer {
  public:
   explicit GlReplayer(const GlFrameRecording& recording);
