@@ -32,7 +32,11 @@ run_asan() {
   # The end-to-end tests drive the Release binary under Xvfb and add nothing
   # here; the soak runs a shorter version (the sanitizers slow it tenfold).
   LD_PRELOAD=$preload ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|fuzz|soak'
-  build-asan/tests/soak/soak_test --frames 1600 --restart-every 400
+  # NOTE: freed memory waits in ASan's quarantine (256 MiB by default) and
+  # counts as resident until it is full; a small one keeps the soak's memory
+  # check about live memory.
+  ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16 \
+    build-asan/tests/soak/soak_test --frames 2400 --restart-every 500
 }
 
 run_fuzz() {

@@ -55,9 +55,12 @@ struct Options {
   int restartEvery = 3000;
 };
 
+// Ends at once: the live world is not torn down (a leak checker at exit would
+// report all of it).
 [[noreturn]] void Fail(long frame, const std::string& what) {
   std::fprintf(stderr, "soak: FAILED at frame %ld: %s\n", frame, what.c_str());
-  std::exit(1);
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 Options ParseOptions(int argc, char** argv) {
