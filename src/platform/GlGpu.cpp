@@ -594,7 +594,7 @@ class GlDevice : public GpuDevice {
   }
 
   bool SupportsFormat(Format format) override {
-    if (IsBlockCompressed(format)) return state->caps.s3tc;
+    if (IsBlockCompressed(format)) return state->caps.compressedSampling;
     return format == Format::D24_UNorm_S8_UInt || GlFormatOf(format).internal != 0;
   }
 
@@ -1340,6 +1340,12 @@ GlCaps QueryCaps() {
   caps.version = epoxy_gl_version();
   caps.clipControl = caps.version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
   caps.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string rendererName = renderer ? renderer : "";
+  const bool software = rendererName.find("llvmpipe") != std::string::npos ||
+                        rendererName.find("softpipe") != std::string::npos ||
+                        rendererName.find("swrast") != std::string::npos;
+  caps.compressedSampling = caps.s3tc && !software;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &caps.uniformAlignment);
   glGetIntegerv(GL_MAX_SAMPLES, &caps.maxSamples);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &caps.maxTextureSize);

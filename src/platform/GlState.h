@@ -19,6 +19,11 @@ struct GlCaps {
   int version = 0;  // 33, 45, ...
   bool clipControl = false;
   bool s3tc = false;
+  // Block-compressed textures are handed to the driver as such. NOTE: a
+  // software rasteriser (llvmpipe) decodes a block on every fetch, which made
+  // the full-screen sky cost ~25 ms a frame at 1280x720; there the DDS reader
+  // decodes once at load instead (same texels up to rounding).
+  bool compressedSampling = false;
   GLint uniformAlignment = 256;
   GLint maxSamples = 0;
   GLint maxTextureSize = 0;

@@ -88,14 +88,15 @@ TEST_F(SpriteRenderTest, TexturedQuadsShowTheirTexels) {
       DdsImage dds;
       ASSERT_TRUE(ReadDds(bytes.data(), bytes.size(), &dds));
       ASSERT_TRUE(IsBlockCompressed(dds.format));
+      const Format fileFormat = dds.format;
       DecodeBlockCompressed(&dds);
       expected.width = dds.width;
       expected.height = dds.height;
       const auto* pixels = static_cast<const uint8_t*>(dds.subresources[0].sysMem);
       expected.rgba.assign(pixels, pixels + dds.width * dds.height * 4);
       ASSERT_TRUE(CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), nullptr, &view));
-      // The driver has S3TC here, so the blocks reach the GPU undecoded.
-      EXPECT_TRUE(IsBlockCompressed(view->GetTexture()->Desc().format));
+      // Blocks reach the GPU undecoded only where the device samples them natively.
+      EXPECT_EQ(IsBlockCompressed(view->GetTexture()->Desc().format), device->SupportsFormat(fileFormat));
     } else {
       ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &expected));
       ASSERT_TRUE(CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), nullptr, &view));
