@@ -24,6 +24,30 @@ Float4x4 RotationMatrix(Float3 pitchYawRoll) {
 
 Float3 Multiply(Float3 a, Float3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
+// scaling(s) x r x translation(t), without the products with zero and one
+// (the same values for finite inputs; this runs thousands of times a frame).
+Float4x4 ScaleRotateTranslate(Float3 s, const Float4x4& r, Float3 t) {
+  Float4x4 m;
+  const float factors[3] = {s.x, s.y, s.z};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m.m[i][j] = factors[i] * r.m[i][j];
+  m.m[3][0] = t.x;
+  m.m[3][1] = t.y;
+  m.m[3][2] = t.z;
+  m.m[3][3] = 1;
+  return m;
+}
+
+// a x transpose(b), reading b in place.
+Float4x4 MultiplyByTransposed(const Float4x4& a, const Float4x4& b) {
+  Float4x4 r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[j][0] + a.m[i][1] * b.m[j][1] + a.m[i][2] * b.m[j][2] +
+                  a.m[i][3] * b.m[j][3];
+  return r;
+}
+
 }  // namespace
 
 Entity::Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)
@@ -101,7 +125,12 @@ void Entity::SetTint(float r, float g, float b) { tint = {r, g, b}; }
 void Entity::SetTint(Float3 value) { tint = value; }
 
 void Entity::Update(float dt) {
-  nose = Vector3TransformCoord({0, 0, 1.5f * radius}, RotationMatrix(rotation));
+  // (0, 0, 1.5 radius) through the rotation is 1.5 radius times its third row.
+  const Float3 rotationBefore = rotation;
+  const Float4x4 rotationBeforeMatrix = RotationMatrix(rotationBefore);
+  const float noseLength = 1.5f * radius;
+  nose = {noseLength * rotationBeforeMatrix.m[2][0], noseLength * rotationBeforeMatrix.m[2][1],
+          noseLength * rotationBeforeMatrix.m[2][2]};
 
   position += velocity * dt;
   if (followsTerrain && resources && resources->terrain)
@@ -128,10 +157,10 @@ void Entity::Update(float dt) {
     const Float3 d = Normalize(WorldPosition() - resources->camera->WorldPosition());
     angles = {-std::sin(d.y), std::atan2(d.x, d.z), rotation.z};
   }
-  const Float4x4 r = RotationMatrix(angles);
+  const Float4x4 r = angles == rotationBefore ? rotationBeforeMatrix : RotationMatrix(angles);
 
-  Float4x4 m = MatrixScaling(scale) * r * MatrixTranslation(position);
-  if (parent) m = m * MatrixTranspose(parent->world);
+  Float4x4 m = ScaleRotateTranslate(scale, r, position);
+  if (parent) m = MultiplyByTransposed(m, parent->world);
 
   if (swayStiffness < 1) {
     m = m * MatrixTranslation(swayOffset) * RotationMatrix(swayRotation);
