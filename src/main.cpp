@@ -5,33 +5,10 @@
 #include <memory>
 
 #include "app/DemoGame.h"
-#include "platform/GlGpu.h"
+#include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
 
 namespace {
-
-// The GL backend needs the window, which exists only once Initialize has
-// created it; this opens the backend at device creation.
-class WindowGpu : public GpuPlatform {
- public:
-  explicit WindowGpu(SdlOs& os) : os(os) {}
-
-  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
-    *device = nullptr;
-    *context = nullptr;
-    if (!os.NativeWindow()) return false;
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
-    return gl->CreateDevice(device, context, featureLevel);
-  }
-  bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
-    *out = nullptr;
-    return gl && gl->CreateSwapChain(device, desc, out);
-  }
-
- private:
-  SdlOs& os;
-  std::unique_ptr<GlGpu> gl;
-};
 
 // NOTE: glibc returns freed memory to the kernel eagerly; llvmpipe frees and
 // reallocates its per-frame buffers, which then costs page faults every frame.

@@ -110,16 +110,7 @@ DemoGame::~DemoGame() {
   SafeRelease(inputLayout);
   delete resources;
   resources = nullptr;
-  for (Enemy*& enemy : enemies) {
-    delete enemy;
-    enemy = nullptr;
-  }
-  enemies.clear();
-  for (Fuel*& pellet : fuelPellets) {
-    delete pellet;
-    pellet = nullptr;
-  }
-  fuelPellets.clear();
+  DeleteEnemiesAndPellets();
   delete menu;
   menu = nullptr;
   delete menuFont;

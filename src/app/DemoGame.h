@@ -51,5 +51,8 @@ extern std::vector<Enemy*> enemies;     // owned
 extern std::vector<Fuel*> fuelPellets;  // owned
 extern float secondsSurvived;
 
+// Deletes every enemy, then every pellet, and empties both lists.
+void DeleteEnemiesAndPellets();
+
 // "Game Over! You lasted <seconds> seconds!" with default stream formatting.
 std::string GameOverText(float seconds);

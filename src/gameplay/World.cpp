@@ -44,16 +44,7 @@ void ClearPreviousGame() {
   secondsSurvived = 0;
   delete resources->player;
   resources->player = nullptr;
-  for (Enemy*& enemy : enemies) {
-    delete enemy;
-    enemy = nullptr;
-  }
-  enemies.clear();
-  for (Fuel*& pellet : fuelPellets) {
-    delete pellet;
-    pellet = nullptr;
-  }
-  fuelPellets.clear();
+  DeleteEnemiesAndPellets();
 }
 
 // Each draw is its own statement: argument evaluation order is unspecified.
@@ -109,6 +100,19 @@ void SpawnPellets(float halfSize) {
 }
 
 }  // namespace
+
+void DeleteEnemiesAndPellets() {
+  for (Enemy*& enemy : enemies) {
+    delete enemy;
+    enemy = nullptr;
+  }
+  enemies.clear();
+  for (Fuel*& pellet : fuelPellets) {
+    delete pellet;
+    pellet = nullptr;
+  }
+  fuelPellets.clear();
+}
 
 void DemoGame::LoadWorld() {
   resources->terrain = new Terrain({3, 0.45f, 3}, true, "Wasteland", 300, 300);

@@ -24,35 +24,13 @@
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
-#include "platform/GlGpu.h"
+#include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Light.h"
 #include "scene/Skybox.h"
 
 namespace {
-
-// The GL backend needs the game's window, which exists only once Initialize
-// has made it: open the backend at device creation, as the entry point does.
-class WindowGpu : public GpuPlatform {
- public:
-  explicit WindowGpu(SdlOs& sdl) : os(sdl) {}
-  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
-    *device = nullptr;
-    *context = nullptr;
-    if (!os.NativeWindow()) return false;
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
-    return gl->CreateDevice(device, context, featureLevel);
-  }
-  bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
-    *out = nullptr;
-    return gl && gl->CreateSwapChain(device, desc, out);
-  }
-
- private:
-  SdlOs& os;
-  std::unique_ptr<GlGpu> gl;
-};
 
 constexpr int kColumns = 5, kRows = 3;
 constexpr int kCellWidth = 256, kCellHeight = 240;  // the game's 1280 x 720 frame

@@ -1,0 +1,30 @@
+// The OpenGL device platform for the game's own window. The GL backend needs
+// the window, which exists only once the game has created it, so the backend
+// is opened at device creation.
+#pragma once
+
+#include <memory>
+
+#include "platform/GlGpu.h"
+#include "platform/SdlOs.h"
+
+class WindowGpu : public GpuPlatform {
+ public:
+  explicit WindowGpu(SdlOs& windowOs) : os(windowOs) {}
+
+  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
+    *device = nullptr;
+    *context = nullptr;
+    if (!os.NativeWindow()) return false;
+    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    return gl->CreateDevice(device, context, featureLevel);
+  }
+  bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
+    *out = nullptr;
+    return gl && gl->CreateSwapChain(device, desc, out);
+  }
+
+ private:
+  SdlOs& os;
+  std::unique_ptr<GlGpu> gl;
+};
