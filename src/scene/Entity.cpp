@@ -222,7 +222,6 @@ float Entity::AngleTo(const Entity* other) const {
   return float(std::acos(cosine) * kRadiansToDegrees);
 }
 
-Float3 Entity::WorldPosition() const { return {world.m[0][3], world.m[1][3], world.m[2][3]}; }
 
 GameEntity::GameEntity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
                        Material* material)

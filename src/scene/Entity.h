@@ -38,7 +38,8 @@ class Entity {
   // Horizontal angle in degrees (0..180) between nose and the direction to other.
   float AngleTo(const Entity* other) const;
   // Translation of the world matrix (_14, _24, _34 of the stored transpose).
-  Float3 WorldPosition() const;
+  // Inline: every distance test, cull and contact of a frame reads it.
+  Float3 WorldPosition() const { return {world.m[0][3], world.m[1][3], world.m[2][3]}; }
 
   // (right, up, forward) in this entity's frame, turned into a world vector.
   Float3 LocalToWorld(float right, float up, float forward) const;
