@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes through the OBJ reader as a model file. Bad face
-// indices must end in FatalError (thrown in fuzz builds), never in a crash.
+// Feeds arbitrary bytes through a model reader as a model file: built once per
+// reader, MODEL_EXTENSION (".ply" or ".obj") choosing which. Bad face indices
+// must end in FatalError (thrown in fuzz builds), never in a crash.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace {
 // in memory where the system offers it.
 std::string ScratchPath() {
   const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return folder + "/cogmire_obj_fuzz_" + std::to_string(getpid()) + ".obj";
+  return folder + "/cogmire_model_fuzz_" + std::to_string(getpid()) + MODEL_EXTENSION;
 }
 
 RecordingGpu gpu;
