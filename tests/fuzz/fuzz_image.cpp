@@ -1,4 +1,6 @@
-// PNG bytes through the decoder and the texture path of the recording device.
+// PNG or JPEG bytes through the decoder and the texture path of the recording
+// device: built once per format, IMAGE_MAGIC (the first byte: 0x89 for PNG,
+// 0xFF for JPEG) keeping each target on its own decoder.
 #include <cstddef>
 #include <cstdint>
 
@@ -6,7 +8,7 @@
 #include "platform/RecordingGpu.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8 || data[0] != 0x89) return 0;
+  if (size < 8 || data[0] != IMAGE_MAGIC) return 0;
   RecordingGpu gpu;
   GpuDevice* device = nullptr;
   GpuContext* context = nullptr;
