@@ -1,6 +1,7 @@
 // World benchmark: the time of one NewGame (about four thousand enemies and
-// 250 pellets) and of one frame's world update with the robot at its start
-// position. Runs on the recording device, so it measures the game's own work.
+// 250 pellets), of one frame's world update with the robot at its start
+// position, and of the update along frame_bench's scripted drive (same seed,
+// same keys). Runs on the recording device, so it measures the game's own work.
 // With the generated content tree present it uses the real meshes; otherwise
 // it registers meshes of radius 1 and a 256-pixel-wide terrain.
 #include <time.h>
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr uint32_t kSeed = 20261218;  // frame_bench's
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -97,6 +101,11 @@ int main() {
     newGame.push_back(Since(start) / 1000.0);
   }
 
+  // One fixed layout from here on, so runs compare.
+  resources->randomEngine.seed(kSeed);
+  std::srand(kSeed);
+  game.NewGame();
+
   // Playing, with the camera following the robot as soon as the game starts.
   menu->playing = true;
   resources->camera->mode = Camera::Follow;
@@ -120,6 +129,33 @@ int main() {
     nearBeelines += dynamic_cast<const BeelineEnemy*>(enemy) != nullptr;
   }
 
+  // frame_bench's drive, from a fresh game with the same seed.
+  resources->randomEngine.seed(kSeed);
+  std::srand(kSeed);
+  game.NewGame();
+  menu->playing = true;
+  std::vector<double> drive;
+  const struct {
+    int frames;
+    std::set<int> keys;
+  } script[] = {{300, {'W'}}, {100, {'W', 'D'}}, {300, {'W'}}};
+  // In the game the frame's drawing runs between two updates and leaves
+  // little of the world in the cache; WORLD_BENCH_EVICT_MB=n writes n MiB
+  // before each update of the drive to stand in for it.
+  const char* evictMb = std::getenv("WORLD_BENCH_EVICT_MB");
+  std::vector<char> evict(size_t(evictMb ? std::max(0, std::atoi(evictMb)) : 0) << 20);
+  for (const auto& leg : script) {
+    os.heldKeys = leg.keys;
+    for (int i = 0; i < leg.frames; ++i) {
+      for (size_t b = 0; b < evict.size(); b += 64) ++evict[b];
+      inputState->Poll();
+      const double cpuStart = CpuMicros();
+      game.UpdateGame(1.0f / 60);
+      drive.push_back(CpuMicros() - cpuStart);
+    }
+  }
+  os.heldKeys.clear();
+
   std::printf("content: %s\n", content ? "generated tree" : "stand-in meshes (radius 1)");
   std::printf("NewGame: median %.2f ms wall, %.2f ms CPU; max %.2f ms wall (20 runs, %zu enemies)\n",
               Median(newGame), Median(newGameCpu),
@@ -129,5 +165,9 @@ int main() {
               Median(frames), Median(framesCpu), *std::max_element(frames.begin(), frames.end()));
   std::printf("enemies updated per frame: %zu (%zu beeline, each walking all %zu)\n", nearEnemies,
               nearBeelines, enemies.size());
+  std::printf("world update, scripted drive: median %.1f us CPU; max %.1f us CPU (%zu frames, "
+              "%zu MiB evicted before each)\n",
+              Median(drive), *std::max_element(drive.begin(), drive.end()), drive.size(),
+              evict.size() >> 20);
   return 0;
 }

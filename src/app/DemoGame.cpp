@@ -68,9 +68,19 @@ void UpdateAndRetireEmitters(float dt) {
   }
 }
 
+// The near test of four thousand enemies spread over megabytes waits on
+// memory: the three fields it reads are requested some entries ahead.
+void PrefetchNearTest(const Enemy* enemy) {
+  __builtin_prefetch(&enemy->world.m[1][3]);
+  __builtin_prefetch(&enemy->radius);
+  __builtin_prefetch(&enemy->health);
+}
+
 void UpdateNearEnemies(float dt) {
+  constexpr size_t kAhead = 8;
   // By index: an enemy's update may append to the list it lives in.
   for (size_t i = 0; i < enemies.size(); ++i) {
+    if (i + kAhead < enemies.size()) PrefetchNearTest(enemies[i + kAhead]);
     Enemy* enemy = enemies[i];
     if (enemy->health > 0 && IsNear(enemy, kEnemyRadii)) enemy->Update(dt);
   }

@@ -174,19 +174,19 @@ bool RayHitsTriangle(Double3 origin, Double3 v0, Double3 v1, Double3 v2, double*
   return *t != 0.0;
 }
 
-// Half the product of the two edge lengths and the sine of their angle, the
-// sine taken from the clamped cosine (sin(acos c) = sqrt(1 - c^2), without the
-// two library calls). A zero-length edge (the point on a corner) has no
-// angle: its area is 0.
+// Half the product of the two edge lengths and the sine of their angle:
+// (|e1| |e2| sin)^2 = |e1|^2 |e2|^2 - (e1 . e2)^2, so one root gives it, and
+// clamping that difference at 0 is clamping the cosine to [-1, 1]. A
+// zero-length edge (the point on a corner) gives 0.
 double TriangleArea(Double3 p, Double3 q, Double3 r) {
   const Double3 e1 = q - p, e2 = r - p;
-  const double l1 = Length(e1), l2 = Length(e2);
-  if (l1 == 0.0 || l2 == 0.0) return 0.0;
-  const double cosine = std::fmin(1.0, std::fmax(-1.0, Dot(e1, e2) / (l1 * l2)));
-  return 0.5 * l1 * l2 * std::sqrt(1.0 - cosine * cosine);
+  const double d = Dot(e1, e2);
+  const double square = Dot(e1, e1) * Dot(e2, e2) - d * d;
+  return square > 0 ? 0.5 * std::sqrt(square) : 0.0;
 }
 
-double Clamp01(double w) { return std::fmin(1.0, std::fmax(0.0, w)); }
+// Not a number counts as 0, as with fmax.
+double Clamp01(double w) { return w > 0.0 ? (w < 1.0 ? w : 1.0) : 0.0; }
 
 Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
   const Float3 p = grid.vertices[size_t(i) * grid.heightmapDesc.height + j].position;

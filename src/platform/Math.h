@@ -125,11 +125,24 @@ inline Float4x4 MatrixRotationRollPitchYaw(float pitch, float yaw, float roll) {
   return MatrixRotationZ(roll) * MatrixRotationX(pitch) * MatrixRotationY(yaw);
 }
 
+// Sine and cosine of half an angle. Most rotations turn about one axis only,
+// and sin(±0) = ±0, cos(±0) = 1 exactly, so a zero angle is not computed.
+inline void HalfAngleSineCosine(float angle, float* sine, float* cosine) {
+  if (angle == 0) {
+    *sine = angle;
+    *cosine = 1;
+    return;
+  }
+  *sine = std::sin(angle * 0.5f);
+  *cosine = std::cos(angle * 0.5f);
+}
+
 // The same rotation as MatrixRotationRollPitchYaw, as a unit quaternion.
 inline Quaternion QuaternionRotationRollPitchYaw(float pitch, float yaw, float roll) {
-  const float sp = std::sin(pitch * 0.5f), cp = std::cos(pitch * 0.5f);
-  const float sy = std::sin(yaw * 0.5f), cy = std::cos(yaw * 0.5f);
-  const float sr = std::sin(roll * 0.5f), cr = std::cos(roll * 0.5f);
+  float sp, cp, sy, cy, sr, cr;
+  HalfAngleSineCosine(pitch, &sp, &cp);
+  HalfAngleSineCosine(yaw, &sy, &cy);
+  HalfAngleSineCosine(roll, &sr, &cr);
   return {sp * cy * cr + cp * sy * sr, cp * sy * cr - sp * cy * sr, cp * cy * sr - sp * sy * cr,
           cp * cy * cr + sp * sy * sr};
 }

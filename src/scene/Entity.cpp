@@ -124,10 +124,18 @@ void Entity::SetTint(float r, float g, float b, float /*a*/) { tint = {r, g, b};
 void Entity::SetTint(float r, float g, float b) { tint = {r, g, b}; }
 void Entity::SetTint(Float3 value) { tint = value; }
 
+Float4x4 Entity::Rotation(Float3 angles) {
+  if (!(angles == rotationAngles)) {
+    rotationAngles = angles;
+    rotationQuaternion = QuaternionRotationRollPitchYaw(angles.x, angles.y, angles.z);
+  }
+  return MatrixRotationQuaternion(rotationQuaternion);
+}
+
 void Entity::Update(float dt) {
   // (0, 0, 1.5 radius) through the rotation is 1.5 radius times its third row.
   const Float3 rotationBefore = rotation;
-  const Float4x4 rotationBeforeMatrix = RotationMatrix(rotationBefore);
+  const Float4x4 rotationBeforeMatrix = Rotation(rotationBefore);
   const float noseLength = 1.5f * radius;
   nose = {noseLength * rotationBeforeMatrix.m[2][0], noseLength * rotationBeforeMatrix.m[2][1],
           noseLength * rotationBeforeMatrix.m[2][2]};
@@ -157,7 +165,7 @@ void Entity::Update(float dt) {
     const Float3 d = Normalize(WorldPosition() - resources->camera->WorldPosition());
     angles = {-std::sin(d.y), std::atan2(d.x, d.z), rotation.z};
   }
-  const Float4x4 r = angles == rotationBefore ? rotationBeforeMatrix : RotationMatrix(angles);
+  const Float4x4 r = angles == rotationBefore ? rotationBeforeMatrix : Rotation(angles);
 
   Float4x4 m = ScaleRotateTranslate(scale, r, position);
   if (parent) m = MultiplyByTransposed(m, parent->world);

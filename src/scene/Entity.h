@@ -78,6 +78,15 @@ class Entity {
 
  protected:
   void RecomputeRadius();
+
+ private:
+  // The roll-pitch-yaw rotation of these angles. The last one built is kept:
+  // an update's rotation before its step is usually the one the previous
+  // update ended with, and thousands of entities turn every frame.
+  Float4x4 Rotation(Float3 angles);
+
+  Float3 rotationAngles{NAN, NAN, NAN};  // equal to no angles, so the first is built
+  Quaternion rotationQuaternion;
 };
 
 class GameEntity : public Entity {
