@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 
 #include "ResourceFixture.h"
@@ -135,6 +136,33 @@ TEST_F(EntityTest, RadiusFollowsTheLargestScaleButNotALaterMesh) {
 TEST_F(EntityTest, NoseLiesOneAndAHalfRadiiAhead) {
   Entity entity({0, 0, 0}, {0, kPi / 2, 0}, {2, 2, 2}, &unitMesh, nullptr);
   ExpectNear(entity.nose, {3, 0, 0});
+}
+
+// Every update's matrix and nose equal those of an entity built fresh at the
+// same angles, whatever turned it: its own turn rate, a new rotation, or a
+// rotation set back to one it had before.
+TEST_F(EntityTest, MatrixAndNoseFollowEveryChangeOfRotation) {
+  Entity entity({1, 2, 3}, {0.3f, 0, 0}, {2, 2, 2}, &unitMesh, nullptr);
+  const auto fresh = [&](Float3 rotation) { return Entity({1, 2, 3}, rotation, {2, 2, 2}, &unitMesh, nullptr); };
+  const std::function<void()> changes[] = {
+      [&] { entity.Rotate(0, 90, 0); },
+      [&] { entity.Rotate(0, 90, 0); },
+      [&] { entity.SetRotation(0.3f, 0, 0); },  // the start again
+      [&] { entity.SetRotation(-0.0f, 0, 0); },
+      [&] { entity.SetRotation(0, 0, 0.5f); },
+      [&] {},
+      [&] { entity.Rotate(45, 0, 45); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    const Float3 before = entity.rotation;
+    entity.Update(0.5f);
+    const Entity expected = fresh(entity.rotation);
+    EXPECT_EQ(std::memcmp(&entity.world, &expected.world, sizeof(Float4x4)), 0);
+    const Float3 nose = fresh(before).nose;
+    EXPECT_EQ(entity.nose, nose);
+  }
 }
 
 TEST_F(EntityTest, AngleToIsHorizontalAndUnsigned) {
