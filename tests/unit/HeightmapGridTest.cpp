@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "PngFiles.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -27,18 +28,11 @@ namespace {
 using Image = std::vector<std::vector<uint8_t>>;
 
 void WriteHeightmap(const fs::path& path, const Image& red) {
-  fs::create_directories(path.parent_path());
   const uint32_t height = uint32_t(red.size()), width = uint32_t(red[0].size());
   std::vector<uint8_t> pixels;
   for (const auto& row : red)
     for (uint8_t value : row) pixels.insert(pixels.end(), {value, uint8_t(255 - value), 7, 255});
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+  ASSERT_TRUE(WriteRgbaPng(path, width, height, pixels));
 }
 
 class HeightmapGridTest : public ::testing::Test {

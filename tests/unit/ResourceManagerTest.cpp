@@ -2,7 +2,6 @@
 // and their immediate binds, the registries' name rules, materials, the asset
 // table, teardown, the seeding and the canonical random draw.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <ctime>
@@ -14,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "PngFiles.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -28,15 +28,7 @@ namespace {
 
 // A grey PNG of the given size; its size identifies it once loaded.
 void WritePng(const fs::path& path, uint32_t width, uint32_t height) {
-  fs::create_directories(path.parent_path());
-  std::vector<uint8_t> pixels(size_t(width) * height * 4, 128);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+  ASSERT_TRUE(WriteRgbaPng(path, width, height, std::vector<uint8_t>(size_t(width) * height * 4, 128)));
 }
 
 uint32_t WidthOf(const GpuShaderResourceView* view) {

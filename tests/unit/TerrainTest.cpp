@@ -2,7 +2,6 @@
 // (gaps, the five-layer limit), the draw's bindings and constant uploads, the
 // sky on the camera, and teardown.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "PngFiles.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -24,15 +24,7 @@ namespace {
 
 // Each texture gets its own width, so a bound view shows which file it is.
 void WritePng(const fs::path& path, uint32_t width) {
-  fs::create_directories(path.parent_path());
-  std::vector<uint8_t> pixels(size_t(width) * 2 * 4, 0);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = 2;
-  image.format = PNG_FORMAT_RGBA;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+  ASSERT_TRUE(WriteRgbaPng(path, width, 2, std::vector<uint8_t>(size_t(width) * 2 * 4, 0)));
 }
 
 uint32_t WidthOf(const void* view) {
@@ -76,14 +68,7 @@ class TerrainTest : public ::testing::Test {
     manager->AddMesh("skybox", "Models\\missing.ply");  // empty, but drawn
 
     // A flat 4 x 4 grid and the folder's textures: base 1, detail 2 wide.
-    std::vector<uint8_t> flat(4 * 4 * 4, 0);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = 4;
-    image.format = PNG_FORMAT_RGBA;
-    fs::create_directories("Terrains/T");
-    ASSERT_TRUE(png_image_write_to_file(&image, "Terrains/T/heightmap.png", 0, flat.data(), 0, nullptr));
+    ASSERT_TRUE(WriteRgbaPng("Terrains/T/heightmap.png", 4, 4, std::vector<uint8_t>(4 * 4 * 4, 0)));
     WritePng("Terrains/T/baseTexture.png", 1);
     WritePng("Terrains/T/detailmap.png", 2);
   }
