@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BackBuffer.h"
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "assets/Mesh.h"
@@ -229,25 +230,8 @@ class ContactSheetTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> ReadBack() {
-    GpuTexture2D* backBuffer = nullptr;
-    EXPECT_TRUE(game->swapChain->GetBuffer(0, &backBuffer));
-    Texture2DDesc desc = backBuffer->Desc();
-    desc.usage = Usage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = CpuAccess::Read;
-    GpuTexture2D* staging = nullptr;
-    EXPECT_TRUE(game->device->CreateTexture2D(desc, nullptr, &staging));
-    game->context->CopyResource(staging, backBuffer);
-    MappedSubresource mapped;
-    EXPECT_TRUE(game->context->Map(staging, 0, MapType::Read, &mapped));
-    std::vector<uint8_t> pixels(size_t(desc.width) * desc.height * 4);
-    for (uint32_t y = 0; y < desc.height; ++y)
-      std::memcpy(pixels.data() + size_t(y) * desc.width * 4,
-                  static_cast<const uint8_t*>(mapped.data) + size_t(y) * mapped.rowPitch,
-                  desc.width * 4);
-    game->context->Unmap(staging, 0);
-    staging->Release();
-    backBuffer->Release();
+    std::vector<uint8_t> pixels;
+    EXPECT_TRUE(ReadBackBuffer(game->device, game->context, game->swapChain, &pixels));
     return pixels;
   }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "BackBuffer.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
@@ -49,22 +50,8 @@ class ReadBackSwapChain : public GpuSwapChain {
 
  private:
   void ReadBack() {
-    GpuTexture2D* backBuffer = nullptr;
-    ASSERT_TRUE(inner->GetBuffer(0, &backBuffer));
-    Texture2DDesc desc = backBuffer->Desc();
-    desc.usage = Usage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = CpuAccess::Read;
-    GpuTexture2D* staging = nullptr;
-    ASSERT_TRUE(device->CreateTexture2D(desc, nullptr, &staging));
-    context->CopyResource(staging, backBuffer);
-    MappedSubresource mapped;
-    ASSERT_TRUE(context->Map(staging, 0, MapType::Read, &mapped));
-    const auto* bytes = static_cast<const uint8_t*>(mapped.data);
-    frames.emplace_back(bytes, bytes + size_t(mapped.rowPitch) * desc.height);
-    context->Unmap(staging, 0);
-    staging->Release();
-    backBuffer->Release();
+    frames.emplace_back();
+    ASSERT_TRUE(ReadBackBuffer(device, context, inner, &frames.back()));
   }
 
   GpuSwapChain* inner;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BackBuffer.h"
 #include "platform/GlGpu.h"
 #include "platform/Gpu.h"
 
@@ -110,28 +111,7 @@ class GlFixture : public ::testing::Test {
   }
 
   // The frame, top row first, through a staging copy of the back buffer.
-  void ReadBack() {
-    GpuTexture2D* backBuffer = nullptr;
-    ASSERT_TRUE(swapChain->GetBuffer(0, &backBuffer));
-    Texture2DDesc desc = backBuffer->Desc();
-    desc.usage = Usage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = CpuAccess::Read;
-    GpuTexture2D* staging = nullptr;
-    ASSERT_TRUE(device->CreateTexture2D(desc, nullptr, &staging));
-    context->CopyResource(staging, backBuffer);
-    MappedSubresource mapped;
-    ASSERT_TRUE(context->Map(staging, 0, MapType::Read, &mapped));
-    frameWidth = desc.width;
-    frameHeight = desc.height;
-    frame.resize(size_t(desc.width) * desc.height * 4);
-    for (uint32_t y = 0; y < desc.height; ++y)
-      std::memcpy(frame.data() + size_t(y) * desc.width * 4,
-                  static_cast<const uint8_t*>(mapped.data) + size_t(y) * mapped.rowPitch, desc.width * 4);
-    context->Unmap(staging, 0);
-    staging->Release();
-    backBuffer->Release();
-  }
+  void ReadBack() { ASSERT_TRUE(ReadBackBuffer(device, context, swapChain, &frame, &frameWidth, &frameHeight)); }
 
   Rgba Pixel(uint32_t x, uint32_t y) const {
     const uint8_t* p = frame.data() + (size_t(y) * frameWidth + x) * 4;

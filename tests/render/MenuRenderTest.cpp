@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BackBuffer.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "platform/WindowGpu.h"
@@ -53,25 +54,7 @@ class MenuRenderTest : public ::testing::Test {
   }
 
   void ReadBack() {
-    GpuTexture2D* backBuffer = nullptr;
-    ASSERT_TRUE(game->swapChain->GetBuffer(0, &backBuffer));
-    Texture2DDesc desc = backBuffer->Desc();
-    desc.usage = Usage::Staging;
-    desc.bindFlags = 0;
-    desc.cpuAccessFlags = CpuAccess::Read;
-    GpuTexture2D* staging = nullptr;
-    ASSERT_TRUE(game->device->CreateTexture2D(desc, nullptr, &staging));
-    game->context->CopyResource(staging, backBuffer);
-    MappedSubresource mapped;
-    ASSERT_TRUE(game->context->Map(staging, 0, MapType::Read, &mapped));
-    width = desc.width;
-    pixels.resize(size_t(desc.width) * desc.height * 4);
-    for (uint32_t y = 0; y < desc.height; ++y)
-      std::memcpy(pixels.data() + size_t(y) * desc.width * 4,
-                  static_cast<const uint8_t*>(mapped.data) + size_t(y) * mapped.rowPitch, desc.width * 4);
-    game->context->Unmap(staging, 0);
-    staging->Release();
-    backBuffer->Release();
+    ASSERT_TRUE(ReadBackBuffer(game->device, game->context, game->swapChain, &pixels, &width));
   }
 
   // Pixels in the box within 6 of the colour on each of red, green, blue.
