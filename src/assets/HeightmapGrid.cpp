@@ -188,6 +188,30 @@ double TriangleArea(Double3 p, Double3 q, Double3 r) {
 // Not a number counts as 0, as with fmax.
 double Clamp01(double w) { return w > 0.0 ? (w < 1.0 ? w : 1.0) : 0.0; }
 
+// The grid when it holds every vertex its size promises, else null.
+const Mesh* CompleteGrid(const Mesh* grid) {
+  if (!grid) return nullptr;
+  const uint32_t W = grid->heightmapDesc.width, H = grid->heightmapDesc.height;
+  return grid->vertices.size() < size_t(W) * H ? nullptr : grid;
+}
+
+// The cell under a world position: its corner (i, j) and the point's fractions in it.
+struct GridCell {
+  uint32_t i = 0, j = 0;
+  float ux = 0, uz = 0;
+};
+
+// False off the grid (or for not a number).
+bool FindCell(const Mesh& grid, Float3 scale, float x, float z, GridCell* cell) {
+  const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
+  const float gx = x / scale.x + grid.halfExtent.x;
+  const float gz = z / scale.z + grid.halfExtent.z;
+  const float fx = std::floor(gx), fz = std::floor(gz);
+  if (!(fx >= 0.0f && fz >= 0.0f && fx < float(W) - 1.0f && fz < float(H) - 1.0f)) return false;
+  *cell = {uint32_t(fx), uint32_t(fz), gx - fx, gz - fz};
+  return true;
+}
+
 Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
   const Float3 p = grid.vertices[size_t(i) * grid.heightmapDesc.height + j].position;
   return {double(p.x * scale.x), double(p.y * scale.y), double(p.z * scale.z)};
@@ -197,18 +221,15 @@ Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
 
 Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
   const Vertex none{};
-  if (!heightmapMesh) return none;
-  const Mesh& grid = *heightmapMesh;
-  const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
-  if (grid.vertices.size() < size_t(W) * H) return none;
+  const Mesh* complete = CompleteGrid(heightmapMesh);
+  if (!complete) return none;
+  const Mesh& grid = *complete;
 
   // 1-2. Grid cell and fractions; off the grid (or not a number) is the zero record.
-  const float gx = x / scale.x + grid.halfExtent.x;
-  const float gz = z / scale.z + grid.halfExtent.z;
-  const float fx = std::floor(gx), fz = std::floor(gz);
-  if (!(fx >= 0.0f && fz >= 0.0f && fx < float(W) - 1.0f && fz < float(H) - 1.0f)) return none;
-  const float ux = gx - fx, uz = gz - fz;
-  const uint32_t i = uint32_t(fx), j = uint32_t(fz);
+  GridCell cell;
+  if (!FindCell(grid, scale, x, z, &cell)) return none;
+  const float ux = cell.ux, uz = cell.uz;
+  const uint32_t i = cell.i, j = cell.j;
 
   // 3. Corners in world units.
   const Double3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
@@ -244,4 +265,15 @@ Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
   result.position = {x, float(w0 * v0.y + w1 * v1.y + w2 * v2.y), z};
   if (length > 0) result.normal = {float(n.x / length), float(n.y / length), float(n.z / length)};
   return result;
+}
+
+
+void Terrain::PrefetchSurface(float x, float z) const {
+  const Mesh* grid = CompleteGrid(heightmapMesh);
+  GridCell cell;
+  if (!grid || !FindCell(*grid, scale, x, z, &cell)) return;
+  const size_t H = grid->heightmapDesc.height;
+  // Corners (i, j) and (i, j+1), then (i+1, j) and (i+1, j+1); their positions lead each record.
+  const Vertex* corner = &grid->vertices[size_t(cell.i) * H + cell.j];
+  for (const Vertex* v : {corner, corner + 1, corner + H, corner + H + 1}) __builtin_prefetch(&v->position);
 }

@@ -3,6 +3,8 @@
 // reads, and the mesh and material it is drawn with.
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <vector>
 
 #include "platform/Math.h"
@@ -12,8 +14,15 @@ struct Material;
 
 class Entity {
  public:
+  static constexpr std::align_val_t kLineAlignment{64};
+
   Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material);
   virtual ~Entity();
+
+  // On whole cache lines: the per-frame walks read a few fields of thousands
+  // of entities, and an unaligned one spreads them over more lines.
+  static void* operator new(std::size_t size) { return ::operator new(size, kLineAlignment); }
+  static void operator delete(void* entity) { ::operator delete(entity, kLineAlignment); }
 
   // Virtual operations, in slot order (paired slots hold two overloads).
   virtual void AddVelocity(float x, float y, float z);                  // 0

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <regex>
 
 #include "GameTestFixture.h"
@@ -33,6 +34,17 @@ struct CountingEnemy : Enemy {
   void Draw() override { ++draws; }
   int updates = 0;
   int draws = 0;
+};
+
+// Counts its updates and runs an action at each, to change the list under the walk.
+struct ActingEnemy : CountingEnemy {
+  ActingEnemy(Float3 position, std::function<void()> onUpdate)
+      : CountingEnemy(position, 1.0f, 1), action(std::move(onUpdate)) {}
+  void Update(float dt) override {
+    CountingEnemy::Update(dt);
+    action();
+  }
+  std::function<void()> action;
 };
 
 // Reports its updates to a counter that outlives it (collected pellets are deleted).
@@ -97,8 +109,8 @@ TEST_F(GameTest, StartMenuNewGameContinuesTheStartUpWorld) {
 TEST_F(GameTest, PauseAndGameOverNewGameStartAFreshWorld) {
   for (const bool fromGameOver : {false, true}) {
     SCOPED_TRACE(fromGameOver ? "game over" : "pause");
-    StartPlaying();
     EmptyWorld();
+    StartPlaying();
     Frame({}, 2.0f);
     if (fromGameOver) {
       resources->player->fuel = 0;
@@ -153,8 +165,8 @@ TEST_F(GameTest, EscapeOnTheStartMenuGivesThePauseMenu) {
 }
 
 TEST_F(GameTest, PauseWinsOverGameOverAndResumeLeadsStraightToGameOver) {
-  StartPlaying();
   EmptyWorld();
+  StartPlaying();
   resources->player->fuel = 0;
   Frame({vk::Escape}, 0.5f);
   EXPECT_EQ(menu->title, "Pause");
@@ -198,8 +210,8 @@ TEST_F(GameTest, F1TogglesTheCameraOncePerFreshPress) {
 }
 
 TEST_F(GameTest, PelletsAreCollectedWhateverTheirDistanceToTheCamera) {
-  StartPlaying();
   EmptyWorld();
+  StartPlaying();
   Frame();
   const Float3 robot = resources->player->WorldPosition();
   ASSERT_GT(Distance(robot, CameraPosition()), 1.0f);
@@ -220,8 +232,8 @@ TEST_F(GameTest, PelletsAreCollectedWhateverTheirDistanceToTheCamera) {
 }
 
 TEST_F(GameTest, OnlyLivingEnemiesWithin100RadiiAreUpdatedAndDrawn) {
-  StartPlaying();
   EmptyWorld();
+  StartPlaying();
   Frame();
   const Float3 camera = CameraPosition();
   const struct {
@@ -247,6 +259,51 @@ TEST_F(GameTest, OnlyLivingEnemiesWithin100RadiiAreUpdatedAndDrawn) {
     EXPECT_EQ(placed[i]->health, cases[i].health);  // dead ones stay in the list as they are
   }
   EXPECT_EQ(enemies.size(), placed.size());
+}
+
+// The walk may look ahead, but each enemy's near test is the one at its own
+// turn: what earlier updates did to the list counts.
+TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
+  EmptyWorld();
+  StartPlaying();
+  Frame();
+  const Float3 camera = CameraPosition();
+  const Float3 near = camera + Float3{10, 0, 0}, far = camera + Float3{500, 0, 0};
+  // A long list, so that what changes lies within and beyond any look-ahead.
+  std::vector<CountingEnemy*> placed;
+  for (int i = 0; i < 300; ++i) {
+    placed.push_back(new CountingEnemy(i % 3 == 0 ? near : far, 1.0f, 1));
+    enemies.push_back(placed.back());
+  }
+  CountingEnemy* killed = placed[3];
+  CountingEnemy* killedLater = placed[201];
+  CountingEnemy* broughtNear = placed[4];
+  CountingEnemy* broughtNearLater = placed[200];
+  CountingEnemy* appended = new CountingEnemy(near, 1.0f, 1);
+  ActingEnemy* actor = nullptr;
+  actor = new ActingEnemy(near, [&] {
+    if (actor->updates > 1) return;
+    killed->health = 0;
+    killedLater->health = 0;
+    for (CountingEnemy* moved : {broughtNear, broughtNearLater}) {
+      moved->world.m[0][3] = near.x;
+      moved->world.m[2][3] = near.z;
+    }
+    enemies.push_back(appended);
+  });
+  enemies.insert(enemies.begin(), actor);
+  ASSERT_EQ(enemies[4], killed);
+
+  Frame();
+  EXPECT_EQ(actor->updates, 1);
+  for (CountingEnemy* dead : {killed, killedLater}) EXPECT_EQ(dead->updates, 0);
+  for (CountingEnemy* moved : {broughtNear, broughtNearLater, appended}) EXPECT_EQ(moved->updates, 1);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    if (placed[i] == killed || placed[i] == killedLater || placed[i] == broughtNear ||
+        placed[i] == broughtNearLater)
+      continue;
+    EXPECT_EQ(placed[i]->updates, i % 3 == 0 ? 1 : 0) << i;
+  }
 }
 
 TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {

@@ -90,8 +90,8 @@ class FrameRendererTest : public GameTest {
   // A controlled scene: the marking robot, light, two enemies and pellets on
   // each side of their limits, and three emitters at 5, 20 and 10.
   void BuildScene() {
-    StartPlaying();
     EmptyWorld();
+    StartPlaying();
     const Float3 robotPosition = resources->player->WorldPosition();
     delete resources->player;
     resources->player = new MarkingPlayer(robotPosition);

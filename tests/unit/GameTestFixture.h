@@ -88,7 +88,8 @@ class GameTest : public ::testing::Test {
     Tap(vk::Enter);
     ASSERT_TRUE(menu->playing);
   }
-  // Only the test's own objects meet the robot after this.
+  // Only the test's own objects meet the robot after this. Before the first
+  // frame of play, so that no enemy of the random start-up world has touched it.
   static void EmptyWorld() {
     for (Enemy* enemy : enemies) delete enemy;
     enemies.clear();
