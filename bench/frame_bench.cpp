@@ -234,6 +234,10 @@ class Bench {
       std::vector<int> keys;
     } script[] = {{300, {'W'}}, {100, {'W', 'D'}}, {300, {'W'}}};
     int frame = 0;
+    // Room for every frame first: the figures' own growth is not the game's.
+    size_t total = 0;
+    for (const auto& leg : script) total += size_t(leg.frames * percent / 100);
+    run.frames.reserve(total);
     for (const auto& leg : script) {
       os.held = leg.keys;
       for (int i = 0; i < leg.frames * percent / 100; ++i, ++frame) {

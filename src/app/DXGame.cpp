@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <sstream>
 
 #include "app/InputState.h"
 #include "platform/Fatal.h"
@@ -274,17 +273,28 @@ intptr_t DXGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_t 
   }
 }
 
+DXGame::TextBuffer::int_type DXGame::TextBuffer::overflow(int_type c) {
+  if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+  return traits_type::not_eof(c);
+}
+
+std::streamsize DXGame::TextBuffer::xsputn(const char* chars, std::streamsize count) {
+  text.append(chars, static_cast<size_t>(count));
+  return count;
+}
+
 void DXGame::UpdateFrameStats() {
   ++frameCount;
   if (static_cast<float>(timer.TotalSeconds()) - elapsedMark < 1.0f) return;
 
   const float framesPerSecond = static_cast<float>(frameCount);
   const float millisecondsPerFrame = 1000.0f / static_cast<float>(frameCount);
-  std::ostringstream text;
-  text << caption << "    " << "Width: " << width << "    " << "Height: " << height << "    "
-       << "FPS: " << framesPerSecond << "    " << "Frame Time: " << millisecondsPerFrame
-       << " (ms)   " << FeatureLevelName(featureLevel);
-  os->SetWindowText(window, text.str());
+  titleText.Clear();
+  titleStream.clear();
+  titleStream << caption << "    " << "Width: " << width << "    " << "Height: " << height << "    "
+              << "FPS: " << framesPerSecond << "    " << "Frame Time: " << millisecondsPerFrame
+              << " (ms)   " << FeatureLevelName(featureLevel);
+  os->SetWindowText(window, titleText.Text());
 
   frameCount = 0;
   elapsedMark += 1.0f;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "app/FrameTimer.h"
@@ -59,8 +61,25 @@ class DXGame {
   bool useMsaa = false;
 
  private:
+  // Stream insertion into a string that keeps its room: the title is rebuilt
+  // every second, and a fresh string stream would allocate each time.
+  class TextBuffer : public std::streambuf {
+   public:
+    void Clear() { text.clear(); }
+    const std::string& Text() const { return text; }
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* chars, std::streamsize count) override;
+
+   private:
+    std::string text;
+  };
+
   int frameCount = 0;
   float elapsedMark = 0;
+  TextBuffer titleText;
+  std::ostream titleStream{&titleText};
 };
 
 // The application instance; the window procedure forwards messages to it.

@@ -3,6 +3,7 @@
 #include "app/InputState.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Os.h"
 
@@ -57,7 +58,8 @@ static_assert(sizeof(kScanOrder) / sizeof(kScanOrder[0]) == 74);
 
 }  // namespace
 
-InputState::InputState(Os* os) : os(os) {}
+// Room for every scanned key, so that polling never allocates.
+InputState::InputState(Os* os) : os(os) { keys.reserve(std::size(kScanOrder)); }
 
 void InputState::Poll() {
   keys.clear();

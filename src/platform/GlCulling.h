@@ -55,6 +55,8 @@ class GlIndexChunks {
                    std::vector<uint32_t>* counts) const;
 
   bool Built() const { return built; }
+  // The most runs VisibleRuns can give.
+  size_t MostRuns() const { return chunks.size(); }
   uint32_t startIndex = 0, indexCount = 0;
   int32_t baseVertex = 0;
 

@@ -886,6 +886,13 @@ class GlImmediateContext : public GpuContext {
       chunks.Build(ib->indices.data(), startIndex, indexCount, baseVertex, vb->positions.data(),
                    vb->positions.size() / 3);
       ib->chunksVertexSerial = vb->serial;
+      // Room for every run once, so that the frame loop does not allocate.
+      const size_t most = chunks.MostRuns();
+      runFirsts.reserve(most);
+      runCounts.reserve(most);
+      runOffsets.reserve(most);
+      runSizes.reserve(most);
+      runBases.reserve(most);
     }
     chunks.VisibleRuns(ClipTransform(), &runFirsts, &runCounts);
     runOffsets.clear();
