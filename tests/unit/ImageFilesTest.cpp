@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include "PngFiles.h"
 #include "platform/DdsReader.h"
 #include "platform/Files.h"
 #include "platform/ImageFiles.h"
@@ -126,12 +127,7 @@ TEST_F(ImageFilesTest, DecodingsOfTheSamePictureAgree) {
 // A PNG written here with known texels: top row red, green; bottom row blue
 // and half-transparent white, from grey-alpha and RGB sources too.
 std::vector<uint8_t> WritePng(uint32_t format, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = format;
+  png_image image = PngImageOf(width, height, format);
   png_alloc_size_t size = 0;
   EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
   std::vector<uint8_t> bytes(size);
