@@ -4,29 +4,38 @@
 // submission and the whole frame, what reaches the driver, start-up and
 // new-game times, peak memory and the allocations of the steady frame loop.
 // It then freezes the last scene, records one frame's draws in the backend and
-// replays them with plain GL, so game/replay is the device layer's overhead.
-// `--replay` does only the frozen-scene comparison. See bench/README.md.
+// replays them with plain GL, every draw and only what reached GL, so
+// game/replay is the device layer's overhead. `--replay` does only the
+// frozen-scene comparison; `--baseline BIN` alternates this program with
+// another build's in one run and prints the ratios. See bench/README.md.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "WorldState.h"
+
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
+#include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 #include "platform/GlGpu.h"
 #include "platform/GlReplay.h"
 #include "platform/SdlOs.h"
@@ -79,6 +88,12 @@ constexpr int kFrozenFrames = 60;
 
 double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double CpuMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double Median(std::vector<double> values) {
@@ -173,13 +188,15 @@ void EnterGameDir() {
 
 struct FrameFigures {
   double update = 0, submit = 0, whole = 0;
+  double mainCpu = 0, workerCpu = 0;  // CPU time of the game thread, of every other thread
   GlFrameCounts counts;
 };
 
 struct Frozen {
   double plainMs = 0, plainSubmitMs = 0, culledMs = 0, culledSubmitMs = 0, replayMs = 0, groundMs = 0;
-  double differingPixels = 0;
-  uint64_t replayDraws = 0, replayTriangles = 0;
+  double culledReplayMs = 0;
+  double differingPixels = 0, culledReplayDifferingPixels = 0;
+  uint64_t replayDraws = 0, replayTriangles = 0, culledReplayDraws = 0;
   GlFrameCounts counts;  // of a culled frame
 };
 
@@ -189,19 +206,36 @@ struct Run {
   int countedFrames = 0;
 };
 
+struct Options {
+  bool replayOnly = false;
+  int width = 1280, height = 720;
+  int enemyTimes = 1;  // the enemy population times this
+  const char* baseline = nullptr;
+  int pairs = 3;
+};
+
 class Bench {
  public:
-  Bench() : gpu(os), game(&os, &gpu) {}
+  explicit Bench(const Options& options) : gpu(os), game(&os, &gpu), options(options) {
+    game.width = options.width;
+    game.height = options.height;
+  }
 
   bool Start() {
     if (!game.Initialize()) return false;
     game.timer.Reset();
     Frame();  // the start menu's first frame
     startupMs = Ms(processStart, Clock::now());
+    // Both generators: the snakes' segments and wander and the particles use C rand().
     resources->randomEngine.seed(kSeed);
+    std::srand(kSeed);
     const auto start = Clock::now();
     game.NewGame();
     newGameMs = Ms(start, Clock::now());
+    if (options.enemyTimes > 1) {
+      const Terrain* terrain = resources->terrain;
+      ScaleEnemyPopulation(options.enemyTimes, terrain->mesh->halfExtent.x * terrain->scale.x);
+    }
     menu->playing = true;  // what "New Game" on the start menu does
     return true;
   }
@@ -214,12 +248,15 @@ class Bench {
     game.UpdateFrameStats();
     inputState->Poll();
     FrameFigures figures;
+    const double mainStart = CpuMs(CLOCK_THREAD_CPUTIME_ID), processCpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = Clock::now();
     game.UpdateGame(kStep);
     const auto updated = Clock::now();
     game.DrawGame();
     glFinish();
     const auto finished = Clock::now();
+    figures.mainCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart;
+    figures.workerCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - figures.mainCpu;
     figures.update = Ms(start, updated);
     figures.submit = Ms(updated, gpu.swapChain->presented);
     figures.whole = Ms(start, finished);
@@ -266,13 +303,23 @@ class Bench {
     glFinish();
     instruments->TakeCounts();
     const std::vector<uint8_t> gameFrame = gpu.swapChain->pixels;
-    const GlFrameRecording& recording = instruments->Recording();
+    const GlFrameRecording recording = instruments->Recording();
+    // The same frame with culling on: the replay of only what reached GL.
+    instruments->culling = true;
+    instruments->RecordNextFrame();
+    game.DrawGame();
+    glFinish();
+    instruments->TakeCounts();
+    const GlFrameRecording culledRecording = instruments->Recording();
+    instruments->culling = false;
     Frozen frozen;
     frozen.replayDraws = recording.draws.size();
     frozen.replayTriangles = recording.triangles;
     GlReplayer replayer(recording);
+    GlReplayer culledReplayer(culledRecording, GlReplayScope::WhatReachedGl);
+    frozen.culledReplayDraws = culledReplayer.DrawCount();
     GlStateSnapshot snapshot;
-    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground;
+    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, culledReplay;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
         instruments->culling = cull;
@@ -292,6 +339,12 @@ class Bench {
         glFinish();
         (limit == 2 ? ground : replay).push_back(Ms(start, Clock::now()));
       }
+      const auto start = Clock::now();
+      culledReplayer.DrawFrame();
+      if (i == 0) frozen.culledReplayDifferingPixels = DifferingPixels(gameFrame);
+      SDL_GL_SwapWindow(os.NativeWindow());
+      glFinish();
+      culledReplay.push_back(Ms(start, Clock::now()));
       snapshot.Restore();
     }
     instruments->culling = culling;
@@ -301,6 +354,7 @@ class Bench {
     frozen.culledSubmitMs = Median(culledSubmit);
     frozen.replayMs = Median(replay);
     frozen.groundMs = Median(ground);
+    frozen.culledReplayMs = Median(culledReplay);
     return frozen;
   }
 
@@ -317,6 +371,7 @@ class Bench {
   ScriptedOs os;
   BenchGpu gpu;
   DemoGame game;
+  const Options options;
   double startupMs = 0, newGameMs = 0;
 };
 
@@ -334,27 +389,164 @@ void Report(const char* key, const char* label, double value, const char* unit, 
   *pairs += pair;
 }
 
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (arg == "--replay") {
+      options.replayOnly = true;
+    } else if (arg == "--size" && value && std::sscanf(value, "%dx%d", &options.width, &options.height) == 2) {
+      options.width = std::clamp(options.width, 64, 8192);
+      options.height = std::clamp(options.height, 64, 8192);
+      ++i;
+    } else if (arg == "--enemies" && value) {
+      options.enemyTimes = std::clamp(std::atoi(value), 1, 16);
+      ++i;
+    } else if (arg == "--baseline" && value) {
+      options.baseline = value;
+      ++i;
+    } else if (arg == "--pairs" && value) {
+      options.pairs = std::clamp(std::atoi(value), 1, 50);
+      ++i;
+    } else {
+      std::fprintf(stderr,
+                   "usage: frame_bench [--replay] [--size WxH] [--enemies N] [--baseline BIN [--pairs N]]\n");
+      std::exit(2);
+    }
+  }
+  return options;
+}
+
+// ---- one build against another, alternating -----------------------------------
+
+using Pairs = std::map<std::string, std::string>;
+
+// Runs a command and returns the key=value pairs of its last output line.
+bool RunForPairs(const std::string& command, Pairs* pairs) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  std::string line, last;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      if (line.find('=') != std::string::npos) last = line;
+      line.clear();
+    }
+  }
+  if (line.find('=') != std::string::npos) last = line;
+  if (pclose(pipe) != 0) return false;
+  pairs->clear();
+  size_t at = 0;
+  while (at < last.size()) {
+    size_t end = last.find_first_of(" \n", at);
+    if (end == std::string::npos) end = last.size();
+    const std::string pair = last.substr(at, end - at);
+    const size_t equals = pair.find('=');
+    if (equals != std::string::npos) (*pairs)[pair.substr(0, equals)] = pair.substr(equals + 1);
+    at = end + 1;
+  }
+  return !pairs->empty();
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the other build and this one in turn, `pairs` times each, with the
+// same environment, and prints both builds' medians and ranges and their ratio.
+int CompareWithBaseline(const Options& options) {
+  std::string self = Quoted("/proc/self/exe");
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) self = Quoted(std::string(path, size_t(length)));
+  std::string arguments;
+  if (options.replayOnly) arguments += " --replay";
+  char size[48];
+  std::snprintf(size, sizeof size, " --size %dx%d", options.width, options.height);
+  arguments += size;  // an older build ignores what it does not know
+  std::map<std::string, std::vector<double>> figures[2];
+  std::map<std::string, std::vector<std::string>> texts[2];
+  for (int pair = 0; pair < options.pairs; ++pair) {
+    for (int side = 0; side < 2; ++side) {
+      const std::string command =
+          (side == 0 ? Quoted(options.baseline) : self) + arguments + " 2>/dev/null";
+      Pairs pairs;
+      if (!RunForPairs(command, &pairs)) {
+        std::fprintf(stderr, "run %d of %s failed\n", pair + 1, side == 0 ? options.baseline : "this build");
+        return 1;
+      }
+      for (const auto& [key, value] : pairs) {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (end && *end == '\0')
+          figures[side][key].push_back(number);
+        else
+          texts[side][key].push_back(value);
+      }
+      std::fprintf(stderr, "pair %d: %s done\n", pair + 1, side == 0 ? "baseline" : "this build");
+    }
+  }
+  std::printf("%d alternating pairs: baseline %s against this build\n", options.pairs, options.baseline);
+  std::printf("  %-30s %24s %24s %8s\n", "figure", "baseline median [range]", "this build median [range]",
+              "ratio");
+  std::string ratios;
+  for (const auto& [key, values] : figures[1]) {
+    auto range = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3f [%.3f-%.3f]", Median(v), v.front(), v.back());
+      return std::string(text);
+    };
+    const auto other = figures[0].find(key);
+    if (other == figures[0].end()) {
+      std::printf("  %-30s %24s %24s\n", key.c_str(), "-", range(values).c_str());
+      continue;
+    }
+    const double ratio = Median(values) / Median(other->second);
+    std::printf("  %-30s %24s %24s %8.3f\n", key.c_str(), range(other->second).c_str(), range(values).c_str(),
+                ratio);
+    char pair[96];
+    std::snprintf(pair, sizeof pair, "%s%s_ratio=%.3f", ratios.empty() ? "" : " ", key.c_str(), ratio);
+    ratios += pair;
+  }
+  for (const auto& [key, values] : texts[1]) {
+    std::string line;
+    for (const std::string& v : values) line += " " + v;
+    std::printf("  %-30s%s\n", key.c_str(), line.c_str());
+  }
+  std::printf("%s\n", ratios.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (options.baseline) return CompareWithBaseline(options);
   KeepFreedMemory();
-  const bool replayOnly = argc > 1 && std::strcmp(argv[1], "--replay") == 0;
   // FRAME_BENCH_PERCENT shortens every leg of the drive for quick looks.
   const char* percent = std::getenv("FRAME_BENCH_PERCENT");
   const int drivePercent = percent ? std::clamp(std::atoi(percent), 1, 100) : 100;
   EnterGameDir();
-  auto bench = std::make_unique<Bench>();
+  auto bench = std::make_unique<Bench>(options);
   if (!bench->Start()) {
     std::fprintf(stderr, "the game did not start\n");
     return 1;
   }
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s\n", bench->gpu.swapChain->width,
-              bench->gpu.swapChain->height, reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-              threads ? threads : "default", bench->gpu.gl->Instruments()->culling ? "on" : "off");
+  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s, %zu enemies\n",
+              bench->gpu.swapChain->width, bench->gpu.swapChain->height,
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)), threads ? threads : "default",
+              bench->gpu.gl->Instruments()->culling ? "on" : "off", enemies.size());
   std::string pairs;
-  if (!replayOnly) {
+  char hash[40] = "";
+  if (!options.replayOnly) {
     const Run run = bench->Drive(drivePercent);
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(WorldStateHash()));
     const double whole = MedianOf(run, [](const FrameFigures& f) { return f.whole; });
     std::printf("scripted drive: %zu frames, medians per frame\n", run.frames.size());
     Report("update_ms", "world update", MedianOf(run, [](const FrameFigures& f) { return f.update; }), "ms", &pairs);
@@ -362,6 +554,10 @@ int main(int argc, char** argv) {
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }), "ms", &pairs);
     Report("frame_ms", "whole frame (glFinish)", whole, "ms", &pairs);
     Report("fps", "frame rate (1000 / whole frame)", 1000.0 / whole, "fps", &pairs);
+    Report("main_cpu_ms", "CPU of the game thread", MedianOf(run, [](const FrameFigures& f) { return f.mainCpu; }),
+           "ms", &pairs);
+    Report("worker_cpu_ms", "CPU of every other thread (rasterizer)",
+           MedianOf(run, [](const FrameFigures& f) { return f.workerCpu; }), "ms", &pairs);
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
     Report("game_draws", "draw calls made by the game",
@@ -384,7 +580,7 @@ int main(int argc, char** argv) {
     Report("emitters_at_end", "particle emitters alive at the end", double(resources->emitters.size()), "",
            &pairs);
   }
-  if (replayOnly) bench->Drive(10);  // the camera in play above the robot
+  if (options.replayOnly) bench->Drive(10);  // the camera in play above the robot
   std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
   const Frozen frozen = bench->FrozenComparison();
   Report("frozen_game_nocull_ms", "game, backend culling off", frozen.plainMs, "ms", &pairs);
@@ -398,13 +594,24 @@ int main(int argc, char** argv) {
   Report("replay_triangles", "  triangles replayed", double(frozen.replayTriangles), "", &pairs);
   Report("replay_pixels_differing", "  pixels differing from the game's frame", frozen.differingPixels, "", &pairs);
   Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", frozen.groundMs, "ms", &pairs);
+  Report("culled_replay_ms", "replay of only what reached GL", frozen.culledReplayMs, "ms", &pairs);
+  Report("culled_replay_draws", "  draws replayed", double(frozen.culledReplayDraws), "", &pairs);
+  Report("culled_replay_pixels_differing", "  pixels differing from the game's frame",
+         frozen.culledReplayDifferingPixels, "", &pairs);
   Report("overhead_ratio", "game (culling off) / replay", frozen.plainMs / frozen.replayMs, "", &pairs);
-  Report("ratio_with_culling", "game (culling on) / replay", frozen.culledMs / frozen.replayMs, "", &pairs);
+  Report("ratio_with_culling", "game (culling on) / replay of every draw", frozen.culledMs / frozen.replayMs, "",
+         &pairs);
+  Report("ratio_culled", "game (culling on) / replay of what reached GL", frozen.culledMs / frozen.culledReplayMs,
+         "", &pairs);
   Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
   Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   Report("peak_rss_mb", "peak resident memory", double(usage.ru_maxrss) / 1024.0, "MB", &pairs);
+  if (hash[0]) {
+    std::printf("  %-44s %12s\n", "state hash after the drive", hash);
+    pairs += std::string(" state_hash=") + hash;
+  }
   std::printf("%s\n", pairs.c_str());
   return 0;
 }

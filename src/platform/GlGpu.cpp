@@ -783,6 +783,7 @@ class GlImmediateContext : public GpuContext {
     if (recording) Record(type, offset, baseVertex, GLsizei(indexCount));
     if (cullable && recording && OutsideView()) {
       ++instruments->counts.culledDraws;
+      instruments->NoteLastDrawCulled();
       return;
     }
     if (cullable && wide && DrawVisibleChunks(indexCount, startIndex, baseVertex)) return;
@@ -903,6 +904,7 @@ class GlImmediateContext : public GpuContext {
       instruments->counts.triangles += runCounts[i] / 3;
     }
     runBases.assign(runOffsets.size(), baseVertex);
+    if (instruments->IsRecording()) instruments->NoteLastDrawRuns(runFirsts, runCounts);
     if (runOffsets.empty()) {
       ++instruments->counts.culledDraws;
       return true;

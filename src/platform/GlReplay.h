@@ -54,6 +54,14 @@ struct GlDrawRecord {
   GLuint streamedBuffer = 0;
   size_t streamedOffset = 0, streamedSize = 0;
   size_t pipeline = 0;  // index into GlFrameRecording::pipelines
+  // What reached GL: false when the draw was culled; a chunked draw went out
+  // as runs[runsBegin, runsEnd) of GlFrameRecording::runs in one multi-draw.
+  bool reachedGl = true;
+  size_t runsBegin = 0, runsEnd = 0;
+};
+
+struct GlIndexRun {
+  uint32_t firstIndex = 0, count = 0;
 };
 
 struct GlFrameRecording {
@@ -64,6 +72,7 @@ struct GlFrameRecording {
   std::vector<GlDrawRecord> draws;
   std::vector<uint8_t> constants;  // each block at an aligned offset
   std::vector<uint8_t> streamed;   // vertex bytes streamed during the frame
+  std::vector<GlIndexRun> runs;    // the visible runs of chunked draws
   uint64_t triangles = 0;
 };
 
@@ -100,6 +109,10 @@ class GlInstruments {
   // Remembers vertex bytes streamed into a buffer for the next draw that uses it.
   void RecordStreamed(GLuint buffer, const void* bytes, size_t size);
   void FinishDrawRecord(GlDrawRecord draw, const GlPipelineRecord& pipeline, GLuint arrayBuffer);
+  // The last recorded draw did not reach GL.
+  void NoteLastDrawCulled();
+  // The last recorded draw reached GL as these runs (none: culled).
+  void NoteLastDrawRuns(const std::vector<uint32_t>& firsts, const std::vector<uint32_t>& counts);
 
  private:
   bool recordRequested = false;
@@ -138,18 +151,31 @@ class GlStateSnapshot {
   GLint viewport[4] = {};
 };
 
+// What a replay re-issues: every draw the game made, or only what reached GL
+// after culling (the culled draws left out, chunked draws as their runs).
+enum class GlReplayScope { EveryDraw, WhatReachedGl };
+
 class GlReplayer {
  public:
-  explicit GlReplayer(const GlFrameRecording& recording);
+  explicit GlReplayer(const GlFrameRecording& recording, GlReplayScope scope = GlReplayScope::EveryDraw);
   ~GlReplayer();
   GlReplayer(const GlReplayer&) = delete;
   GlReplayer& operator=(const GlReplayer&) = delete;
 
   // Clear, then the first `drawLimit` draws (all by default); no present.
   void DrawFrame(size_t drawLimit = ~size_t(0));
+  size_t DrawCount() const { return draws.size(); }
 
  private:
+  void DrawRuns(const GlDrawRecord& draw);
+
   const GlFrameRecording& recording;
+  const GlReplayScope scope;
+  std::vector<GlDrawRecord> draws;  // those re-issued
+  std::vector<uint8_t> constants;   // only the blocks they read
+  std::vector<const void*> runOffsets;
+  std::vector<GLsizei> runCounts;
+  std::vector<GLint> runBases;
   GLuint constantBuffer = 0;
   GLint alignment = 256;
 };
