@@ -1377,21 +1377,24 @@ GlGpu::~GlGpu() {
   if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
 }
 
+// NOTE: Mesa hands out a 3.0 context unless 3.3 core is asked for by name.
 void GlGpu::RequestContextAttributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 }
 
 bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) {
   *device = nullptr;
   *context = nullptr;
   if (!window || glContext) return false;
-  RequestContextAttributes();
   SDL_GLContext made = SDL_GL_CreateContext(window);
   if (!made) return false;
   // NOTE: asked for 3.3 core, some drivers still hand out less; refuse it.
