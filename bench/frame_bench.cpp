@@ -212,6 +212,7 @@ struct Options {
   int enemyTimes = 1;  // the enemy population times this
   const char* baseline = nullptr;
   int pairs = 3;
+  const char* screenshot = nullptr;  // the frozen scene as a binary PPM
 };
 
 class Bench {
@@ -303,6 +304,7 @@ class Bench {
     glFinish();
     instruments->TakeCounts();
     const std::vector<uint8_t> gameFrame = gpu.swapChain->pixels;
+    if (options.screenshot) WritePpm(gameFrame, options.screenshot);
     const GlFrameRecording recording = instruments->Recording();
     // The same frame with culling on: the replay of only what reached GL.
     instruments->culling = true;
@@ -358,6 +360,18 @@ class Bench {
     return frozen;
   }
 
+  // Bottom row first, as GL reads it back.
+  void WritePpm(const std::vector<uint8_t>& rgba, const char* path) const {
+    const uint32_t width = gpu.swapChain->width, height = gpu.swapChain->height;
+    if (rgba.size() < size_t(width) * height * 4) return;
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+    for (uint32_t y = height; y-- > 0;)
+      for (uint32_t x = 0; x < width; ++x) std::fwrite(&rgba[(size_t(y) * width + x) * 4], 1, 3, file);
+    std::fclose(file);
+  }
+
   double DifferingPixels(const std::vector<uint8_t>& gameFrame) const {
     std::vector<uint8_t> replayFrame;
     gpu.swapChain->ReadBack(&replayFrame);
@@ -406,12 +420,15 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--baseline" && value) {
       options.baseline = value;
       ++i;
+    } else if (arg == "--screenshot" && value) {
+      options.screenshot = value;
+      ++i;
     } else if (arg == "--pairs" && value) {
       options.pairs = std::clamp(std::atoi(value), 1, 50);
       ++i;
     } else {
       std::fprintf(stderr,
-                   "usage: frame_bench [--replay] [--size WxH] [--enemies N] [--baseline BIN [--pairs N]]\n");
+                   "usage: frame_bench [--replay] [--size WxH] [--enemies N] [--screenshot PPM] [--baseline BIN [--pairs N]]\n");
       std::exit(2);
     }
   }
