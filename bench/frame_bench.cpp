@@ -208,6 +208,7 @@ struct Run {
 
 struct Options {
   bool replayOnly = false;
+  bool startupOnly = false;  // start-up and NewGame only
   int width = 1280, height = 720;
   int enemyTimes = 1;  // the enemy population times this
   const char* baseline = nullptr;
@@ -410,6 +411,8 @@ Options ParseOptions(int argc, char** argv) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (arg == "--replay") {
       options.replayOnly = true;
+    } else if (arg == "--startup") {
+      options.startupOnly = true;
     } else if (arg == "--size" && value && std::sscanf(value, "%dx%d", &options.width, &options.height) == 2) {
       options.width = std::clamp(options.width, 64, 8192);
       options.height = std::clamp(options.height, 64, 8192);
@@ -428,7 +431,7 @@ Options ParseOptions(int argc, char** argv) {
       ++i;
     } else {
       std::fprintf(stderr,
-                   "usage: frame_bench [--replay] [--size WxH] [--enemies N] [--screenshot PPM] [--baseline BIN [--pairs N]]\n");
+                   "usage: frame_bench [--replay | --startup] [--size WxH] [--enemies N] [--screenshot PPM] [--baseline BIN [--pairs N]]\n");
       std::exit(2);
     }
   }
@@ -482,6 +485,7 @@ int CompareWithBaseline(const Options& options) {
   if (length > 0) self = Quoted(std::string(path, size_t(length)));
   std::string arguments;
   if (options.replayOnly) arguments += " --replay";
+  if (options.startupOnly) arguments += " --startup";  // a build without it runs whole
   char size[48];
   std::snprintf(size, sizeof size, " --size %dx%d", options.width, options.height);
   arguments += size;  // an older build ignores what it does not know
@@ -560,6 +564,12 @@ int main(int argc, char** argv) {
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)), threads ? threads : "default",
               bench->gpu.gl->Instruments()->culling ? "on" : "off", enemies.size());
   std::string pairs;
+  if (options.startupOnly) {
+    Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
+    Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
+    std::printf("%s\n", pairs.c_str());
+    return 0;
+  }
   char hash[40] = "";
   if (!options.replayOnly) {
     const Run run = bench->Drive(drivePercent);
