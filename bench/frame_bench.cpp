@@ -39,7 +39,9 @@
 #include "platform/GlGpu.h"
 #include "platform/GlReplay.h"
 #include "platform/SdlOs.h"
+#include "scene/FrameRenderer.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/ViewCulling.h"
 
 // ---- counting allocator ------------------------------------------------------
 
@@ -156,7 +158,7 @@ class BenchGpu : public GpuPlatform {
     *device = nullptr;
     *context = nullptr;
     if (!os.NativeWindow()) return false;
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    gl = std::make_unique<GlGpu>(os.NativeWindow(), std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     return gl->CreateDevice(device, context, featureLevel);
   }
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
@@ -190,6 +192,7 @@ struct FrameFigures {
   double update = 0, submit = 0, whole = 0;
   double mainCpu = 0, workerCpu = 0;  // CPU time of the game thread, of every other thread
   GlFrameCounts counts;
+  CullingCounts culled;
 };
 
 struct Frozen {
@@ -218,13 +221,14 @@ struct Options {
 
 class Bench {
  public:
-  explicit Bench(const Options& options) : gpu(os), game(&os, &gpu), options(options) {
+  explicit Bench(const Options& options) : gpu(os), culling(gpu), game(&os, &culling), options(options) {
     game.width = options.width;
     game.height = options.height;
   }
 
   bool Start() {
     if (!game.Initialize()) return false;
+    culling.WatchGame(*resources);
     game.timer.Reset();
     Frame();  // the start menu's first frame
     startupMs = Ms(processStart, Clock::now());
@@ -263,6 +267,7 @@ class Bench {
     figures.submit = Ms(updated, gpu.swapChain->presented);
     figures.whole = Ms(start, finished);
     figures.counts = gpu.gl->Instruments()->TakeCounts();
+    figures.culled = culling.TakeCounts();
     return figures;
   }
 
@@ -293,12 +298,12 @@ class Bench {
   }
 
   // The scene as it stands, drawn again and again without an update: the game
-  // with backend culling off and on, and the plain-GL replay of its recorded
+  // with culling off and on, and the plain-GL replay of its recorded
   // draws, frame by frame in turn so that all three see the same machine load.
   Frozen FrozenComparison() {
     GlInstruments* instruments = gpu.gl->Instruments();
-    const bool culling = instruments->culling;
-    instruments->culling = false;
+    const bool cullingWas = culling.enabled;
+    culling.enabled = false;
     instruments->RecordNextFrame();
     gpu.swapChain->readBack = true;
     game.DrawGame();
@@ -308,24 +313,24 @@ class Bench {
     if (options.screenshot) WritePpm(gameFrame, options.screenshot);
     const GlFrameRecording recording = instruments->Recording();
     // The same frame with culling on: the replay of only what reached GL.
-    instruments->culling = true;
+    culling.enabled = true;
     instruments->RecordNextFrame();
     game.DrawGame();
     glFinish();
     instruments->TakeCounts();
     const GlFrameRecording culledRecording = instruments->Recording();
-    instruments->culling = false;
+    culling.enabled = false;
     Frozen frozen;
     frozen.replayDraws = recording.draws.size();
     frozen.replayTriangles = recording.triangles;
     GlReplayer replayer(recording);
-    GlReplayer culledReplayer(culledRecording, GlReplayScope::WhatReachedGl);
-    frozen.culledReplayDraws = culledReplayer.DrawCount();
+    GlReplayer culledReplayer(culledRecording);
+    frozen.culledReplayDraws = culledRecording.draws.size();
     GlStateSnapshot snapshot;
     std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, culledReplay;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
-        instruments->culling = cull;
+        culling.enabled = cull;
         const auto start = Clock::now();
         game.DrawGame();
         glFinish();
@@ -350,7 +355,7 @@ class Bench {
       culledReplay.push_back(Ms(start, Clock::now()));
       snapshot.Restore();
     }
-    instruments->culling = culling;
+    culling.enabled = cullingWas;
     frozen.plainMs = Median(plain);
     frozen.plainSubmitMs = Median(plainSubmit);
     frozen.culledMs = Median(culled);
@@ -385,6 +390,7 @@ class Bench {
 
   ScriptedOs os;
   BenchGpu gpu;
+  CullingGpu culling;
   DemoGame game;
   const Options options;
   double startupMs = 0, newGameMs = 0;
@@ -562,7 +568,7 @@ int main(int argc, char** argv) {
   std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s, %zu enemies\n",
               bench->gpu.swapChain->width, bench->gpu.swapChain->height,
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)), threads ? threads : "default",
-              bench->gpu.gl->Instruments()->culling ? "on" : "off", enemies.size());
+              bench->culling.enabled ? "on" : "off", enemies.size());
   std::string pairs;
   if (options.startupOnly) {
     Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
@@ -588,13 +594,13 @@ int main(int argc, char** argv) {
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
     Report("game_draws", "draw calls made by the game",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.draws); }), "", &pairs);
+           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.draws + f.culled.culledDraws); }), "", &pairs);
     Report("constant_uploads", "constant uploads made by the game",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.constantUploads); }), "", &pairs);
     Report("driver_draws", "draw calls reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.driverDraws); }), "", &pairs);
-    Report("culled_draws", "draws culled by the backend",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.culledDraws); }), "", &pairs);
+    Report("culled_draws", "draws culled by the scene",
+           MedianOf(run, [](const FrameFigures& f) { return double(f.culled.culledDraws); }), "", &pairs);
     Report("triangles", "triangles reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.triangles); }), "", &pairs);
     double worst = 0;
@@ -610,9 +616,9 @@ int main(int argc, char** argv) {
   if (options.replayOnly) bench->Drive(10);  // the camera in play above the robot
   std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
   const Frozen frozen = bench->FrozenComparison();
-  Report("frozen_game_nocull_ms", "game, backend culling off", frozen.plainMs, "ms", &pairs);
+  Report("frozen_game_nocull_ms", "game, culling off", frozen.plainMs, "ms", &pairs);
   Report("frozen_game_nocull_submit_ms", "  of which submission", frozen.plainSubmitMs, "ms", &pairs);
-  Report("frozen_game_cull_ms", "game, backend culling on", frozen.culledMs, "ms", &pairs);
+  Report("frozen_game_cull_ms", "game, culling on", frozen.culledMs, "ms", &pairs);
   Report("frozen_game_cull_submit_ms", "  of which submission", frozen.culledSubmitMs, "ms", &pairs);
   Report("frozen_driver_draws", "  draw calls reaching GL", double(frozen.counts.driverDraws), "", &pairs);
   Report("frozen_triangles", "  triangles reaching GL", double(frozen.counts.triangles), "", &pairs);

@@ -2,13 +2,12 @@
 // recorded frame.
 #include "platform/GlReplay.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 GlInstruments::GlInstruments() {
   const char* plain = std::getenv("COGMIRE_PLAIN_GL");
-  culling = sampleBaseLevelDirectly = !(plain && plain[0] == '1');
+  sampleBaseLevelDirectly = !(plain && plain[0] == '1');
 }
 
 GlFrameCounts GlInstruments::TakeCounts() {
@@ -71,17 +70,16 @@ void GlInstruments::FinishDrawRecord(GlDrawRecord draw, const GlPipelineRecord& 
   recording.draws.push_back(draw);
 }
 
-void GlInstruments::NoteLastDrawCulled() {
-  if (recordingNow && !recording.draws.empty()) recording.draws.back().reachedGl = false;
-}
-
-void GlInstruments::NoteLastDrawRuns(const std::vector<uint32_t>& firsts, const std::vector<uint32_t>& counts) {
+void GlInstruments::RecordRuns(const void* const* indexOffsets, const GLsizei* counts, size_t runCount) {
   if (!recordingNow || recording.draws.empty()) return;
   GlDrawRecord& draw = recording.draws.back();
+  recording.triangles -= uint64_t(draw.count / 3);
   draw.runsBegin = recording.runs.size();
-  for (size_t i = 0; i < firsts.size() && i < counts.size(); ++i) recording.runs.push_back({firsts[i], counts[i]});
+  for (size_t i = 0; i < runCount; ++i) {
+    recording.runs.push_back({reinterpret_cast<uintptr_t>(indexOffsets[i]), counts[i]});
+    recording.triangles += uint64_t(counts[i] / 3);
+  }
   draw.runsEnd = recording.runs.size();
-  draw.reachedGl = draw.runsEnd > draw.runsBegin;
 }
 
 // ---- replay --------------------------------------------------------------------
@@ -185,38 +183,9 @@ void GlStateSnapshot::Restore() const {
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-GlReplayer::GlReplayer(const GlFrameRecording& r, GlReplayScope s) : recording(r), scope(s) {
+GlReplayer::GlReplayer(const GlFrameRecording& r) : recording(r) {
   glGenBuffers(1, &constantBuffer);
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
-  if (scope == GlReplayScope::EveryDraw) {
-    draws = recording.draws;
-    constants = recording.constants;
-    return;
-  }
-  // Only the blocks the kept draws read are uploaded, as the backend's ring
-  // streams only those; a block shared by consecutive draws is kept once.
-  std::vector<std::pair<int64_t, int64_t>> moved;  // recorded offset -> new offset
-  for (const GlDrawRecord& recorded : recording.draws) {
-    if (!recorded.reachedGl) continue;
-    GlDrawRecord draw = recorded;
-    for (int binding = 0; binding < GlDrawRecord::kBindings; ++binding) {
-      const int64_t from = draw.constantOffset[binding];
-      if (from < 0) continue;
-      int64_t to = -1;
-      for (auto it = moved.rbegin(); it != moved.rend() && it - moved.rbegin() < 8; ++it)
-        if (it->first == from) to = it->second;
-      if (to < 0) {
-        const size_t align = size_t(std::max(alignment, 1));
-        to = int64_t((constants.size() + align - 1) / align * align);
-        constants.resize(size_t(to));
-        const uint8_t* bytes = recording.constants.data() + from;
-        constants.insert(constants.end(), bytes, bytes + draw.constantSize[binding]);
-        moved.push_back({from, to});
-      }
-      draw.constantOffset[binding] = to;
-    }
-    draws.push_back(draw);
-  }
 }
 
 GlReplayer::~GlReplayer() { glDeleteBuffers(1, &constantBuffer); }
@@ -224,7 +193,8 @@ GlReplayer::~GlReplayer() { glDeleteBuffers(1, &constantBuffer); }
 void GlReplayer::DrawFrame(size_t drawLimit) {
   // All of the frame's constant bytes in one upload, as a ring would hold them.
   glBindBuffer(GL_UNIFORM_BUFFER, constantBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(constants.size()), constants.data(), GL_STREAM_DRAW);
+  glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(recording.constants.size()), recording.constants.data(),
+               GL_STREAM_DRAW);
   glDisable(GL_SCISSOR_TEST);
   glViewport(recording.viewport[0], recording.viewport[1], recording.viewport[2], recording.viewport[3]);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -248,8 +218,8 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     textures[unit] = 0;
   }
-  for (size_t i = 0; i < draws.size() && i < drawLimit; ++i) {
-    const GlDrawRecord& draw = draws[i];
+  for (size_t i = 0; i < recording.draws.size() && i < drawLimit; ++i) {
+    const GlDrawRecord& draw = recording.draws[i];
     if (draw.pipeline != pipeline) {
       pipeline = draw.pipeline;
       ApplyPipeline(recording.pipelines[pipeline]);
@@ -283,7 +253,7 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(draw.streamedSize), recording.streamed.data() + draw.streamedOffset,
                    GL_STREAM_DRAW);
     }
-    if (scope == GlReplayScope::WhatReachedGl && draw.runsEnd > draw.runsBegin)
+    if (draw.runsEnd > draw.runsBegin)
       DrawRuns(draw);
     else if (draw.elementBuffer)
       glDrawElementsBaseVertex(GL_TRIANGLES, draw.count, draw.indexType,
@@ -296,10 +266,9 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
 void GlReplayer::DrawRuns(const GlDrawRecord& draw) {
   runOffsets.clear();
   runCounts.clear();
-  const size_t indexBytes = draw.indexType == GL_UNSIGNED_INT ? 4 : 2;
   for (size_t i = draw.runsBegin; i < draw.runsEnd; ++i) {
-    runOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(recording.runs[i].firstIndex) * indexBytes));
-    runCounts.push_back(GLsizei(recording.runs[i].count));
+    runOffsets.push_back(reinterpret_cast<const void*>(recording.runs[i].indexOffset));
+    runCounts.push_back(recording.runs[i].count);
   }
   runBases.assign(runOffsets.size(), draw.baseVertex);
   glMultiDrawElementsBaseVertex(GL_TRIANGLES, runCounts.data(), draw.indexType, runOffsets.data(),

@@ -1,6 +1,6 @@
 // Measurement hooks of the GL backend: per-frame counters of what the game
-// asks for and what reaches the driver, the switch for the pixel-exact
-// culling of GlCulling.h, and the recording of one frame's draws (programs,
+// asks for and what reaches the driver, the switch for direct mip-0
+// sampling, and the recording of one frame's draws (programs,
 // vertex arrays, textures, samplers, pipeline state, constant-block bytes and
 // streamed vertex bytes) that ReplayFrame re-issues with plain GL calls and
 // no device layer, as the fastest the driver allows for the same draws.
@@ -17,7 +17,6 @@ struct GlFrameCounts {
   uint64_t constantUploads = 0;  // constant-buffer updates the game made
   uint64_t driverDraws = 0;      // draw calls that reached GL (a multi-draw counts once)
   uint64_t triangles = 0;        // triangles handed to GL
-  uint64_t culledDraws = 0;      // draws skipped wholly outside the view
 };
 
 // The fixed-function state a draw ran with.
@@ -54,14 +53,13 @@ struct GlDrawRecord {
   GLuint streamedBuffer = 0;
   size_t streamedOffset = 0, streamedSize = 0;
   size_t pipeline = 0;  // index into GlFrameRecording::pipelines
-  // What reached GL: false when the draw was culled; a chunked draw went out
-  // as runs[runsBegin, runsEnd) of GlFrameRecording::runs in one multi-draw.
-  bool reachedGl = true;
+  // A multi-draw: runs[runsBegin, runsEnd) of GlFrameRecording::runs in one call.
   size_t runsBegin = 0, runsEnd = 0;
 };
 
 struct GlIndexRun {
-  uint32_t firstIndex = 0, count = 0;
+  uintptr_t indexOffset = 0;  // bytes
+  GLsizei count = 0;
 };
 
 struct GlFrameRecording {
@@ -72,7 +70,7 @@ struct GlFrameRecording {
   std::vector<GlDrawRecord> draws;
   std::vector<uint8_t> constants;  // each block at an aligned offset
   std::vector<uint8_t> streamed;   // vertex bytes streamed during the frame
-  std::vector<GlIndexRun> runs;    // the visible runs of chunked draws
+  std::vector<GlIndexRun> runs;    // the index runs of multi-draws
   uint64_t triangles = 0;
 };
 
@@ -87,14 +85,12 @@ class GlInstruments {
   bool HasRecording() const { return recordingDone; }
   const GlFrameRecording& Recording() const { return recording; }
 
-  // The shortcuts that leave every pixel the same: skipping draws and chunks
-  // outside the view, and sampling mip 0 with the magnification filter where
-  // the level of detail is clamped to 0 (read when a sampler is made).
-  // COGMIRE_PLAIN_GL=1 in the environment turns both off.
+  // The shortcut that leaves every pixel the same: sampling mip 0 with the
+  // magnification filter where the level of detail is clamped to 0 (read
+  // when a sampler is made). COGMIRE_PLAIN_GL=1 in the environment turns it off.
   // NOTE: holding block-compressed textures decoded (through the driver's
   // own read-back) would be faster on a software rasterizer, but llvmpipe's
   // sampler decodes some texels differently from its read-back.
-  bool culling = true;
   bool sampleBaseLevelDirectly = true;
 
   // ---- called by the backend ----
@@ -109,10 +105,8 @@ class GlInstruments {
   // Remembers vertex bytes streamed into a buffer for the next draw that uses it.
   void RecordStreamed(GLuint buffer, const void* bytes, size_t size);
   void FinishDrawRecord(GlDrawRecord draw, const GlPipelineRecord& pipeline, GLuint arrayBuffer);
-  // The last recorded draw did not reach GL.
-  void NoteLastDrawCulled();
-  // The last recorded draw reached GL as these runs (none: culled).
-  void NoteLastDrawRuns(const std::vector<uint32_t>& firsts, const std::vector<uint32_t>& counts);
+  // Makes the last recorded draw a multi-draw of these runs.
+  void RecordRuns(const void* const* indexOffsets, const GLsizei* counts, size_t runCount);
 
  private:
   bool recordRequested = false;
@@ -151,28 +145,20 @@ class GlStateSnapshot {
   GLint viewport[4] = {};
 };
 
-// What a replay re-issues: every draw the game made, or only what reached GL
-// after culling (the culled draws left out, chunked draws as their runs).
-enum class GlReplayScope { EveryDraw, WhatReachedGl };
-
 class GlReplayer {
  public:
-  explicit GlReplayer(const GlFrameRecording& recording, GlReplayScope scope = GlReplayScope::EveryDraw);
+  explicit GlReplayer(const GlFrameRecording& recording);
   ~GlReplayer();
   GlReplayer(const GlReplayer&) = delete;
   GlReplayer& operator=(const GlReplayer&) = delete;
 
   // Clear, then the first `drawLimit` draws (all by default); no present.
   void DrawFrame(size_t drawLimit = ~size_t(0));
-  size_t DrawCount() const { return draws.size(); }
 
  private:
   void DrawRuns(const GlDrawRecord& draw);
 
   const GlFrameRecording& recording;
-  const GlReplayScope scope;
-  std::vector<GlDrawRecord> draws;  // those re-issued
-  std::vector<uint8_t> constants;   // only the blocks they read
   std::vector<const void*> runOffsets;
   std::vector<GLsizei> runCounts;
   std::vector<GLint> runBases;

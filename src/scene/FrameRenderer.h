@@ -12,6 +12,14 @@ constexpr const char* kShaderFiles[] = {
     "PixelShader_Terrain.cso", "PixelShader_Skybox.cso",
 };
 
+// The constant blocks of the five shaders by name: VS b0 object, PS b0 frame,
+// PS b1 terrain (Light.h and Terrain.h hold their layouts).
+constexpr ConstantBlockSlot kShaderBlocks[] = {
+    {"ObjectConstants", ShaderStage::Vertex, 0},
+    {"FrameConstants", ShaderStage::Pixel, 0},
+    {"TerrainConstants", ShaderStage::Pixel, 1},
+};
+
 // The shaders, the layout (the one made with the sky shader's bytes replaces
 // the first) and the three constant buffers, into the resource manager. A
 // file that cannot be read or compiled is reported with a message box.
