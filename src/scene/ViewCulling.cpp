@@ -150,6 +150,8 @@ class CullingContext : public GpuContext {
   }
   void IASetIndexBuffer(GpuBuffer* buffer, Format format, uint32_t offset) override {
     indexBuffer = buffer;
+    indexFormat = format;
+    indexOffset = offset;
     wideIndicesFromStart = format == Format::R32_UInt && offset == 0;
     inner->IASetIndexBuffer(buffer, format, offset);
   }
@@ -157,7 +159,10 @@ class CullingContext : public GpuContext {
     vertexShader = shader;
     inner->VSSetShader(shader);
   }
-  void PSSetShader(GpuPixelShader* shader) override { inner->PSSetShader(shader); }
+  void PSSetShader(GpuPixelShader* shader) override {
+    pixelShader = shader;
+    inner->PSSetShader(shader);
+  }
   void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
     if (slot == 0 && count > 0) vertexBlock = buffers ? buffers[0] : nullptr;
     inner->VSSetConstantBuffers(slot, count, buffers);
@@ -166,9 +171,11 @@ class CullingContext : public GpuContext {
     inner->PSSetConstantBuffers(slot, count, buffers);
   }
   void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
+    if (slot == 0 && count > 0) firstView = views ? views[0] : nullptr;
     inner->PSSetShaderResources(slot, count, views);
   }
   void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* samplers) override {
+    if (slot == 0 && count > 0) firstSampler = samplers ? samplers[0] : nullptr;
     inner->PSSetSamplers(slot, count, samplers);
   }
   void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override {
@@ -189,16 +196,110 @@ class CullingContext : public GpuContext {
       objectKnown = true;
       clipStale = true;
     }
+    if (resource && resource == culling.frameBlock && !box && data) {
+      std::memcpy(&frameConstants, data, sizeof frameConstants);
+      frameKnown = true;
+    }
     inner->UpdateSubresource(resource, subresource, box, data, rowPitch, depthPitch);
   }
   void CopyResource(GpuResource* destination, GpuResource* source) override {
+    DrawPendingSky();
     inner->CopyResource(destination, source);
   }
   bool Map(GpuResource* resource, uint32_t subresource, MapType type, MappedSubresource* out) override {
+    DrawPendingSky();
     return inner->Map(resource, subresource, type, out);
   }
   void Unmap(GpuResource* resource, uint32_t subresource) override { inner->Unmap(resource, subresource); }
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
+    if (sky.pending) {
+      // Only the ground may go before the sky; anything else meets it where the game put it.
+      if (vertexBuffer != culling.groundVertices || vertexShader != culling.transformShader) DrawPendingSky();
+      DrawCulled(indexCount, startIndex, baseVertex);
+      DrawPendingSky();
+      return;
+    }
+    if (KeepSkyForLater(indexCount, startIndex, baseVertex)) return;
+    DrawCulled(indexCount, startIndex, baseVertex);
+  }
+  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                       int32_t baseVertex) override {
+    DrawPendingSky();
+    inner->DrawIndexedRuns(startIndices, indexCounts, runCount, baseVertex);
+  }
+  void Draw(uint32_t vertexCount, uint32_t startVertex) override {
+    DrawPendingSky();
+    inner->Draw(vertexCount, startVertex);
+  }
+  void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) override {
+    DrawPendingSky();
+    inner->ClearRenderTargetView(view, color);
+  }
+  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
+    DrawPendingSky();
+    inner->ClearDepthStencilView(view, flags, depth, stencil);
+  }
+  void ClearState() override {
+    DrawPendingSky();
+    vertexBuffer = indexBuffer = nullptr;
+    vertexBlock = nullptr;
+    vertexShader = nullptr;
+    pixelShader = nullptr;
+    firstView = nullptr;
+    firstSampler = nullptr;
+    inner->ClearState();
+  }
+  // A frame ends at Present with nothing pending: the sprite pass draws after the world.
+  void DrawPendingSky() {
+    if (!sky.pending) return;
+    sky.pending = false;
+    // The sky's draw as the game made it, then every binding and block put back.
+    inner->VSSetShader(sky.vertexShader);
+    inner->PSSetShader(sky.pixelShader);
+    inner->PSSetShaderResources(0, 1, &sky.view);
+    inner->PSSetSamplers(0, 1, &sky.sampler);
+    inner->IASetVertexBuffers(0, sky.vertexBuffer, sky.vertexStride, sky.vertexOffset);
+    inner->IASetIndexBuffer(sky.indexBuffer, sky.indexFormat, sky.indexOffset);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &sky.objectConstants, 0, 0);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.frameBlock), 0, nullptr, &sky.frameConstants, 0, 0);
+    inner->DrawIndexed(sky.indexCount, sky.startIndex, sky.baseVertex);
+    inner->VSSetShader(vertexShader);
+    inner->PSSetShader(pixelShader);
+    inner->PSSetShaderResources(0, 1, &firstView);
+    inner->PSSetSamplers(0, 1, &firstSampler);
+    inner->IASetVertexBuffers(0, vertexBuffer, vertexStride, vertexOffset);
+    inner->IASetIndexBuffer(indexBuffer, indexFormat, indexOffset);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &objectConstants, 0, 0);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.frameBlock), 0, nullptr, &frameConstants, 0, 0);
+  }
+
+ private:
+  // The sky's draw is held back until the ground has drawn. Only when every
+  // binding and block it reads is known, so that it can be made again exactly.
+  bool KeepSkyForLater(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    if (!culling.enabled || !culling.skyShader || vertexShader != culling.skyShader || !objectKnown || !frameKnown ||
+        !culling.groundVertices || vertexBlock != culling.objectBlock)
+      return false;
+    sky.pending = true;
+    sky.vertexShader = vertexShader;
+    sky.pixelShader = pixelShader;
+    sky.view = firstView;
+    sky.sampler = firstSampler;
+    sky.vertexBuffer = vertexBuffer;
+    sky.vertexStride = vertexStride;
+    sky.vertexOffset = vertexOffset;
+    sky.indexBuffer = indexBuffer;
+    sky.indexFormat = indexFormat;
+    sky.indexOffset = indexOffset;
+    sky.indexCount = indexCount;
+    sky.startIndex = startIndex;
+    sky.baseVertex = baseVertex;
+    sky.objectConstants = objectConstants;
+    sky.frameConstants = frameConstants;
+    return true;
+  }
+
+  void DrawCulled(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     const CullingGpu::WatchedMesh* mesh = Cullable(baseVertex);
     if (!mesh) return inner->DrawIndexed(indexCount, startIndex, baseVertex);
     const ClipTransform& clip = Clip();
@@ -221,24 +322,7 @@ class CullingContext : public GpuContext {
     ++culling.counts.chunkedDraws;
     inner->DrawIndexedRuns(runFirsts.data(), runCounts.data(), uint32_t(runFirsts.size()), baseVertex);
   }
-  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
-                       int32_t baseVertex) override {
-    inner->DrawIndexedRuns(startIndices, indexCounts, runCount, baseVertex);
-  }
-  void Draw(uint32_t vertexCount, uint32_t startVertex) override { inner->Draw(vertexCount, startVertex); }
-  void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) override {
-    inner->ClearRenderTargetView(view, color);
-  }
-  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
-    inner->ClearDepthStencilView(view, flags, depth, stencil);
-  }
-  void ClearState() override {
-    vertexBuffer = indexBuffer = vertexBlock = nullptr;
-    vertexShader = nullptr;
-    inner->ClearState();
-  }
 
- private:
   // The watched mesh of a draw whose bounds and transform are known: the
   // game's transform shader with the object block bound, over a mesh's vertices.
   const CullingGpu::WatchedMesh* Cullable(int32_t baseVertex) const {
@@ -256,14 +340,36 @@ class CullingContext : public GpuContext {
 
   GpuContext* inner;
   CullingGpu& culling;
-  const GpuBuffer* vertexBuffer = nullptr;
+  GpuBuffer* vertexBuffer = nullptr;
   uint32_t vertexStride = 0, vertexOffset = 0;
-  const GpuBuffer* indexBuffer = nullptr;
+  GpuBuffer* indexBuffer = nullptr;
+  Format indexFormat = Format::R32_UInt;
+  uint32_t indexOffset = 0;
   bool wideIndicesFromStart = false;
-  const GpuVertexShader* vertexShader = nullptr;
+  GpuVertexShader* vertexShader = nullptr;
+  GpuPixelShader* pixelShader = nullptr;
+  GpuShaderResourceView* firstView = nullptr;
+  GpuSamplerState* firstSampler = nullptr;
   const GpuBuffer* vertexBlock = nullptr;
   ObjectConstants objectConstants;
   bool objectKnown = false;
+  FrameConstants frameConstants;
+  bool frameKnown = false;
+  struct HeldSky {
+    bool pending = false;
+    GpuVertexShader* vertexShader = nullptr;
+    GpuPixelShader* pixelShader = nullptr;
+    GpuShaderResourceView* view = nullptr;
+    GpuSamplerState* sampler = nullptr;
+    GpuBuffer* vertexBuffer = nullptr;
+    uint32_t vertexStride = 0, vertexOffset = 0;
+    GpuBuffer* indexBuffer = nullptr;
+    Format indexFormat = Format::R32_UInt;
+    uint32_t indexOffset = 0, indexCount = 0, startIndex = 0;
+    int32_t baseVertex = 0;
+    ObjectConstants objectConstants;
+    FrameConstants frameConstants;
+  } sky;
   ClipTransform clip;
   bool clipStale = true;
   // Reused every frame: the runs of a chunked draw.
@@ -290,7 +396,10 @@ bool CullingGpu::CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, G
 
 void CullingGpu::WatchGame(const ResourceManager& resources) {
   transformShader = resources.vertexShader;
+  skyShader = resources.skyboxVertexShader;
   objectBlock = resources.objectConstantBuffer;
+  frameBlock = resources.frameConstantBuffer;
+  groundVertices = resources.terrain && resources.terrain->mesh ? resources.terrain->mesh->vertexBuffer : nullptr;
   meshes.clear();
   mostRuns = 0;
   auto watch = [this](const Mesh* mesh) {
