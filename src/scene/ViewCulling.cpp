@@ -196,9 +196,10 @@ class CullingContext : public GpuContext {
       objectKnown = true;
       clipStale = true;
     }
-    if (resource && resource == culling.frameBlock && !box && data) {
-      std::memcpy(&frameConstants, data, sizeof frameConstants);
-      frameKnown = true;
+    if (resource && resource == culling.frameBlock) {
+      // The held sky reads the block as it stands now: it draws before the block changes.
+      DrawPendingSky();
+      frameKnown = culling.skyShader && vertexShader == culling.skyShader && !box && data;
     }
     inner->UpdateSubresource(resource, subresource, box, data, rowPitch, depthPitch);
   }
@@ -261,7 +262,6 @@ class CullingContext : public GpuContext {
     inner->IASetVertexBuffers(0, sky.vertexBuffer, sky.vertexStride, sky.vertexOffset);
     inner->IASetIndexBuffer(sky.indexBuffer, sky.indexFormat, sky.indexOffset);
     inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &sky.objectConstants, 0, 0);
-    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.frameBlock), 0, nullptr, &sky.frameConstants, 0, 0);
     inner->DrawIndexed(sky.indexCount, sky.startIndex, sky.baseVertex);
     inner->VSSetShader(vertexShader);
     inner->PSSetShader(pixelShader);
@@ -270,12 +270,13 @@ class CullingContext : public GpuContext {
     inner->IASetVertexBuffers(0, vertexBuffer, vertexStride, vertexOffset);
     inner->IASetIndexBuffer(indexBuffer, indexFormat, indexOffset);
     inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &objectConstants, 0, 0);
-    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.frameBlock), 0, nullptr, &frameConstants, 0, 0);
   }
 
  private:
   // The sky's draw is held back until the ground has drawn. Only when every
-  // binding and block it reads is known, so that it can be made again exactly.
+  // binding and block it reads is known, so that it can be made again exactly:
+  // its object block is kept, and its frame block stays in place because any
+  // upload to that block draws the held sky first.
   bool KeepSkyForLater(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     if (!culling.enabled || !culling.skyShader || vertexShader != culling.skyShader || !objectKnown || !frameKnown ||
         !culling.groundVertices || vertexBlock != culling.objectBlock)
@@ -295,7 +296,6 @@ class CullingContext : public GpuContext {
     sky.startIndex = startIndex;
     sky.baseVertex = baseVertex;
     sky.objectConstants = objectConstants;
-    sky.frameConstants = frameConstants;
     return true;
   }
 
@@ -353,8 +353,7 @@ class CullingContext : public GpuContext {
   const GpuBuffer* vertexBlock = nullptr;
   ObjectConstants objectConstants;
   bool objectKnown = false;
-  FrameConstants frameConstants;
-  bool frameKnown = false;
+  bool frameKnown = false;  // the last frame-block upload was made for the sky
   struct HeldSky {
     bool pending = false;
     GpuVertexShader* vertexShader = nullptr;
@@ -368,7 +367,6 @@ class CullingContext : public GpuContext {
     uint32_t indexOffset = 0, indexCount = 0, startIndex = 0;
     int32_t baseVertex = 0;
     ObjectConstants objectConstants;
-    FrameConstants frameConstants;
   } sky;
   ClipTransform clip;
   bool clipStale = true;
