@@ -2,7 +2,9 @@
 // reader; the readers' results are not examined, a failure leaves null slots.
 #include "assets/TextureLoader.h"
 
+#include <algorithm>
 #include <cctype>
+#include <system_error>
 
 #include "assets/ResourceManager.h"
 #include "platform/ImageFiles.h"
@@ -26,7 +28,76 @@ void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceVi
     if (device && view) CreateDdsTextureFromFile(device, path, nullptr, view);
     return;
   }
+  DecodedImage image;
+  bool decoded = false;
+  if (resources && resources->decodeAhead && resources->decodeAhead->Take(path, &image, &decoded)) {
+    if (texture) *texture = nullptr;
+    if (view) *view = nullptr;
+    if (decoded) CreateTextureFromDecodedImage(device, image, texture, view);
+    return;
+  }
   CreateImageTextureFromFile(device, context, path, texture, view);
+}
+
+TextureDecodeAhead::TextureDecodeAhead(std::vector<std::string> paths) {
+  for (std::string& path : paths) {
+    if (path.empty() || LastFourLowerCased(path) == ".dds") continue;
+    entries.push_back({std::move(path), {}, false, false, false});
+  }
+  const size_t threads = std::min<size_t>(entries.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  try {
+    for (size_t i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No threads here: the entries left are decoded by Take's caller.
+  }
+}
+
+TextureDecodeAhead::~TextureDecodeAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    next = entries.size();  // nothing more is started
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+void TextureDecodeAhead::Work() {
+  for (;;) {
+    Entry* entry = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (next >= entries.size()) return;
+      entry = &entries[next++];
+    }
+    // Decoded outside the lock: only this worker touches the entry until done.
+    DecodedImage image;
+    const bool decoded = DecodeImageFile(entry->path, &image);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      entry->image = std::move(image);
+      entry->decoded = decoded;
+      entry->done = true;
+    }
+    finished.notify_all();
+  }
+}
+
+bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool* decoded) {
+  std::unique_lock<std::mutex> lock(mutex);
+  const auto entry = std::find_if(entries.begin(), entries.end(),
+                                  [&](const Entry& e) { return e.path == path && !e.taken; });
+  if (entry == entries.end()) return false;
+  if (workers.empty()) {
+    entry->taken = true;
+    lock.unlock();
+    *decoded = DecodeImageFile(path, image);
+    return true;
+  }
+  // The workers go through the entries in order, so this one's turn comes.
+  finished.wait(lock, [&] { return entry->done; });
+  entry->taken = true;
+  *image = std::move(entry->image);
+  *decoded = entry->decoded;
+  return true;
 }
 
 void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path) {

@@ -3,9 +3,47 @@
 // resource manager's device and context.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/Gpu.h"
+#include "platform/ImageFiles.h"
+
+// PNG and JPEG files decoded on worker threads ahead of the LoadTexture calls
+// that want them, so that start-up does not decode one image after another.
+// LoadTexture takes a file's pixels from the resource manager's decoder when
+// it holds that path (waiting for it if need be) and decodes it itself
+// otherwise; the textures made are the same either way. Each path is taken
+// once. Where no thread can be started, nothing is decoded ahead.
+class TextureDecodeAhead {
+ public:
+  explicit TextureDecodeAhead(std::vector<std::string> paths);
+  ~TextureDecodeAhead();  // waits for the workers
+  TextureDecodeAhead(const TextureDecodeAhead&) = delete;
+  TextureDecodeAhead& operator=(const TextureDecodeAhead&) = delete;
+
+  // False when the path is not held here (or was taken already); otherwise
+  // the decoded image, or an empty one with `decoded` false when it failed.
+  bool Take(const std::string& path, DecodedImage* image, bool* decoded);
+
+ private:
+  struct Entry {
+    std::string path;
+    DecodedImage image;
+    bool decoded = false, done = false, taken = false;
+  };
+  void Work();
+
+  std::vector<Entry> entries;
+  std::vector<std::thread> workers;
+  std::mutex mutex;
+  std::condition_variable finished;
+  size_t next = 0;  // the next entry a worker decodes
+};
 
 // An empty path leaves both slots untouched. On failure the view (and the
 // texture, when asked for on the non-DDS path) is left null.

@@ -22,6 +22,9 @@ constexpr float kPelletNearRadii = 300.0f;
 
 bool IsNearCamera(const Entity* entity, float radii);
 
+// The folder name of the game's terrain.
+constexpr const char* kTerrainName = "Wasteland";
+
 // The terrain (with its sky) and the one light; the first game is NewGame's.
 void CreateTerrainAndLight();
 // Replaces the robot, the enemies and the pellets; the clock restarts.

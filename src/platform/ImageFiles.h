@@ -24,6 +24,12 @@ struct DecodedImage {
 // PNG or JPEG (chosen by content, not by name). False on anything malformed.
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out);
 
+// The file's bytes decoded; false when it cannot be read or decoded.
+bool DecodeImageFile(const std::string& path, DecodedImage* out);
+// A texture of pixels already decoded; sets both slots null first.
+bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image, GpuTexture2D** texture,
+                                   GpuShaderResourceView** view);
+
 // Sets both slots null first; fills the view (and the texture when asked).
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext* context, const std::string& path,
                                 GpuTexture2D** texture, GpuShaderResourceView** view);
