@@ -42,21 +42,22 @@ void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceVi
 TextureDecodeAhead::TextureDecodeAhead(std::vector<std::string> paths) {
   for (std::string& path : paths) {
     if (path.empty() || LastFourLowerCased(path) == ".dds") continue;
-    entries.push_back({std::move(path), {}, false, false, false});
+    entries.push_back({std::move(path), {}, false, false, false, false});
   }
-  const size_t threads = std::min<size_t>(entries.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const size_t threads = std::min<size_t>(entries.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   try {
     for (size_t i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
-    // No threads here: the entries left are decoded by Take's caller.
+    // No threads here: every load decodes its own file.
   }
 }
 
 TextureDecodeAhead::~TextureDecodeAhead() {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    next = entries.size();  // nothing more is started
+    stopping = true;
   }
+  room.notify_all();
   for (std::thread& worker : workers) worker.join();
 }
 
@@ -64,15 +65,22 @@ void TextureDecodeAhead::Work() {
   for (;;) {
     Entry* entry = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (next >= entries.size()) return;
-      entry = &entries[next++];
+      std::unique_lock<std::mutex> lock(mutex);
+      room.wait(lock, [&] { return stopping || held <= kHeldBudget; });
+      for (Entry& e : entries)
+        if (!e.started) {
+          entry = &e;
+          break;
+        }
+      if (stopping || !entry) return;
+      entry->started = true;
     }
     // Decoded outside the lock: only this worker touches the entry until done.
     DecodedImage image;
     const bool decoded = DecodeImageFile(entry->path, &image);
     {
       std::lock_guard<std::mutex> lock(mutex);
+      held += image.rgba.size();
       entry->image = std::move(image);
       entry->decoded = decoded;
       entry->done = true;
@@ -86,17 +94,20 @@ bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool
   const auto entry = std::find_if(entries.begin(), entries.end(),
                                   [&](const Entry& e) { return e.path == path && !e.taken; });
   if (entry == entries.end()) return false;
-  if (workers.empty()) {
-    entry->taken = true;
+  entry->taken = true;
+  if (!entry->started) {
+    // No worker has it: decoded here rather than waited for.
+    entry->started = true;
     lock.unlock();
     *decoded = DecodeImageFile(path, image);
     return true;
   }
-  // The workers go through the entries in order, so this one's turn comes.
   finished.wait(lock, [&] { return entry->done; });
-  entry->taken = true;
+  held -= entry->image.rgba.size();
   *image = std::move(entry->image);
   *decoded = entry->decoded;
+  lock.unlock();
+  room.notify_all();
   return true;
 }
 

@@ -18,7 +18,10 @@
 // LoadTexture takes a file's pixels from the resource manager's decoder when
 // it holds that path (waiting for it if need be) and decodes it itself
 // otherwise; the textures made are the same either way. Each path is taken
-// once. Where no thread can be started, nothing is decoded ahead.
+// once. Decoded pixels waiting to be taken are held to a budget, so that
+// decoding ahead adds little to the peak of memory; a path no worker has
+// started is decoded by the load itself. Where no thread can be started,
+// nothing is decoded ahead.
 class TextureDecodeAhead {
  public:
   explicit TextureDecodeAhead(std::vector<std::string> paths);
@@ -31,18 +34,22 @@ class TextureDecodeAhead {
   bool Take(const std::string& path, DecodedImage* image, bool* decoded);
 
  private:
+  static constexpr size_t kHeldBudget = 12u << 20;  // bytes of pixels decoded and not yet taken
+
   struct Entry {
     std::string path;
     DecodedImage image;
-    bool decoded = false, done = false, taken = false;
+    bool started = false, decoded = false, done = false, taken = false;
   };
   void Work();
 
   std::vector<Entry> entries;
   std::vector<std::thread> workers;
   std::mutex mutex;
-  std::condition_variable finished;
-  size_t next = 0;  // the next entry a worker decodes
+  std::condition_variable finished;  // an entry was decoded
+  std::condition_variable room;      // pixels were taken, or the end came
+  size_t held = 0;                   // bytes of decoded pixels not yet taken
+  bool stopping = false;
 };
 
 // An empty path leaves both slots untouched. On failure the view (and the
