@@ -191,6 +191,7 @@ void EnterGameDir() {
 struct FrameFigures {
   double update = 0, submit = 0, whole = 0;
   double mainCpu = 0, workerCpu = 0;  // CPU time of the game thread, of every other thread
+  double updateCpu = 0;               // the game thread's CPU time in UpdateGame
   GlFrameCounts counts;
   CullingCounts culled;
 };
@@ -258,6 +259,7 @@ class Bench {
     const auto start = Clock::now();
     game.UpdateGame(kStep);
     const auto updated = Clock::now();
+    figures.updateCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart;
     game.DrawGame();
     glFinish();
     const auto finished = Clock::now();
@@ -583,6 +585,8 @@ int main(int argc, char** argv) {
     const double whole = MedianOf(run, [](const FrameFigures& f) { return f.whole; });
     std::printf("scripted drive: %zu frames, medians per frame\n", run.frames.size());
     Report("update_ms", "world update", MedianOf(run, [](const FrameFigures& f) { return f.update; }), "ms", &pairs);
+    Report("update_cpu_ms", "  its CPU time (steadier under load)",
+           MedianOf(run, [](const FrameFigures& f) { return f.updateCpu; }), "ms", &pairs);
     Report("submit_ms", "draw submission (DrawGame until Present)",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }), "ms", &pairs);
     Report("frame_ms", "whole frame (glFinish)", whole, "ms", &pairs);

@@ -216,14 +216,71 @@ class NearEnemyLookahead {
   size_t scan = 0;  // the next index to test ahead
 };
 
+// Filled by the first beeline of a frame's walk that asks for it; every
+// later update of the walk writes its enemy's entry. A walk over one compact
+// list instead of every enemy's own cache lines keeps the spacing rule linear
+// in practice as the enemies grow in number.
+class WalkPositions {
+ public:
+  void Begin() {
+    walking = true;
+    filled = false;
+    view.current = 0;
+  }
+  void End() { walking = false; }
+  void At(size_t index) { view.current = index; }
+
+  const EnemyWalkPositions* For(const std::vector<Enemy*>* list) {
+    if (!walking || list != &enemies) return nullptr;
+    if (!filled) Fill();
+    return &view;
+  }
+
+  // After enemy `index` updated (only once filled: before, its object is read).
+  void Updated(size_t index) {
+    if (!filled) return;
+    if (index >= positions.size()) {
+      Fill();
+      return;
+    }
+    if (enemies[index]) positions[index] = enemies[index]->WorldPosition();
+  }
+
+ private:
+  void Fill() {
+    positions.resize(enemies.size());
+    present.resize(enemies.size());
+    for (size_t i = 0; i < enemies.size(); ++i) {
+      present[i] = enemies[i] != nullptr;
+      positions[i] = enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0};
+    }
+    view.positions = positions.data();
+    view.present = present.data();
+    view.count = positions.size();
+    filled = true;
+  }
+
+  std::vector<Float3> positions;
+  std::vector<uint8_t> present;
+  EnemyWalkPositions view{nullptr, nullptr, 0, 0};
+  bool walking = false, filled = false;
+};
+
+WalkPositions walkPositions;
+
 void UpdateNearEnemies(float dt) {
   NearEnemyLookahead lookahead;
+  walkPositions.Begin();
   // By index: an enemy's update may append to the list it lives in.
   for (size_t i = 0; i < enemies.size(); ++i) {
     lookahead.Advance(i);
     Enemy* enemy = enemies[i];
-    if (PassesNearTest(enemy)) enemy->Update(dt);
+    if (!PassesNearTest(enemy)) continue;
+    walkPositions.At(i);
+    enemy->Update(dt);
+    walkPositions.Updated(i);
   }
+  walkPositions.End();
 }
 
 // From the back, so removing a collected pellet never skips the next one.
@@ -283,6 +340,8 @@ void PopulateNewGame() {
                                  resources->meshes["cogmire"], resources->materials["cogmireMat"]);
   if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
 }
+
+const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list) { return walkPositions.For(list); }
 
 bool IsNearCamera(const Entity* entity, float radii) {
   return Distance(entity->WorldPosition(), CameraPosition()) < radii * entity->radius;
