@@ -3,6 +3,7 @@
 #include "gameplay/BeelineEnemy.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "assets/ResourceManager.h"
 #include "gameplay/Player.h"
@@ -18,10 +19,13 @@ BeelineEnemy::BeelineEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh*
                            Material* material, float speed)
     : Enemy(position, rotation, scale, mesh, material) {
   this->speed = speed;
-  for (const Float3& clawPosition : kClawPositions) {
-    parts.push_back(new Entity(clawPosition, {0, 0, 0}, {1, 1, 1}, resources->meshes["claw"],
-                               resources->materials["clawAndSawMat"]));
-  }
+  // Looked up once for both claws; each list gets its room once.
+  Mesh* const clawMesh = resources->meshes["claw"];
+  Material* const clawMaterial = resources->materials["clawAndSawMat"];
+  parts.reserve(std::size(kClawPositions));
+  children.reserve(std::size(kClawPositions));
+  for (const Float3& clawPosition : kClawPositions)
+    parts.push_back(new Entity(clawPosition, {0, 0, 0}, {1, 1, 1}, clawMesh, clawMaterial));
   for (Entity* part : parts) {
     part->parent = this;
     part->swayStiffness = 1.0f;

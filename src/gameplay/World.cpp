@@ -56,7 +56,10 @@ void ClearPreviousGame() {
 }
 
 // Each draw is its own statement: argument evaluation order is unspecified.
+// Each spawn looks its meshes and materials up once for all its enemies.
 void SpawnSpinEnemies(float halfSize) {
+  Mesh* const mesh = resources->meshes["spinEnemy"];
+  Material* const material = resources->materials["spinEnemyMat"];
   for (int i = 0; i < 5; ++i) {
     for (int n = 0; n < kSpinCounts[i]; ++n) {
       const float jitter = 0.5f * Unit();
@@ -64,22 +67,20 @@ void SpawnSpinEnemies(float halfSize) {
       const float x = Coordinate(halfSize);
       const float z = Coordinate(halfSize);
       const float s = 2.0f * i + 0.2f + jitter;
-      enemies.push_back(new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s},
-                                      resources->meshes["spinEnemy"],
-                                      resources->materials["spinEnemyMat"], orbitRadius, 1 / s));
+      enemies.push_back(new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, orbitRadius, 1 / s));
     }
   }
 }
 
 void SpawnBeelineEnemies(float halfSize) {
+  Mesh* const mesh = resources->meshes["beelineEnemy"];
+  Material* const material = resources->materials["beelineEnemyMat"];
   for (int n = 0; n < kBeelineCount; ++n) {
     const float x = Coordinate(halfSize);
     const float z = Coordinate(halfSize);
     const float s = 1 + 0.5f * Unit();
     const float speed = 1 + 3 * Unit();
-    enemies.push_back(new BeelineEnemy({x, 15, z}, {0, 0, 0}, {s, s, s},
-                                       resources->meshes["beelineEnemy"],
-                                       resources->materials["beelineEnemyMat"], speed));
+    enemies.push_back(new BeelineEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, speed));
   }
 }
 
