@@ -85,16 +85,6 @@ void SetGlyphField(Glyph* glyph, int32_t* id, std::string_view key, int32_t valu
   else if (key == "xadvance") glyph->xadvance = value;
 }
 
-// Said once per run: both fonts are made from the same file, the player's
-// again with every new game.
-void ReportPageOutsideFolder(const std::string& path, std::string_view name) {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "%s: page \"%.*s\" is outside the font's folder; no page loaded\n",
-               NativePath(path).c_str(), int(std::min<size_t>(name.size(), 200)), name.data());
-}
-
 }  // namespace
 
 BitmapFont::BitmapFont(const std::string& path) {
@@ -116,6 +106,7 @@ void BitmapFont::Read(const std::string& path) {
   // Each page line replaces the page of the one before, so only the last
   // one's image is loaded, and only once, however many page lines there are.
   std::optional<std::string> page;
+  bool pageOutsideSaid = false;  // once per font, however many such lines
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -126,7 +117,7 @@ void BitmapFont::Read(const std::string& path) {
     // Text mode on Windows drops the CR of a CRLF ending; do the same here.
     if (!lastLine && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.substr(0, 4) == "page") {
-      page = PageName(path, line);
+      page = PageName(path, line, &pageOutsideSaid);
     } else if (line.substr(0, 5) == "char ") {
       ReadCharLine(line);
     }
@@ -135,10 +126,13 @@ void BitmapFont::Read(const std::string& path) {
   if (page && !page->empty()) LoadTexture(&pageTexture, nullptr, "Fonts\\" + *page);
 }
 
-std::string BitmapFont::PageName(const std::string& path, std::string_view line) {
+std::string BitmapFont::PageName(const std::string& path, std::string_view line, bool* said) {
   const std::string_view name = QuotedName(line);
   if (name.empty() || StaysInFolder(name)) return std::string(name);
-  ReportPageOutsideFolder(path, name);
+  if (!*said)
+    std::fprintf(stderr, "%s: page \"%.*s\" is outside the font's folder; no page loaded\n",
+                 NativePath(path).c_str(), int(std::min<size_t>(name.size(), 200)), name.data());
+  *said = true;
   return {};
 }
 

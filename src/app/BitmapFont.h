@@ -30,7 +30,7 @@ class BitmapFont {
  private:
   void Read(const std::string& path);
   // The page file a page line names; empty when it names none or one outside
-  // the font's folder (said on stderr).
-  static std::string PageName(const std::string& path, std::string_view line);
+  // the font's folder (said on stderr unless *said already).
+  static std::string PageName(const std::string& path, std::string_view line, bool* said);
   void ReadCharLine(std::string_view line);
 };
