@@ -5,24 +5,43 @@
 
 #include <sys/resource.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimits = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimits = false;
+#else
+constexpr bool kAddressSpaceLimits = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimits = true;
+#endif
+
 // Caps the address space of the test process while it lives, so an
 // allocation the budgets should have refused fails at once (bad_alloc)
 // rather than growing the process.
+// NOTE: AddressSanitizer maps its shadow memory up front and dies instead of
+// failing an allocation it cannot map, so under it the limit is not set
+// (kAddressSpaceLimits is false) and the cases only check the outcome.
 class AddressSpaceLimit {
  public:
   explicit AddressSpaceLimit(uint64_t bytesAboveNow) {
     getrlimit(RLIMIT_AS, &previous);
+    if (!kAddressSpaceLimits) return;
     rlimit limit = previous;
     limit.rlim_cur = rlim_t(CurrentAddressSpace() + bytesAboveNow);
     if (previous.rlim_cur == RLIM_INFINITY || limit.rlim_cur < previous.rlim_cur) setrlimit(RLIMIT_AS, &limit);
   }
-  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &previous); }
+  ~AddressSpaceLimit() {
+    if (kAddressSpaceLimits) setrlimit(RLIMIT_AS, &previous);
+  }
   AddressSpaceLimit(const AddressSpaceLimit&) = delete;
   AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
 
@@ -69,6 +88,39 @@ inline std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
   header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
   AppendPngChunk(&png, "IHDR", header);
   AppendPngChunk(&png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  AppendPngChunk(&png, "IEND", {});
+  return png;
+}
+
+// A real width x height RGBA PNG, every pixel black and opaque, compressed
+// as far as zlib goes: 8192 x 8192 takes about 84 KB.
+inline std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  AppendBigEndian32(&header, width);
+  AppendBigEndian32(&header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  AppendPngChunk(&png, "IHDR", header);
+
+  std::vector<uint8_t> row(1 + size_t(width) * 4, 0);  // filter byte, then pixels
+  for (size_t i = 4; i < row.size(); i += 4) row[i] = 255;
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  std::vector<uint8_t> compressed;
+  uint8_t chunk[1 << 16];
+  for (uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    stream.next_in = last ? nullptr : row.data();
+    stream.avail_in = last ? 0 : uInt(row.size());
+    do {
+      stream.next_out = chunk;
+      stream.avail_out = sizeof chunk;
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.insert(compressed.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  AppendPngChunk(&png, "IDAT", compressed);
   AppendPngChunk(&png, "IEND", {});
   return png;
 }
