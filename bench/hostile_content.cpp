@@ -122,6 +122,8 @@ const std::vector<Case>& Cases() {
        }},
       {"jpeg-scan-bomb", "an 8192 x 8192 progressive JPEG with 499 scans (25 KB)",
        [](const fs::path& game) { return WriteAll(game / "Textures/redrock.jpg", ScanBombJpeg(8192, 499)); }},
+      {"model-index-nan", "a robot model whose last face names vertex nan: ends with a message",
+       [](const fs::path& game) { return WriteAll(game / kModel, ReadAll(game / kModel) + "3 0 nan 1\n"); }},
       {"png-declaring-huge", "a 65-byte PNG declaring 100000 x 100000 as the heightmap",
        [](const fs::path& game) { return WriteAll(game / kHeightmap, PngDeclaring(100000, 100000)); }},
   };

@@ -3,7 +3,8 @@
 # of each build's game folder gets one hostile file (bench/hostile_content),
 # the game starts under its own Xvfb and /usr/bin/time -v, and the script
 # waits for the window title to show frame statistics (the first second of
-# frames is done). Prints, per case and build: seconds to that title (or how
+# frames is done), or for the message box of a fatal load error (the time
+# given is when its message reached stderr). Prints, per case and build: seconds to that title (or how
 # the run ended), peak resident memory, and the exit status or signal once
 # the window is closed.
 #
@@ -61,7 +62,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 
 # run <label> <game folder>: one start-up, one line of figures.
 run() {
-  local label=$1 folder=$2 start now outcome='no frame' window='' elapsed
+  local label=$1 folder=$2 start now outcome='no frame' window='' said='' elapsed=''
   start=$(date +%s%N)
   # time's child is the game; its pid is the one to end when waiting gives up.
   (cd "$folder" && exec prlimit --as=$((limit_mb << 20)) /usr/bin/time -v -o "$work/time" ./cogmire) \
@@ -71,13 +72,23 @@ run() {
     if ! kill -0 "$game_pid" 2>/dev/null; then outcome=exited; break; fi
     window=$(xdotool search --name '^Cogmire .*FPS' 2>/dev/null | head -n 1 || true)
     if [[ -n $window ]]; then outcome=frame; break; fi
+    # A fatal load error prints its message, then waits in a message box:
+    # output and still no frame five seconds later is taken for that.
+    if [[ -z $said && -s $work/log ]]; then said=$(date +%s%N); fi
+    if [[ -n $said ]] && (($(date +%s%N) - said > 5000000000)); then
+      outcome='message box'
+      elapsed=$(((said - start) / 1000000))
+      break
+    fi
     now=$(date +%s%N)
     if (((now - start) / 1000000000 >= limit_s)); then break; fi
     sleep 0.05
   done
-  elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+  [[ -n $elapsed ]] || elapsed=$((($(date +%s%N) - start) / 1000000))
   if [[ $outcome == frame ]]; then
     "$closer" close "$window" || true
+  elif [[ $outcome == 'message box' ]]; then
+    "$closer" close all || true
   fi
   for _ in $(seq 100); do
     kill -0 "$game_pid" 2>/dev/null || break

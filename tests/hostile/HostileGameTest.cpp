@@ -141,7 +141,7 @@ class HostileGameTest : public ::testing::TestWithParam<size_t> {
   }
   void TearDown() override {
     game.reset();
-    fs::current_path(previousDir);
+    if (!previousDir.empty()) fs::current_path(previousDir);
   }
 
   // The start menu, then a few frames of driving with the world drawn.
