@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <system_error>
 
 #include "assets/ResourceManager.h"
-#include "platform/ImageFiles.h"
 
 namespace {
 
@@ -18,25 +18,42 @@ std::string LastFourLowerCased(const std::string& path) {
   return extension;
 }
 
+bool SameLimits(const ImageLimits& a, const ImageLimits& b) {
+  return a.maxSide == b.maxSide && a.maxBytes == b.maxBytes && a.maxJpegScanPixels == b.maxJpegScanPixels;
+}
+
+// The pixels decoded ahead under the default limits, when the manager's
+// decoder holds the path; false when the load must decode the file itself.
+bool TakeDecodedAhead(GpuDevice* device, GpuShaderResourceView** view, GpuTexture2D** texture,
+                      const std::string& path, const ImageLimits& limits) {
+  if (!resources || !resources->decodeAhead || !SameLimits(limits, kImageLimits)) return false;
+  DecodedImage image;
+  bool decoded = false;
+  if (!resources->decodeAhead->Take(path, &image, &decoded)) return false;
+  if (texture) *texture = nullptr;
+  if (view) *view = nullptr;
+  if (decoded) CreateTextureFromDecodedImage(device, image, texture, view);
+  return true;
+}
+
 }  // namespace
 
 void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceView** view,
-                     GpuTexture2D** texture, const std::string& path) {
+                     GpuTexture2D** texture, const std::string& path, const ImageLimits& limits) {
   if (path.empty()) return;
-  if (LastFourLowerCased(path) == ".dds") {
+  const bool dds = LastFourLowerCased(path) == ".dds";
+  try {
+    if (dds) {
+      if (view) *view = nullptr;
+      if (device && view) CreateDdsTextureFromFile(device, path, nullptr, view);
+    } else if (!TakeDecodedAhead(device, view, texture, path, limits)) {
+      CreateImageTextureFromFile(device, context, path, texture, view, limits);
+    }
+  } catch (const std::bad_alloc&) {
+    // The slots are only filled once everything else has succeeded.
     if (view) *view = nullptr;
-    if (device && view) CreateDdsTextureFromFile(device, path, nullptr, view);
-    return;
+    if (texture && !dds) *texture = nullptr;
   }
-  DecodedImage image;
-  bool decoded = false;
-  if (resources && resources->decodeAhead && resources->decodeAhead->Take(path, &image, &decoded)) {
-    if (texture) *texture = nullptr;
-    if (view) *view = nullptr;
-    if (decoded) CreateTextureFromDecodedImage(device, image, texture, view);
-    return;
-  }
-  CreateImageTextureFromFile(device, context, path, texture, view);
 }
 
 TextureDecodeAhead::TextureDecodeAhead(std::vector<std::string> paths) {
@@ -77,7 +94,12 @@ void TextureDecodeAhead::Work() {
     }
     // Decoded outside the lock: only this worker touches the entry until done.
     DecodedImage image;
-    const bool decoded = DecodeImageFile(entry->path, &image);
+    bool decoded = false;
+    try {
+      decoded = DecodeImageFile(entry->path, &image);
+    } catch (const std::bad_alloc&) {
+      image = DecodedImage{};  // too big for memory: fails like a missing file
+    }
     {
       std::lock_guard<std::mutex> lock(mutex);
       held += image.rgba.size();
