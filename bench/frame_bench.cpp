@@ -28,7 +28,7 @@
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
 #include "platform/GlGpu.h"
-#include "platform/GlReplay.h"
+#include "instruments/GlReplay.h"
 #include "platform/SdlOs.h"
 #include "scene/FrameRenderer.h"
 #include "scene/ParticleEmitter.h"
@@ -144,6 +144,7 @@ class BenchGpu : public GpuPlatform {
     *context = nullptr;
     if (!os.NativeWindow()) return false;
     gl = std::make_unique<GlGpu>(os.NativeWindow(), std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
+    gl->sampleBaseLevelDirectly = shortcuts;
     return gl->CreateDevice(device, context, featureLevel);
   }
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
@@ -155,6 +156,7 @@ class BenchGpu : public GpuPlatform {
     return true;
   }
   SdlOs& os;
+  bool shortcuts = true;
   std::unique_ptr<GlGpu> gl;
   TimedSwapChain* swapChain = nullptr;  // owned by the game
 };
@@ -194,7 +196,11 @@ struct Run {
 
 class Bench {
  public:
-  Bench() : gpu(os), culling(gpu), game(&os, &culling) {}
+  // shortcuts off: no culling and no direct mip-0 sampling, the "before" figures.
+  explicit Bench(bool shortcuts) : gpu(os), culling(gpu), game(&os, &culling) {
+    gpu.shortcuts = shortcuts;
+    culling.enabled = shortcuts;
+  }
 
   bool Start() {
     if (!game.Initialize()) return false;
@@ -227,7 +233,7 @@ class Bench {
     figures.update = Ms(start, updated);
     figures.submit = Ms(updated, gpu.swapChain->presented);
     figures.whole = Ms(start, finished);
-    figures.counts = gpu.gl->Instruments()->TakeCounts();
+    figures.counts = gpu.gl->TakeCounts();
     figures.culled = culling.TakeCounts();
     return figures;
   }
@@ -262,21 +268,22 @@ class Bench {
   // with culling off and on, and the plain-GL replay of its recorded
   // draws, frame by frame in turn so that all three see the same machine load.
   Frozen FrozenComparison() {
-    GlInstruments* instruments = gpu.gl->Instruments();
     const bool cullingWas = culling.enabled;
     culling.enabled = false;
-    instruments->RecordNextFrame();
+    GlRecorder recorder;
+    gpu.gl->SetObserver(&recorder);
+    recorder.RecordNextFrame();
     gpu.swapChain->readBack = true;
     game.DrawGame();
     glFinish();
-    instruments->TakeCounts();
+    gpu.gl->SetObserver(nullptr);
+    gpu.gl->TakeCounts();
     const std::vector<uint8_t> gameFrame = gpu.swapChain->pixels;
-    const GlFrameRecording& recording = instruments->Recording();
+    const GlFrameRecording& recording = recorder.Recording();
     Frozen frozen;
     frozen.replayDraws = recording.draws.size();
     frozen.replayTriangles = recording.triangles;
     GlReplayer replayer(recording);
-    GlStateSnapshot snapshot;
     std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
@@ -286,9 +293,8 @@ class Bench {
         glFinish();
         (cull ? culled : plain).push_back(Ms(start, Clock::now()));
         (cull ? culledSubmit : plainSubmit).push_back(Ms(start, gpu.swapChain->presented));
-        frozen.counts = instruments->TakeCounts();
+        frozen.counts = gpu.gl->TakeCounts();
       }
-      snapshot.Save();
       for (size_t limit : {~size_t(0), size_t(2)}) {
         const auto start = Clock::now();
         replayer.DrawFrame(limit);
@@ -297,7 +303,7 @@ class Bench {
         glFinish();
         (limit == 2 ? ground : replay).push_back(Ms(start, Clock::now()));
       }
-      snapshot.Restore();
+      gpu.gl->InvalidateStateCache();
     }
     culling.enabled = cullingWas;
     frozen.plainMs = Median(plain);
@@ -349,7 +355,9 @@ int main(int argc, char** argv) {
   const char* percent = std::getenv("FRAME_BENCH_PERCENT");
   const int drivePercent = percent ? std::clamp(std::atoi(percent), 1, 100) : 100;
   EnterGameDir();
-  auto bench = std::make_unique<Bench>();
+  // COGMIRE_PLAIN_GL=1 turns off the pixel-preserving shortcuts.
+  const char* plain = std::getenv("COGMIRE_PLAIN_GL");
+  auto bench = std::make_unique<Bench>(!(plain && plain[0] == '1'));
   if (!bench->Start()) {
     std::fprintf(stderr, "the game did not start\n");
     return 1;

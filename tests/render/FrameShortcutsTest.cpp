@@ -16,7 +16,6 @@
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
 #include "platform/GlGpu.h"
-#include "platform/GlReplay.h"
 #include "platform/SdlOs.h"
 #include "scene/FrameRenderer.h"
 #include "scene/ViewCulling.h"
@@ -63,10 +62,11 @@ class ReadBackSwapChain : public GpuSwapChain {
 
 class ReadBackGpu : public GpuPlatform {
  public:
-  explicit ReadBackGpu(SdlOs& os) : os(os) {}
+  ReadBackGpu(SdlOs& os, bool sampleBaseLevelDirectly) : os(os), sampleBaseLevelDirectly(sampleBaseLevelDirectly) {}
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
     gl = std::make_unique<GlGpu>(os.NativeWindow(),
                                  std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
+    gl->sampleBaseLevelDirectly = sampleBaseLevelDirectly;
     if (!gl->CreateDevice(device, context, featureLevel)) return false;
     this->device = *device;
     this->context = *context;
@@ -80,6 +80,7 @@ class ReadBackGpu : public GpuPlatform {
     return true;
   }
   SdlOs& os;
+  bool sampleBaseLevelDirectly;
   std::unique_ptr<GlGpu> gl;
   GpuDevice* device = nullptr;
   GpuContext* context = nullptr;
@@ -95,10 +96,9 @@ struct Drive {
 // The robot drives ahead, then turns; frames are read back along the way
 // (the first one near the spawn point, once the camera has a view).
 Drive RenderDrive(bool shortcuts) {
-  setenv("COGMIRE_PLAIN_GL", shortcuts ? "0" : "1", 1);
   Drive drive;
   ScriptedOs os;
-  ReadBackGpu gpu(os);
+  ReadBackGpu gpu(os, shortcuts);
   CullingGpu culling(gpu);
   culling.enabled = shortcuts;
   {
@@ -115,11 +115,11 @@ Drive RenderDrive(bool shortcuts) {
       inputState->Poll();
       game.UpdateGame(1.0f / 60);
       const bool read = std::find(std::begin(readAt), std::end(readAt), frame) != std::end(readAt);
-      gpu.gl->Instruments()->TakeCounts();
+      gpu.gl->TakeCounts();
       culling.TakeCounts();
       gpu.swapChain->readBack = read;
       game.DrawGame();
-      const GlFrameCounts counts = gpu.gl->Instruments()->TakeCounts();
+      const GlFrameCounts counts = gpu.gl->TakeCounts();
       const CullingCounts culled = culling.TakeCounts();
       if (read) {
         drive.culledDraws += culled.culledDraws;
@@ -129,7 +129,6 @@ Drive RenderDrive(bool shortcuts) {
     }
     drive.frames = gpu.swapChain->frames;
   }
-  unsetenv("COGMIRE_PLAIN_GL");
   return drive;
 }
 
