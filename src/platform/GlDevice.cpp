@@ -8,6 +8,7 @@
 #include "platform/GlObjects.h"
 #include "platform/GlShaders.h"
 #include "platform/GlTranslate.h"
+#include "platform/GpuValidation.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class GlDevice : public GpuDevice {
 
   bool CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData, GpuBuffer** out) override {
     *out = nullptr;
-    if (desc.byteWidth == 0) return false;
+    if (ValidateBuffer(desc, initialData)) return false;
     auto* buffer = new GlBuffer(desc, state);
     const bool cpuSide = (desc.bindFlags & BindFlag::ConstantBuffer) || desc.usage == Usage::Staging;
     if (cpuSide || desc.usage == Usage::Dynamic) buffer->memory.assign(desc.byteWidth, 0);
@@ -37,14 +38,12 @@ class GlDevice : public GpuDevice {
   bool CreateTexture2D(const Texture2DDesc& requested, const SubresourceData* initialData,
                        GpuTexture2D** out) override {
     *out = nullptr;
-    Texture2DDesc desc = requested;
-    if (desc.width == 0 || desc.height == 0) return false;
+    if (ValidateTexture2D(requested, initialData)) return false;
+    const Texture2DDesc desc = ResolvedTexture2D(requested);
+    // The driver's own limit may be below the device's.
     if (desc.width > uint32_t(state->caps.maxTextureSize) || desc.height > uint32_t(state->caps.maxTextureSize))
       return false;
-    if (desc.mipLevels == 0) desc.mipLevels = MipCount(desc.width, desc.height);
-    if (desc.mipLevels > MipCount(desc.width, desc.height)) return false;
     const bool cube = desc.miscFlags & MiscFlag::TextureCube;
-    if (cube ? (desc.arraySize != 6 || desc.width != desc.height) : desc.arraySize != 1) return false;
 
     // NOTE: a depth-stencil texture stands for the default framebuffer's depth
     // buffer (created with the window at its size); it has no GL object.
@@ -54,7 +53,7 @@ class GlDevice : public GpuDevice {
       *out = texture;
       return true;
     }
-    if (!SupportsFormat(desc.format) || desc.format == Format::D24_UNorm_S8_UInt) return false;
+    if (!SupportsFormat(desc.format)) return false;
     if (desc.usage == Usage::Staging) return CreateStaging(desc, initialData, out);
 
     auto* texture = new GlTexture(desc, state);

@@ -89,11 +89,7 @@ int SemanticLocation(const char* semantic) {
   return -1;
 }
 
-uint32_t MipCount(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  for (uint32_t side = std::max(width, height); side > 1; side >>= 1) ++levels;
-  return levels;
-}
+
 
 
 GlBlendSetting ResolveBlend(const BlendDesc* desc) {

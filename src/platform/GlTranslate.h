@@ -26,8 +26,6 @@ GLenum GlStencilOp(StencilOp op);
 GLenum GlAddress(AddressMode mode);
 // Vertex inputs by semantic (the shaders' layout(location = N)); -1 when unknown.
 int SemanticLocation(const char* semantic);
-// Levels of a full mip chain.
-uint32_t MipCount(uint32_t width, uint32_t height);
 
 // Null: the state the device uses when none is bound.
 GlBlendSetting ResolveBlend(const BlendDesc* desc);

@@ -111,7 +111,7 @@ struct Texture2DDesc {
   uint32_t mipLevels = 1;
   uint32_t arraySize = 1;
   Format format = Format::Unknown;
-  SampleDesc sampleDesc;
+  SampleDesc sampleDesc{};
   Usage usage = Usage::Default;
   uint32_t bindFlags = 0;
   uint32_t cpuAccessFlags = 0;
@@ -217,7 +217,7 @@ struct SwapChainDesc {
   uint32_t refreshNumerator = 60;
   uint32_t refreshDenominator = 1;
   Format format = Format::R8G8B8A8_UNorm;
-  SampleDesc sampleDesc;
+  SampleDesc sampleDesc{};
   uint32_t bufferUsage = 0x20;  // render-target output
   uint32_t bufferCount = 1;
   bool windowed = true;
