@@ -25,15 +25,13 @@
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Camera.h"
+#include "scene/FrameRenderer.h"
 
 // Virtual-key codes the fake keyboard is driven with.
 namespace vk {
 constexpr int Enter = 0x0D, Escape = 0x1B, Up = 0x26, Down = 0x28, W = 0x57, F1 = 0x70;
 }
 
-inline const char* const kShaderFiles[] = {"VertexShader.cso", "VertexShader_Skybox.cso",
-                                           "PixelShader.cso", "PixelShader_Terrain.cso",
-                                           "PixelShader_Skybox.cso"};
 
 inline bool HasBuiltContent() {
   const std::filesystem::path game = COGMIRE_GAME_DIR;
