@@ -138,8 +138,17 @@ class CullingContext : public GpuContext {
 
   GpuDevice* GetDevice() override { return inner->GetDevice(); }
   Viewport GetViewport() override { return inner->GetViewport(); }
-  void IASetInputLayout(GpuInputLayout* layout) override { inner->IASetInputLayout(layout); }
-  void IASetPrimitiveTopology(PrimitiveTopology topology) override { inner->IASetPrimitiveTopology(topology); }
+  // NOTE: while the sky is held, only the calls the ground's draw makes pass
+  // it (shaders, views, sampler, buffers, the object and terrain blocks);
+  // every other call draws the held sky first, where the game put it.
+  void IASetInputLayout(GpuInputLayout* layout) override {
+    DrawPendingSky();
+    inner->IASetInputLayout(layout);
+  }
+  void IASetPrimitiveTopology(PrimitiveTopology topology) override {
+    DrawPendingSky();
+    inner->IASetPrimitiveTopology(topology);
+  }
   void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset) override {
     if (slot == 0) {
       vertexBuffer = buffer;
@@ -164,10 +173,12 @@ class CullingContext : public GpuContext {
     inner->PSSetShader(shader);
   }
   void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    DrawPendingSky();
     if (slot == 0 && count > 0) vertexBlock = buffers ? buffers[0] : nullptr;
     inner->VSSetConstantBuffers(slot, count, buffers);
   }
   void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    DrawPendingSky();
     inner->PSSetConstantBuffers(slot, count, buffers);
   }
   void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
@@ -179,16 +190,25 @@ class CullingContext : public GpuContext {
     inner->PSSetSamplers(slot, count, samplers);
   }
   void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override {
+    DrawPendingSky();
     inner->OMSetRenderTargets(count, views, depth);
   }
   void OMSetBlendState(GpuBlendState* state, const float* blendFactor, uint32_t sampleMask) override {
+    DrawPendingSky();
     inner->OMSetBlendState(state, blendFactor, sampleMask);
   }
   void OMSetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) override {
+    DrawPendingSky();
     inner->OMSetDepthStencilState(state, stencilRef);
   }
-  void RSSetState(GpuRasterizerState* state) override { inner->RSSetState(state); }
-  void RSSetViewports(uint32_t count, const Viewport* viewports) override { inner->RSSetViewports(count, viewports); }
+  void RSSetState(GpuRasterizerState* state) override {
+    DrawPendingSky();
+    inner->RSSetState(state);
+  }
+  void RSSetViewports(uint32_t count, const Viewport* viewports) override {
+    DrawPendingSky();
+    inner->RSSetViewports(count, viewports);
+  }
   void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box, const void* data,
                          uint32_t rowPitch, uint32_t depthPitch) override {
     if (resource && resource == culling.objectBlock && !box && data) {
@@ -196,6 +216,8 @@ class CullingContext : public GpuContext {
       objectKnown = true;
       clipStale = true;
     }
+    if (resource != culling.objectBlock && resource != culling.terrainBlock && resource != culling.frameBlock)
+      DrawPendingSky();
     if (resource && resource == culling.frameBlock) {
       // The held sky reads the block as it stands now: it draws before the block changes.
       DrawPendingSky();
@@ -211,7 +233,10 @@ class CullingContext : public GpuContext {
     DrawPendingSky();
     return inner->Map(resource, subresource, type, out);
   }
-  void Unmap(GpuResource* resource, uint32_t subresource) override { inner->Unmap(resource, subresource); }
+  void Unmap(GpuResource* resource, uint32_t subresource) override {
+    DrawPendingSky();
+    inner->Unmap(resource, subresource);
+  }
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
     if (sky.pending) {
       // Only the ground may go before the sky; anything else meets it where the game put it.
@@ -397,6 +422,7 @@ void CullingGpu::WatchGame(const ResourceManager& resources) {
   skyShader = resources.skyboxVertexShader;
   objectBlock = resources.objectConstantBuffer;
   frameBlock = resources.frameConstantBuffer;
+  terrainBlock = resources.terrainConstantBuffer;
   groundVertices = resources.terrain && resources.terrain->mesh ? resources.terrain->mesh->vertexBuffer : nullptr;
   meshes.clear();
   mostRuns = 0;

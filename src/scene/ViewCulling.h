@@ -116,6 +116,7 @@ class CullingGpu : public GpuPlatform {
   const GpuVertexShader* skyShader = nullptr;
   const GpuBuffer* objectBlock = nullptr;
   const GpuBuffer* frameBlock = nullptr;
+  const GpuBuffer* terrainBlock = nullptr;
   const GpuBuffer* groundVertices = nullptr;
   std::vector<WatchedMesh> meshes;
   size_t mostRuns = 0;
