@@ -1,9 +1,12 @@
-// The entry point: one SDL-backed OS, the OpenGL device platform and the game
-// on the stack; start-up, the loop, and the exit code of the quit message.
+// The entry point: the command line, then one SDL-backed OS, the OpenGL device
+// platform and the game on the stack; start-up, the loop, and the exit code of
+// the quit message.
 #include <malloc.h>
 
+#include <iostream>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/DemoGame.h"
 #include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
@@ -20,13 +23,16 @@ void KeepFreedMemory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const CommandLine commandLine = ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr);
+  if (commandLine.exit) return commandLine.exitStatus;
   KeepFreedMemory();
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
   SdlOs os;
   WindowGpu gpu(os);
   DemoGame game(&os, &gpu);
+  game.UseCommandLine(commandLine.options);
   if (!game.Initialize()) return 0;
   game.timer.Reset();
   return game.Run();
