@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DemoGame.h"
+#include "platform/ContentFolder.h"
 #include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
 
@@ -27,13 +28,15 @@ int main(int argc, char** argv) {
   const CommandLine commandLine = ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr);
   if (commandLine.exit) return commandLine.exitStatus;
   KeepFreedMemory();
+  EnterContentFolder(COGMIRE_DATA_FROM_BIN);
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
   SdlOs os;
   WindowGpu gpu(os);
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
-  if (!game.Initialize()) return 0;
+  // A failed start-up is a failure, whatever the message box said.
+  if (!game.Initialize()) return 1;
   game.timer.Reset();
   return game.Run();
 }
