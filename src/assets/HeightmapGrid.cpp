@@ -219,15 +219,29 @@ Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
   return {double(p.x * scale.x), double(p.y * scale.y), double(p.z * scale.z)};
 }
 
-// Corner A = (i, j), B = (i, j + 1), C = (i + 1, j), D = (i + 1, j + 1) in world units.
-struct CellCorners {
-  Double3 A, B, C, D;
+// The cell's two triangles, (A, B, C) and (B, D, C), split along the diagonal
+// B-C, with the corners A = (i, j), B = (i, j + 1), C = (i + 1, j) and
+// D = (i + 1, j + 1) in world units.
+struct CellTriangles {
+  Double3 abc[3], bdc[3];
 };
 
-CellCorners LoadCorners(const Mesh& grid, const GridCell& cell, Float3 scale) {
+CellTriangles LoadTriangles(const Mesh& grid, const GridCell& cell, Float3 scale) {
   const uint32_t i = cell.i, j = cell.j;
-  return {ScaledCorner(grid, i, j, scale), ScaledCorner(grid, i, j + 1, scale),
-          ScaledCorner(grid, i + 1, j, scale), ScaledCorner(grid, i + 1, j + 1, scale)};
+  const Double3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
+  const Double3 C = ScaledCorner(grid, i + 1, j, scale), D = ScaledCorner(grid, i + 1, j + 1, scale);
+  return {{A, B, C}, {B, D, C}};
+}
+
+// The triangle nearer the point is tried first and the first hit wins; null
+// when the ray misses both.
+const Double3* CastDown(const CellTriangles& cell, const GridCell& at, Double3 origin, double* t) {
+  const bool abcFirst = (at.ux + at.uz) * (0.5f / std::sqrt(0.5f)) <= 0.5f;
+  const Double3* first = abcFirst ? cell.abc : cell.bdc;
+  const Double3* second = abcFirst ? cell.bdc : cell.abc;
+  if (RayHitsTriangle(origin, first[0], first[1], first[2], t)) return first;
+  if (RayHitsTriangle(origin, second[0], second[1], second[2], t)) return second;
+  return nullptr;
 }
 
 // -1 when p lies before the cell's side from lo to hi (in the direction its
@@ -256,13 +270,14 @@ bool Step(uint32_t* index, float* fraction, int overshoot, uint32_t cells) {
 }
 
 // NOTE: the float grid coordinate of a point a hair before a grid line rounds
-// onto the line, and the ray test, which works on the world position, then
-// finds the point outside the cell. The world position, compared with the
-// very corners the ray test uses, settles the cell. True when it moved.
-bool SettleCell(const Mesh& grid, float x, float z, const CellCorners& corners, GridCell* cell) {
+// onto the line, and the ray, cast at the world position, then misses the
+// cell. The world position, compared with the very corners the ray test
+// uses, settles the cell. True when it moved.
+bool SettleCell(const Mesh& grid, float x, float z, const CellTriangles& triangles, GridCell* cell) {
+  const Double3 A = triangles.abc[0], B = triangles.abc[1], C = triangles.abc[2];
   const uint32_t columns = grid.heightmapDesc.width - 1, rows = grid.heightmapDesc.height - 1;
-  const bool movedX = Step(&cell->i, &cell->ux, Overshoot(x, corners.A.x, corners.C.x), columns);
-  const bool movedZ = Step(&cell->j, &cell->uz, Overshoot(z, corners.A.z, corners.B.z), rows);
+  const bool movedX = Step(&cell->i, &cell->ux, Overshoot(x, A.x, C.x), columns);
+  const bool movedZ = Step(&cell->j, &cell->uz, Overshoot(z, A.z, B.z), rows);
   return movedX || movedZ;
 }
 
@@ -276,12 +291,13 @@ double BlendedHeight(const Double3* tri, Double3 P) {
   return w0 * v0.y + w1 * v1.y + w2 * v2.y;
 }
 
-// True when (x, z) lies on A's side of the diagonal B-C, or on it.
-bool OnSideOfA(const CellCorners& k, double x, double z) {
-  const double dx = k.C.x - k.B.x, dz = k.C.z - k.B.z;
-  const double side = dx * (z - k.B.z) - dz * (x - k.B.x);
-  const double sideA = dx * (k.A.z - k.B.z) - dz * (k.A.x - k.B.x);
-  return side * sideA >= 0;
+// The triangle on the point's side of the diagonal B-C ((A, B, C) on it).
+const Double3* TriangleUnder(const CellTriangles& cell, double x, double z) {
+  const Double3 A = cell.abc[0], B = cell.abc[1], C = cell.abc[2];
+  const double dx = C.x - B.x, dz = C.z - B.z;
+  const double side = dx * (z - B.z) - dz * (x - B.x);
+  const double sideA = dx * (A.z - B.z) - dz * (A.x - B.x);
+  return side * sideA >= 0 ? cell.abc : cell.bdc;
 }
 
 // The height of the triangle's plane over (x, z); false for a plane that
@@ -305,33 +321,26 @@ Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
   GridCell cell;
   if (!FindCell(grid, scale, x, z, &cell)) return none;
 
-  // 3. Corners in world units, of the cell that holds the world position.
-  CellCorners corners = LoadCorners(grid, cell, scale);
-  if (SettleCell(grid, x, z, corners, &cell)) corners = LoadCorners(grid, cell, scale);
+  // 3-5. Corners in world units, and the ray cast down onto the cell's triangles.
+  const Double3 origin{x, kRayHeight, z};
+  CellTriangles triangles = LoadTriangles(grid, cell, scale);
+  double t = 0;
+  const Double3* tri = CastDown(triangles, cell, origin, &t);
+  if (!tri && SettleCell(grid, x, z, triangles, &cell)) {
+    triangles = LoadTriangles(grid, cell, scale);
+    tri = CastDown(triangles, cell, origin, &t);
+  }
 
-  // 4. The triangle nearer the point is tried first.
-  const Double3 abc[3] = {corners.A, corners.B, corners.C}, bdc[3] = {corners.B, corners.D, corners.C};
-  const bool abcFirst = (cell.ux + cell.uz) * (0.5f / std::sqrt(0.5f)) <= 0.5f;
-  const Double3* order[2] = {abcFirst ? abc : bdc, abcFirst ? bdc : abc};
-
-  // 5-7. First hit wins, and the corner heights are blended at the hit point.
+  // 6-7. The corner heights blended at the hit point.
   // NOTE: a miss has no hit point to blend at (the ray's start would weigh
   // every corner fully). It happens on an edge, by a rounding, or all over a
-  // grid scaled so small that the determinant threshold rejects its triangles;
-  // the plane of the triangle on the point's side of the diagonal holds the point.
-  const Double3 origin{x, kRayHeight, z};
-  double t = 0;
-  const Double3* tri = order[0];
-  bool hit = RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t);
-  if (!hit) {
-    tri = order[1];
-    hit = RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t);
-  }
+  // grid scaled so small that the determinant threshold rejects its
+  // triangles; the plane of the triangle under the point holds it.
   double height = 0;
-  if (hit) {
+  if (tri) {
     height = BlendedHeight(tri, {x, kRayHeight - t, z});
   } else {
-    tri = OnSideOfA(corners, x, z) ? abc : bdc;
+    tri = TriangleUnder(triangles, x, z);
     if (!PlaneHeight(tri, x, z, &height)) return none;
   }
 
