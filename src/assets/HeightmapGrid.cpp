@@ -229,7 +229,8 @@ struct CellTriangles {
 CellTriangles LoadTriangles(const Mesh& grid, const GridCell& cell, Float3 scale) {
   const uint32_t i = cell.i, j = cell.j;
   const Double3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
-  const Double3 C = ScaledCorner(grid, i + 1, j, scale), D = ScaledCorner(grid, i + 1, j + 1, scale);
+  const Double3 C = ScaledCorner(grid, i + 1, j, scale),
+                D = ScaledCorner(grid, i + 1, j + 1, scale);
   return {{A, B, C}, {B, D, C}};
 }
 
@@ -273,7 +274,8 @@ bool Step(uint32_t* index, float* fraction, int overshoot, uint32_t cells) {
 // onto the line, and the ray, cast at the world position, then misses the
 // cell. The world position, compared with the very corners the ray test
 // uses, settles the cell. True when it moved.
-bool SettleCell(const Mesh& grid, float x, float z, const CellTriangles& triangles, GridCell* cell) {
+bool SettleCell(const Mesh& grid, float x, float z, const CellTriangles& triangles,
+                GridCell* cell) {
   const Double3 A = triangles.abc[0], B = triangles.abc[1], C = triangles.abc[2];
   const uint32_t columns = grid.heightmapDesc.width - 1, rows = grid.heightmapDesc.height - 1;
   const bool movedX = Step(&cell->i, &cell->ux, Overshoot(x, A.x, C.x), columns);

@@ -117,9 +117,19 @@ void QueryAt(const Terrain& terrain, const Mesh& grid, float x, float z) {
     Check(IsZeroRecord(answer));
     return;
   }
+  const uint32_t i = uint32_t(cx), j = uint32_t(cz);
   float low = 0, high = 0;
-  CellHeights(grid, uint32_t(cx), uint32_t(cz), &low, &high);
-  const float slack = 1e-3f * (1.0f + std::fabs(high));
+  CellHeights(grid, i, j, &low, &high);
+  // A point a hair outside this cell stands on a neighbour, whose ground may
+  // rise over that hair at the steepest slope a grid can have.
+  const float x0 = grid.vertices[size_t(i) * H].position.x * kScale.x;
+  const float x1 = grid.vertices[size_t(i + 1) * H].position.x * kScale.x;
+  const float z0 = grid.vertices[j].position.z * kScale.z;
+  const float z1 = grid.vertices[j + 1].position.z * kScale.z;
+  const float outside =
+      std::fmax(0.0f, std::fmax(x0 - x, x - x1)) + std::fmax(0.0f, std::fmax(z0 - z, z - z1));
+  const float steepest = 255.0f * kScale.y / std::fmin(kScale.x, kScale.z);
+  const float slack = 1e-3f * (1.0f + std::fabs(high)) + steepest * outside;
   Check(std::isfinite(answer.position.y));
   Check(answer.position.y >= low - slack && answer.position.y <= high + slack);
   Check(answer.position.x == x && answer.position.z == z);
@@ -169,8 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {NAN, 0.5f},   {0.5f, INFINITY},
     };
     for (const auto& p : points) Query(*terrain, grid, p[0], p[1]);
-    const float lines[][2] = {{std::floor(w / 2), std::floor(h / 2)}, {1, std::floor(h / 3)}, {w - 2, h - 2},
-                              {0, std::floor(h / 2)}, {std::floor(w / 2) + 0.5f, 1}};
+    const float lines[][2] = {{std::floor(w / 2), std::floor(h / 2)},
+                              {1, std::floor(h / 3)},
+                              {w - 2, h - 2},
+                              {0, std::floor(h / 2)},
+                              {std::floor(w / 2) + 0.5f, 1}};
     for (const auto& p : lines) QueryBeside(*terrain, grid, p[0], p[1]);
     terrain->heightmapMesh = nullptr;
   } catch (const FatalError&) {

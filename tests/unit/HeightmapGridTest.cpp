@@ -205,8 +205,10 @@ std::vector<GroundTriangle> GroundTriangles(const Mesh& grid, Float3 s) {
     return World3{p.x * s.x, p.y * double(s.y), p.z * s.z};
   };
   auto make = [](World3 a, World3 b, World3 c) {
-    const World3 e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    World3 n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const World3 e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+        e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    World3 n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+             e1[0] * e2[1] - e1[1] * e2[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (double& c : n) c /= length;
     return GroundTriangle{{a, b, c}, n};
@@ -214,7 +216,8 @@ std::vector<GroundTriangle> GroundTriangles(const Mesh& grid, Float3 s) {
   std::vector<GroundTriangle> out;
   for (uint32_t i = 0; i + 1 < W; ++i)
     for (uint32_t j = 0; j + 1 < H; ++j) {
-      const World3 A = corner(i, j), B = corner(i, j + 1), C = corner(i + 1, j), D = corner(i + 1, j + 1);
+      const World3 A = corner(i, j), B = corner(i, j + 1), C = corner(i + 1, j),
+                   D = corner(i + 1, j + 1);
       out.push_back(make(A, B, C));
       out.push_back(make(B, D, C));
     }
@@ -223,25 +226,36 @@ std::vector<GroundTriangle> GroundTriangles(const Mesh& grid, Float3 s) {
 
 // The answer stands on a triangle under (x, z): its normal is that
 // triangle's unit normal and its height that plane's height there.
-::testing::AssertionResult OnATrianglePlane(const std::vector<GroundTriangle>& triangles, const Vertex& v,
-                                            float x, float z) {
-  if (v.position.x != x || v.position.z != z) return ::testing::AssertionFailure() << "position moved";
+::testing::AssertionResult OnATrianglePlane(const std::vector<GroundTriangle>& triangles,
+                                            const Vertex& v, float x, float z) {
+  if (v.position.x != x || v.position.z != z)
+    return ::testing::AssertionFailure() << "position moved";
   const Float3 n = v.normal;
-  if (std::abs(n.x * n.x + n.y * n.y + n.z * n.z - 1) > 1e-5) return ::testing::AssertionFailure() << "normal not unit";
+  if (std::abs(n.x * n.x + n.y * n.y + n.z * n.z - 1) > 1e-5)
+    return ::testing::AssertionFailure() << "normal not unit";
   for (const GroundTriangle& t : triangles) {
     const auto w = t.Weights(x, z);
     if (w[0] < -1e-4 || w[1] < -1e-4 || w[2] < -1e-4) continue;
-    const bool sameNormal = std::abs(n.x - t.normal[0]) < 1e-5 && std::abs(n.y - t.normal[1]) < 1e-5 &&
+    const bool sameNormal = std::abs(n.x - t.normal[0]) < 1e-5 &&
+                            std::abs(n.y - t.normal[1]) < 1e-5 &&
                             std::abs(n.z - t.normal[2]) < 1e-5;
-    if (sameNormal && std::abs(v.position.y - t.HeightAt(x, z)) < 1e-3) return ::testing::AssertionSuccess();
+    if (sameNormal && std::abs(v.position.y - t.HeightAt(x, z)) < 1e-3)
+      return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "height " << v.position.y << " and normal (" << n.x << ", " << n.y
-                                       << ", " << n.z << ") match no triangle under the point";
+  return ::testing::AssertionFailure()
+         << "height " << v.position.y << " and normal (" << n.x << ", " << n.y << ", " << n.z
+         << ") match no triangle under the point";
 }
 
 // A coordinate itself and a hair either side of it.
 std::array<float, 7> Beside(float c) {
-  return {c, std::nextafter(c, -INFINITY), std::nextafter(c, INFINITY), c - 1e-6f, c + 1e-6f, c - 1e-5f, c + 1e-5f};
+  return {c,
+          std::nextafter(c, -INFINITY),
+          std::nextafter(c, INFINITY),
+          c - 1e-6f,
+          c + 1e-6f,
+          c - 1e-5f,
+          c + 1e-5f};
 }
 
 // NOTE: the float grid coordinate x / sx + W / 2 of a point a hair before a
@@ -255,7 +269,10 @@ TEST_F(HeightmapGridTest, PointsOnAndBesideSharedEdgesStandOnTheirPlane) {
   Terrain* terrain = MakeTerrain(red, {3, 0.45f, 3});
   const Mesh& grid = *terrain->heightmapMesh;
 
-  for (const Float3 scale : {Float3{3, 0.45f, 3}, Float3{1.7f, 0.45f, 2.3f}}) {
+  // The game's scale, an uneven one, and one so small that the ray test's
+  // determinant threshold rejects every triangle.
+  for (const Float3 scale :
+       {Float3{3, 0.45f, 3}, Float3{1.7f, 0.45f, 2.3f}, Float3{0.002f, 0.45f, 0.002f}}) {
     terrain->scale = scale;
     const auto triangles = GroundTriangles(grid, scale);
     // Grid line k lies where the corners of column (or row) k are.
@@ -288,7 +305,9 @@ TEST_F(HeightmapGridTest, PointsOnAndBesideSharedEdgesStandOnTheirPlane) {
                             z <= lineZ[0] + tolerance || z >= lineZ[N - 1] - tolerance;
       if (onBorder && v.position == Float3{} && v.normal == Float3{}) continue;
       const auto verdict = OnATrianglePlane(triangles, v, x, z);
-      if (!verdict && ++failures <= 10) ADD_FAILURE() << "scale " << scale.x << ", at (" << x << ", " << z << "): " << verdict.message();
+      if (!verdict && ++failures <= 10)
+        ADD_FAILURE() << "scale " << scale.x << ", at (" << x << ", " << z
+                      << "): " << verdict.message();
     }
     EXPECT_EQ(failures, 0) << "of " << points.size() << " points at scale " << scale.x;
   }
@@ -430,21 +449,26 @@ TEST_F(WastelandSurface, NoStepAcrossGridLines) {
   for (const bool alongX : {true, false}) {
     for (uint32_t k = half % 10; k < N - 1 && failures < 10; k += 10) {
       if (k == 0) continue;  // the border has one side only
-      const float line = alongX ? grid.vertices[k * N].position.x * s.x : grid.vertices[k].position.z * s.z;
+      const float line =
+          alongX ? grid.vertices[k * N].position.x * s.x : grid.vertices[k].position.z * s.z;
       for (uint32_t q = 0; q < 4 * (N - 1) && failures < 10; ++q) {
         // On and between the lines that cross this one.
         const float other = (float(q) / 4 - float(half)) * (alongX ? s.z : s.x);
-        const std::pair<float, float> sides[] = {{std::nextafter(line, -INFINITY), std::nextafter(line, INFINITY)},
-                                                 {line - 1e-5f, line + 1e-5f}};
+        const std::pair<float, float> sides[] = {
+            {std::nextafter(line, -INFINITY), std::nextafter(line, INFINITY)},
+            {line - 1e-5f, line + 1e-5f}};
         for (const auto& [before, after] : sides) {
-          const Vertex a = alongX ? terrain.QuerySurface(before, 0, other) : terrain.QuerySurface(other, 0, before);
-          const Vertex b = alongX ? terrain.QuerySurface(after, 0, other) : terrain.QuerySurface(other, 0, after);
+          const Vertex a = alongX ? terrain.QuerySurface(before, 0, other)
+                                  : terrain.QuerySurface(other, 0, before);
+          const Vertex b = alongX ? terrain.QuerySurface(after, 0, other)
+                                  : terrain.QuerySurface(other, 0, after);
           const double stepForward = std::abs(b.position.y - carried(a, after, alongX));
           const double stepBack = std::abs(a.position.y - carried(b, before, alongX));
           if (a.normal.y > 0 && b.normal.y > 0 && stepForward < 1e-3 && stepBack < 1e-3) continue;
           ++failures;
-          ADD_FAILURE() << (alongX ? "x" : "z") << " = " << line << ", " << (alongX ? "z" : "x") << " = " << other
-                        << ": " << a.position.y << " before the line, " << b.position.y << " after it";
+          ADD_FAILURE() << (alongX ? "x" : "z") << " = " << line << ", " << (alongX ? "z" : "x")
+                        << " = " << other << ": " << a.position.y << " before the line, "
+                        << b.position.y << " after it";
         }
       }
     }
