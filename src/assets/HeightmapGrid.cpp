@@ -9,6 +9,7 @@
 // grid as well.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
@@ -69,7 +70,12 @@ bool ReadBackHeights(GpuTexture2D* texture, const Texture2DDesc& desc, Heights* 
 bool LoadHeights(const std::string& path, Texture2DDesc* desc, Heights* out) {
   GpuShaderResourceView* view = nullptr;
   GpuTexture2D* texture = nullptr;
-  LoadTexture(&view, &texture, path);
+  // An image larger than the grid may be is refused on its header, before
+  // a pixel of it is decoded.
+  ImageLimits limits;
+  limits.maxSide = kMaxHeightmapSide;
+  limits.maxBytes = uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 4;
+  LoadTextureWith(resources->device, resources->context, &view, &texture, path, limits);
   bool ok = false;
   if (texture) {
     texture->GetDesc(desc);
@@ -91,13 +97,26 @@ Float3 LightingPosition(const Vertex& v, Float3 scale) {
 }  // namespace
 
 void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
+  // A grid too big to hold is the grid of a missing heightmap.
+  try {
+    BuildGrid(scale, path);
+  } catch (const std::bad_alloc&) {
+    vertices = {};
+    indices = {};
+    heightmapDesc = Texture2DDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
+  }
+}
+
+void Mesh::BuildGrid(Float3 scale, const std::string& path) {
   Heights heights;
   if (!LoadHeights(path, &heightmapDesc, &heights)) return;
   const uint32_t W = heightmapDesc.width;
   const uint32_t H = heightmapDesc.height;
 
-  // Grid point (i, j) becomes vertex i*H + j.
-  vertices.reserve(size_t(W) * H);
+  // Grid point (i, j) becomes vertex i*H + j. The side limit keeps the
+  // largest grid within a mesh's budget.
+  const uint64_t cells = W >= 2 && H >= 2 ? uint64_t(W - 1) * (H - 1) : 0;
+  ReserveWithinBudget(uint64_t(W) * H, cells * 6);
   for (uint32_t i = 0; i < W; ++i) {
     for (uint32_t j = 0; j < H; ++j) {
       Vertex v{};
@@ -109,7 +128,6 @@ void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
   }
 
   // Drawn triangles share the diagonal a-d; normals are gathered over b-c.
-  if (W >= 2 && H >= 2) indices.reserve(size_t(W - 1) * (H - 1) * 6);
   for (uint32_t j = 0; j + 1 < H; ++j) {
     for (uint32_t i = 0; i + 1 < W; ++i) {
       const uint32_t a = i * H + j, b = i * H + j + 1;
