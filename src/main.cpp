@@ -1,16 +1,21 @@
 // The entry point: the command line, then one SDL-backed OS, the OpenGL device
-// platform and the game on the stack; start-up, the loop, and the exit code of
-// the quit message.
+// platform with the view culling in front of it, and the game on the stack;
+// start-up, the loop, and the exit code of the quit message.
 #include <malloc.h>
 
 #include <iostream>
 #include <memory>
 
+#include <vector>
+
 #include "app/CommandLine.h"
 #include "app/DemoGame.h"
+#include "assets/ResourceManager.h"
 #include "platform/ContentFolder.h"
-#include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
+#include "platform/WindowGpu.h"
+#include "scene/FrameRenderer.h"
+#include "scene/ViewCulling.h"
 
 namespace {
 
@@ -32,11 +37,13 @@ int main(int argc, char** argv) {
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
   SdlOs os;
-  WindowGpu gpu(os);
+  WindowGpu windowGpu(os, {std::begin(kShaderBlocks), std::end(kShaderBlocks)});
+  CullingGpu gpu(windowGpu);
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
   // A failed start-up is a failure, whatever the message box said.
   if (!game.Initialize()) return 1;
+  gpu.WatchGame(*resources);
   game.timer.Reset();
   return game.Run();
 }

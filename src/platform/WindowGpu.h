@@ -4,13 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/GlGpu.h"
 #include "platform/SdlOs.h"
 
 class WindowGpu : public GpuPlatform {
  public:
-  explicit WindowGpu(SdlOs& windowOs) : os(windowOs) {}
+  WindowGpu(SdlOs& windowOs, std::vector<ConstantBlockSlot> blockSlots)
+      : os(windowOs), blocks(std::move(blockSlots)) {}
 
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
     *device = nullptr;
@@ -19,7 +21,7 @@ class WindowGpu : public GpuPlatform {
       failureReason = "there is no window to draw in";
       return false;
     }
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    gl = std::make_unique<GlGpu>(os.NativeWindow(), blocks);
     return gl->CreateDevice(device, context, featureLevel);
   }
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
@@ -30,6 +32,7 @@ class WindowGpu : public GpuPlatform {
 
  private:
   SdlOs& os;
+  std::vector<ConstantBlockSlot> blocks;
   std::unique_ptr<GlGpu> gl;
   std::string failureReason;
 };
