@@ -51,3 +51,22 @@ cogmire_build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
   cmake --build build -j"$(nproc)"
 }
+
+# The browser build's packages on top of the desktop ones (whose content
+# generator makes the tree the page preloads).
+cogmire_web_packages() {
+  COGMIRE_PACKAGES+=(emscripten nodejs npm node-acorn dpkg-dev libfast-float-dev python3 chromium)
+}
+
+# Builds the page into build-web/page (incremental): the desktop build's
+# content tree, the libraries for Emscripten, then the game.
+cogmire_web_build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j"$(nproc)" --target cogmire_content_tree
+  scripts/web-deps.sh build-web
+  # NOTE: Emscripten's JavaScript optimiser needs Debian's acorn module, which
+  # a node from outside Debian does not look for.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_WEB_CONTENT="$PWD/build/game"
+  cmake --build build-web -j"$(nproc)"
+}

@@ -1,21 +1,30 @@
-// The entry point: one SDL-backed OS, the OpenGL device platform and the game
-// on the stack; start-up, the loop, and the exit code of the quit message.
-#include <malloc.h>
-
+// The entry point: one SDL-backed OS (its page variant in a browser tab), the
+// OpenGL device platform and the game on the stack; start-up, the loop, and the exit code of the quit message.
 #include <memory>
 
 #include "app/DemoGame.h"
 #include "platform/WindowGpu.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/BrowserOs.h"
+using PlatformOs = BrowserOs;
+#else
 #include "platform/SdlOs.h"
+using PlatformOs = SdlOs;
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
 // NOTE: glibc returns freed memory to the kernel eagerly; llvmpipe frees and
 // reallocates its per-frame buffers, which then costs page faults every frame.
 void KeepFreedMemory() {
+#ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the largest glibc accepts
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
   mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
 }
 
 }  // namespace
@@ -24,7 +33,7 @@ int main() {
   KeepFreedMemory();
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
-  SdlOs os;
+  PlatformOs os;
   WindowGpu gpu(os);
   DemoGame game(&os, &gpu);
   if (!game.Initialize()) return 0;

@@ -9,7 +9,7 @@
 #include "platform/GlGpu.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "platform/GlApi.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +49,12 @@ struct GlFormat {
 GlFormat GlFormatOf(Format format) {
   switch (format) {
     case Format::R8G8B8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
+#ifdef COGMIRE_GLES
+    // NOTE: WebGL 2 takes no BGRA; UploadLevel swaps the channels.
+    case Format::B8G8R8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
+#else
     case Format::B8G8R8A8_UNorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false};
+#endif
     case Format::R32G32B32A32_Float: return {GL_RGBA32F, GL_RGBA, GL_FLOAT, false};
     case Format::BC1_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true};
     case Format::BC2_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true};
@@ -111,7 +116,11 @@ GLenum GlAddress(AddressMode mode) {
     case AddressMode::Wrap: return GL_REPEAT;
     case AddressMode::Mirror: return GL_MIRRORED_REPEAT;
     case AddressMode::Clamp: return GL_CLAMP_TO_EDGE;
+#ifdef COGMIRE_GLES
+    case AddressMode::Border: return GL_CLAMP_TO_EDGE;  // WebGL 2 has no border colour
+#else
     case AddressMode::Border: return GL_CLAMP_TO_BORDER;
+#endif
   }
   return GL_REPEAT;
 }
@@ -389,6 +398,13 @@ void UploadLevel(const GlTexture& texture, uint32_t face, uint32_t mip, const Su
   const GLenum target = texture.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
   std::vector<uint8_t> scratch;
   const uint8_t* pixels = data && data->sysMem ? PackRows(*data, rowBytes, rows, &scratch) : nullptr;
+#ifdef COGMIRE_GLES
+  if (pixels && desc.format == Format::B8G8R8A8_UNorm) {
+    if (pixels != scratch.data()) scratch.assign(pixels, pixels + rowBytes * rows);
+    for (size_t i = 0; i + 3 < scratch.size(); i += 4) std::swap(scratch[i], scratch[i + 2]);
+    pixels = scratch.data();
+  }
+#endif
   if (gl.compressed) {
     if (!pixels) {
       scratch.assign(size_t(rowBytes * rows), 0);
@@ -424,6 +440,15 @@ class GlDevice : public GpuDevice {
     if (!cpuSide && initialData && initialData->sysMem) KeepCullingData(buffer, initialData->sysMem);
     if (!cpuSide) {
       glGenBuffers(1, &buffer->name);
+#ifdef COGMIRE_GLES
+      // NOTE: WebGL 2 fixes a buffer's kind at its first binding, and a copy
+      // target makes it a non-index buffer for good. Index buffers are bound
+      // as such first, on the default vertex array so no other one changes.
+      if (desc.bindFlags & BindFlag::IndexBuffer) {
+        state->BindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer->name);
+      }
+#endif
       state->BindCopyWriteBuffer(buffer->name);
       glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth,
                    initialData ? initialData->sysMem : nullptr,
@@ -569,11 +594,15 @@ class GlDevice : public GpuDevice {
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(GlAddress(desc.addressU)));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(GlAddress(desc.addressV)));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GLint(GlAddress(desc.addressW)));
+#ifndef COGMIRE_GLES  // WebGL 2 takes no sampler level-of-detail bias
     glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, desc.mipLODBias);
+#endif
     glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, desc.minLOD);
     // NOTE: maxLOD 0 is kept: only mip 0 is ever sampled, as the game asks.
     glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, desc.maxLOD);
+#ifndef COGMIRE_GLES
     glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
+#endif
     *out = sampler;
     return true;
   }
@@ -788,9 +817,31 @@ class GlImmediateContext : public GpuContext {
     if (cullable && wide && DrawVisibleChunks(indexCount, startIndex, baseVertex)) return;
     ++instruments->counts.driverDraws;
     instruments->counts.triangles += indexCount / 3;
-    glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), type, reinterpret_cast<const void*>(offset),
-                             baseVertex);
+    DrawElements(GLsizei(indexCount), type, offset, baseVertex);
   }
+
+  void DrawElements(GLsizei count, GLenum type, uintptr_t offset, int32_t baseVertex) {
+#ifdef COGMIRE_GLES
+    if (StartVertexArrayAt(baseVertex))
+      glDrawElements(GL_TRIANGLES, count, type, reinterpret_cast<const void*>(offset));
+#else
+    glDrawElementsBaseVertex(GL_TRIANGLES, count, type, reinterpret_cast<const void*>(offset), baseVertex);
+#endif
+  }
+
+#ifdef COGMIRE_GLES
+  // NOTE: WebGL 2 has no base-vertex draws; a vertex array whose attributes
+  // start baseVertex vertices later draws the same. A negative base cannot.
+  bool StartVertexArrayAt(int32_t baseVertex) {
+    if (baseVertex == 0) return true;
+    if (baseVertex < 0) return false;
+    const uint32_t offset = vertexOffset;
+    vertexOffset += uint32_t(baseVertex) * vertexStride;
+    BindVertexArray(true);
+    vertexOffset = offset;
+    return true;
+  }
+#endif
 
   void Draw(uint32_t vertexCount, uint32_t startVertex) override {
     ++instruments->counts.draws;
@@ -819,7 +870,11 @@ class GlImmediateContext : public GpuContext {
     GLbitfield mask = 0;
     if (flags & ClearFlag::Depth) {
       glDepthMask(GL_TRUE);
+#ifdef COGMIRE_GLES
+      glClearDepthf(depth);
+#else
       glClearDepth(depth);
+#endif
       instruments->NoteClearDepth(depth);
       mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -908,8 +963,15 @@ class GlImmediateContext : public GpuContext {
       return true;
     }
     ++instruments->counts.driverDraws;
+#ifdef COGMIRE_GLES
+    // WebGL 2 has no multi-draw: one draw per run, the base applied once.
+    if (StartVertexArrayAt(baseVertex))
+      for (size_t i = 0; i < runOffsets.size(); ++i)
+        glDrawElements(GL_TRIANGLES, runSizes[i], GL_UNSIGNED_INT, runOffsets[i]);
+#else
     glMultiDrawElementsBaseVertex(GL_TRIANGLES, runSizes.data(), GL_UNSIGNED_INT, runOffsets.data(),
                                   GLsizei(runOffsets.size()), runBases.data());
+#endif
     return true;
   }
 
@@ -1045,19 +1107,48 @@ class GlImmediateContext : public GpuContext {
 
   void ReadTexture(GlTexture* from, GlTexture* to) {
     const Texture2DDesc& desc = from->Desc();
+#ifndef COGMIRE_GLES
     const GlFormat gl = GlFormatOf(desc.format);
+#endif
     state->BindTexture(GlState::kScratchUnit, from->target, from->name);
     for (uint32_t face = 0; face < desc.arraySize; ++face) {
       const GLenum target = from->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
       for (uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
         void* bytes = to->staging[face * desc.mipLevels + mip].data();
+#ifdef COGMIRE_GLES
+        ReadTextureLevel(from, target, mip, bytes);
+#else
         if (gl.compressed)
           glGetCompressedTexImage(target, GLint(mip), bytes);
         else
           glGetTexImage(target, GLint(mip), gl.format, gl.type, bytes);
+#endif
       }
     }
   }
+
+#ifdef COGMIRE_GLES
+  // NOTE: WebGL 2 reads textures back only through a framebuffer, and only as
+  // RGBA bytes (or RGBA floats); block-compressed levels read as zeros.
+  void ReadTextureLevel(const GlTexture* from, GLenum target, uint32_t mip, void* bytes) {
+    const Texture2DDesc& desc = from->Desc();
+    const GlFormat gl = GlFormatOf(desc.format);
+    if (gl.compressed) return;
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, from->name, GLint(mip));
+    const GLsizei w = GLsizei(std::max(1u, desc.width >> mip)), h = GLsizei(std::max(1u, desc.height >> mip));
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+      glReadPixels(0, 0, w, h, gl.format, gl.type, bytes);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    if (desc.format == Format::B8G8R8A8_UNorm) {
+      auto* p = static_cast<uint8_t*>(bytes);
+      for (size_t i = 0; i + 3 < size_t(w) * size_t(h) * 4; i += 4) std::swap(p[i], p[i + 2]);
+    }
+  }
+#endif
 
   // ---- draw-time state ----
 
@@ -1142,9 +1233,11 @@ class GlImmediateContext : public GpuContext {
       glCullFace(desc.cullMode == CullMode::Front ? GL_FRONT : GL_BACK);
     }
     glFrontFace(desc.frontCounterClockwise ? GL_CCW : GL_CW);
+#ifndef COGMIRE_GLES  // WebGL 2 draws filled and clips depth, always
     glPolygonMode(GL_FRONT_AND_BACK, desc.fillMode == FillMode::Wireframe ? GL_LINE : GL_FILL);
     // NOTE: no depth clipping means clamping fragments to the depth range.
     if (desc.depthClipEnable) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
+#endif
     if (desc.scissorEnable) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
     if (desc.depthBias != 0 || desc.slopeScaledDepthBias != 0) {
       glEnable(GL_POLYGON_OFFSET_FILL);
@@ -1161,7 +1254,11 @@ class GlImmediateContext : public GpuContext {
     appliedViewportHeight = state->backBufferHeight;
     const float y = float(state->backBufferHeight) - viewport.topLeftY - viewport.height;
     glViewport(GLint(viewport.topLeftX), GLint(y), GLsizei(viewport.width), GLsizei(viewport.height));
+#ifdef COGMIRE_GLES
+    glDepthRangef(viewport.minDepth, viewport.maxDepth);
+#else
     glDepthRange(viewport.minDepth, viewport.maxDepth);
+#endif
   }
 
   void BindVertexArray(bool indexed) {
@@ -1244,8 +1341,12 @@ class GlImmediateContext : public GpuContext {
   void ApplyDefaults() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+#ifndef COGMIRE_GLES  // always seamless there
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+#endif
+#ifndef COGMIRE_GLES  // never there: the shaders remap depth
     if (state->caps.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+#endif
   }
 
   SharedState state;
@@ -1344,9 +1445,9 @@ class GlSwapChain : public GpuSwapChain {
 
 GlCaps QueryCaps() {
   GlCaps caps;
-  caps.version = epoxy_gl_version();
-  caps.clipControl = caps.version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
-  caps.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  caps.version = GlContextVersion();
+  caps.clipControl = caps.version >= 45 || GlHasExtension("GL_ARB_clip_control");
+  caps.s3tc = GlHasExtension("GL_EXT_texture_compression_s3tc");
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string rendererName = renderer ? renderer : "";
   const bool software = rendererName.find("llvmpipe") != std::string::npos ||
@@ -1358,6 +1459,12 @@ GlCaps QueryCaps() {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &caps.maxTextureSize);
   return caps;
 }
+
+#ifdef COGMIRE_GLES
+constexpr int kLowestGlVersion = 30;
+#else
+constexpr int kLowestGlVersion = 33;
+#endif
 
 uint32_t FeatureLevelOf(int version) {
   if (version >= 43) return FeatureLevel::Level11_0;
@@ -1376,9 +1483,15 @@ GlGpu::~GlGpu() {
 }
 
 void GlGpu::RequestContextAttributes() {
+#ifdef COGMIRE_GLES  // OpenGL ES 3.0 is WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -1393,7 +1506,7 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
   SDL_GLContext made = SDL_GL_CreateContext(window);
   if (!made) return false;
   // NOTE: asked for 3.3 core, some drivers still hand out less; refuse it.
-  if (SDL_GL_MakeCurrent(window, made) != 0 || epoxy_gl_version() < 33) {
+  if (SDL_GL_MakeCurrent(window, made) != 0 || GlContextVersion() < kLowestGlVersion) {
     SDL_GL_DeleteContext(made);
     return false;
   }

@@ -92,7 +92,9 @@ void ApplyPipeline(const GlPipelineRecord& p) {
   Enable(GL_CULL_FACE, p.cull);
   glCullFace(p.cullFace);
   glFrontFace(p.frontFace);
+#ifndef COGMIRE_GLES  // WebGL 2 has no depth clamping
   Enable(GL_DEPTH_CLAMP, p.depthClamp);
+#endif
 }
 
 }  // namespace
@@ -118,7 +120,11 @@ void GlStateSnapshot::Save() {
   blend = glIsEnabled(GL_BLEND);
   depthTest = glIsEnabled(GL_DEPTH_TEST);
   cull = glIsEnabled(GL_CULL_FACE);
+#ifdef COGMIRE_GLES
+  depthClamp = GL_FALSE;
+#else
   depthClamp = glIsEnabled(GL_DEPTH_CLAMP);
+#endif
   scissor = glIsEnabled(GL_SCISSOR_TEST);
   glGetIntegerv(GL_BLEND_SRC_RGB, &blendFunc[0]);
   glGetIntegerv(GL_BLEND_DST_RGB, &blendFunc[1]);
@@ -157,7 +163,9 @@ void GlStateSnapshot::Restore() const {
   Enable(GL_BLEND, blend);
   Enable(GL_DEPTH_TEST, depthTest);
   Enable(GL_CULL_FACE, cull);
+#ifndef COGMIRE_GLES
   Enable(GL_DEPTH_CLAMP, depthClamp);
+#endif
   Enable(GL_SCISSOR_TEST, scissor);
   glBlendFuncSeparate(GLenum(blendFunc[0]), GLenum(blendFunc[1]), GLenum(blendFunc[2]), GLenum(blendFunc[3]));
   glBlendEquationSeparate(GLenum(blendEquation[0]), GLenum(blendEquation[1]));
@@ -190,7 +198,11 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
   glStencilMask(0xFF);
   glClearColor(recording.clearColor[0], recording.clearColor[1], recording.clearColor[2],
                recording.clearColor[3]);
+#ifdef COGMIRE_GLES
+  glClearDepthf(recording.clearDepth);
+#else
   glClearDepth(recording.clearDepth);
+#endif
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
@@ -242,8 +254,13 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
                    GL_STREAM_DRAW);
     }
     if (draw.elementBuffer)
+#ifdef COGMIRE_GLES
+      // NOTE: the browser has no base-vertex draws; its builds record no frames to replay.
+      glDrawElements(GL_TRIANGLES, draw.count, draw.indexType, reinterpret_cast<const void*>(draw.indexOffset));
+#else
       glDrawElementsBaseVertex(GL_TRIANGLES, draw.count, draw.indexType,
                                reinterpret_cast<const void*>(draw.indexOffset), draw.baseVertex);
+#endif
     else
       glDrawArrays(GL_TRIANGLES, draw.baseVertex, draw.count);
   }

@@ -6,7 +6,7 @@
 // no device layer, as the fastest the driver allows for the same draws.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/GlApi.h"
 
 #include <cstddef>
 #include <cstdint>

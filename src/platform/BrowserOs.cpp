@@ -1,0 +1,32 @@
+// BrowserOs: the page's turn once a frame, and the message overlay.
+#include "platform/BrowserOs.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+// NOTE: the wait unwinds the whole call stack through Asyncify and resumes it
+// from the animation frame callback; the link lists this import.
+EM_JS(void, cogmire_wait_for_frame, (), {
+  Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
+});
+
+EM_JS(void, cogmire_show_message, (const char* text), {
+  var box = document.getElementById('message');
+  if (!box) return;
+  box.textContent = UTF8ToString(text);
+  box.hidden = false;
+});
+
+bool BrowserOs::PeekMessage(OsMessage* message) {
+  if (!draining) cogmire_wait_for_frame();
+  draining = SdlOs::PeekMessage(message);
+  return draining;
+}
+
+void BrowserOs::MessageBox(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  cogmire_show_message(text.c_str());
+}
+
+void BrowserOs::Sleep(uint32_t milliseconds) { emscripten_sleep(milliseconds); }
