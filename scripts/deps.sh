@@ -58,6 +58,14 @@ cogmire_web_packages() {
   COGMIRE_PACKAGES+=(emscripten nodejs npm node-acorn dpkg-dev libfast-float-dev python3 chromium)
 }
 
+# Whether a browser build is present (its end-to-end test then runs too).
+cogmire_web_present() { [[ -f build-web/page/cogmire.js ]]; }
+
+# The end-to-end test's driver for headless Chromium, from the npm registry.
+cogmire_web_test_setup() {
+  [[ -d tests/web/node_modules/playwright-core ]] || npm ci --prefix tests/web --no-audit --no-fund
+}
+
 # Builds the page into build-web/page (incremental): the desktop build's
 # content tree, the libraries for Emscripten, then the game.
 cogmire_web_build() {
