@@ -30,7 +30,9 @@
 #include "platform/GlGpu.h"
 #include "platform/GlReplay.h"
 #include "platform/SdlOs.h"
+#include "scene/FrameRenderer.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/ViewCulling.h"
 
 // ---- counting allocator ------------------------------------------------------
 
@@ -141,7 +143,7 @@ class BenchGpu : public GpuPlatform {
     *device = nullptr;
     *context = nullptr;
     if (!os.NativeWindow()) return false;
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    gl = std::make_unique<GlGpu>(os.NativeWindow(), std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     return gl->CreateDevice(device, context, featureLevel);
   }
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
@@ -174,6 +176,7 @@ void EnterGameDir() {
 struct FrameFigures {
   double update = 0, submit = 0, whole = 0;
   GlFrameCounts counts;
+  CullingCounts culled;
 };
 
 struct Frozen {
@@ -191,10 +194,11 @@ struct Run {
 
 class Bench {
  public:
-  Bench() : gpu(os), game(&os, &gpu) {}
+  Bench() : gpu(os), culling(gpu), game(&os, &culling) {}
 
   bool Start() {
     if (!game.Initialize()) return false;
+    culling.WatchGame(*resources);
     game.timer.Reset();
     Frame();  // the start menu's first frame
     startupMs = Ms(processStart, Clock::now());
@@ -224,6 +228,7 @@ class Bench {
     figures.submit = Ms(updated, gpu.swapChain->presented);
     figures.whole = Ms(start, finished);
     figures.counts = gpu.gl->Instruments()->TakeCounts();
+    figures.culled = culling.TakeCounts();
     return figures;
   }
 
@@ -254,12 +259,12 @@ class Bench {
   }
 
   // The scene as it stands, drawn again and again without an update: the game
-  // with backend culling off and on, and the plain-GL replay of its recorded
+  // with culling off and on, and the plain-GL replay of its recorded
   // draws, frame by frame in turn so that all three see the same machine load.
   Frozen FrozenComparison() {
     GlInstruments* instruments = gpu.gl->Instruments();
-    const bool culling = instruments->culling;
-    instruments->culling = false;
+    const bool cullingWas = culling.enabled;
+    culling.enabled = false;
     instruments->RecordNextFrame();
     gpu.swapChain->readBack = true;
     game.DrawGame();
@@ -275,7 +280,7 @@ class Bench {
     std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
-        instruments->culling = cull;
+        culling.enabled = cull;
         const auto start = Clock::now();
         game.DrawGame();
         glFinish();
@@ -294,7 +299,7 @@ class Bench {
       }
       snapshot.Restore();
     }
-    instruments->culling = culling;
+    culling.enabled = cullingWas;
     frozen.plainMs = Median(plain);
     frozen.plainSubmitMs = Median(plainSubmit);
     frozen.culledMs = Median(culled);
@@ -316,6 +321,7 @@ class Bench {
 
   ScriptedOs os;
   BenchGpu gpu;
+  CullingGpu culling;
   DemoGame game;
   double startupMs = 0, newGameMs = 0;
 };
@@ -351,7 +357,7 @@ int main(int argc, char** argv) {
   const char* threads = std::getenv("LP_NUM_THREADS");
   std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s\n", bench->gpu.swapChain->width,
               bench->gpu.swapChain->height, reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-              threads ? threads : "default", bench->gpu.gl->Instruments()->culling ? "on" : "off");
+              threads ? threads : "default", bench->culling.enabled ? "on" : "off");
   std::string pairs;
   if (!replayOnly) {
     const Run run = bench->Drive(drivePercent);
@@ -365,13 +371,13 @@ int main(int argc, char** argv) {
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
     Report("game_draws", "draw calls made by the game",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.draws); }), "", &pairs);
+           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.draws + f.culled.culledDraws); }), "", &pairs);
     Report("constant_uploads", "constant uploads made by the game",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.constantUploads); }), "", &pairs);
     Report("driver_draws", "draw calls reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.driverDraws); }), "", &pairs);
-    Report("culled_draws", "draws culled by the backend",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.culledDraws); }), "", &pairs);
+    Report("culled_draws", "draws culled by the scene",
+           MedianOf(run, [](const FrameFigures& f) { return double(f.culled.culledDraws); }), "", &pairs);
     Report("triangles", "triangles reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.triangles); }), "", &pairs);
     double worst = 0;
@@ -387,9 +393,9 @@ int main(int argc, char** argv) {
   if (replayOnly) bench->Drive(10);  // the camera in play above the robot
   std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
   const Frozen frozen = bench->FrozenComparison();
-  Report("frozen_game_nocull_ms", "game, backend culling off", frozen.plainMs, "ms", &pairs);
+  Report("frozen_game_nocull_ms", "game, culling off", frozen.plainMs, "ms", &pairs);
   Report("frozen_game_nocull_submit_ms", "  of which submission", frozen.plainSubmitMs, "ms", &pairs);
-  Report("frozen_game_cull_ms", "game, backend culling on", frozen.culledMs, "ms", &pairs);
+  Report("frozen_game_cull_ms", "game, culling on", frozen.culledMs, "ms", &pairs);
   Report("frozen_game_cull_submit_ms", "  of which submission", frozen.culledSubmitMs, "ms", &pairs);
   Report("frozen_driver_draws", "  draw calls reaching GL", double(frozen.counts.driverDraws), "", &pairs);
   Report("frozen_triangles", "  triangles reaching GL", double(frozen.counts.triangles), "", &pairs);

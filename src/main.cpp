@@ -1,9 +1,15 @@
 // The entry point: one SDL-backed OS (its page variant in a browser tab), the
-// OpenGL device platform and the game on the stack; start-up, the loop, and the exit code of the quit message.
+// OpenGL device platform with the view culling in front of it, and the game on
+// the stack; start-up, the loop, and the exit code of the quit message.
 #include <memory>
 
+#include <vector>
+
 #include "app/DemoGame.h"
+#include "assets/ResourceManager.h"
 #include "platform/WindowGpu.h"
+#include "scene/FrameRenderer.h"
+#include "scene/ViewCulling.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/BrowserOs.h"
 using PlatformOs = BrowserOs;
@@ -34,9 +40,11 @@ int main() {
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
   PlatformOs os;
-  WindowGpu gpu(os);
+  WindowGpu windowGpu(os, {std::begin(kShaderBlocks), std::end(kShaderBlocks)});
+  CullingGpu gpu(windowGpu);
   DemoGame game(&os, &gpu);
   if (!game.Initialize()) return 0;
+  gpu.WatchGame(*resources);
   game.timer.Reset();
   return game.Run();
 }

@@ -6,9 +6,19 @@
 #include <cstdio>
 
 // NOTE: the wait unwinds the whole call stack through Asyncify and resumes it
-// from the animation frame callback; the link lists this import.
+// from the animation frame callback; the link lists this import. The menu's
+// Quit ends the program inside that callback, where the runtime's exit
+// unwinds as an ExitStatus exception: it is the normal end, not an error.
 EM_JS(void, cogmire_wait_for_frame, (), {
-  Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
+  Asyncify.handleSleep(function(wakeUp) {
+    requestAnimationFrame(function() {
+      try {
+        wakeUp();
+      } catch (e) {
+        if (!(e instanceof ExitStatus)) throw e;
+      }
+    });
+  });
 });
 
 EM_JS(void, cogmire_show_message, (const char* text), {

@@ -17,25 +17,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GlCulling.h"
 #include "platform/GlReplay.h"
 #include "platform/GlState.h"
+#include "platform/SpriteBatch.h"
 
 namespace {
 
 using SharedState = std::shared_ptr<GlState>;
-
-// Uniform blocks by name -> binding point (VS b0, PS b0, PS b1).
-struct BlockBinding {
-  const char* name;
-  GLuint binding;
-};
-constexpr BlockBinding kBlockBindings[] = {
-    {"ObjectConstants", 0},
-    {"SpriteConstants", 0},  // the sprite batch's own VS b0 block
-    {"FrameConstants", 1},
-    {"TerrainConstants", 2},
-};
 
 GLuint UniformBinding(bool pixelStage, uint32_t slot) {
   return pixelStage ? 1 + slot : slot;
@@ -194,17 +182,7 @@ class GlBuffer : public GpuBuffer {
   uint64_t ringGeneration = 0;
   size_t ringOffset = 0;
   std::vector<VertexArray> vertexArrays;
-  // Culling data: the bounds of 72-byte vertex contents, and for very large
-  // meshes their positions and indices, cut into chunks at the first draw.
-  GlBox bounds;
-  std::vector<float> positions;
-  std::vector<uint32_t> indices;
-  GlIndexChunks chunks;
-  uint64_t chunksVertexSerial = 0;
 };
-
-// Meshes at least this large are drawn in chunks, only the visible ones.
-constexpr size_t kChunkedIndexCount = 3 * 16384;
 
 class GlTexture : public GpuTexture2D {
  public:
@@ -227,13 +205,7 @@ class GlTexture : public GpuTexture2D {
 class GlVertexShader : public GpuVertexShader {
  public:
   GlVertexShader(std::string source, std::string file, SharedState s)
-      : GpuVertexShader(std::move(source), std::move(file)), state(std::move(s)), serial(state->NextSerial()) {
-    // NOTE: by the shaders' convention, clip x, y and w are p * world * view *
-    // projection from the object block; only such shaders let draws be culled.
-    const std::string& text = Source();
-    gameTransform = text.find("uniform ObjectConstants") != std::string::npos &&
-                    text.find("* view * projection") != std::string::npos;
-  }
+      : GpuVertexShader(std::move(source), std::move(file)), state(std::move(s)), serial(state->NextSerial()) {}
   ~GlVertexShader() override {
     state->ForgetShader(serial);
     glDeleteShader(name);
@@ -241,7 +213,6 @@ class GlVertexShader : public GpuVertexShader {
   SharedState state;
   const uint64_t serial;
   GLuint name = 0;
-  bool gameTransform = false;
 };
 
 class GlPixelShader : public GpuPixelShader {
@@ -271,7 +242,6 @@ class GlInputLayout : public GpuInputLayout {
   explicit GlInputLayout(uint64_t s) : serial(s) {}
   const uint64_t serial;
   std::vector<GlAttribute> attributes;
-  bool positionFirst = false;  // three floats at offset 0 feed location 0
 };
 
 class GlSamplerState : public GpuSamplerState {
@@ -333,14 +303,15 @@ GLuint CompileShader(GLenum stage, const std::string& source, const std::string&
   return 0;
 }
 
-void AssignBlocksAndSamplers(GLuint program) {
+void AssignBlocksAndSamplers(const GlState& state, GLuint program) {
   GLint blocks = 0;
   glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
   for (GLint i = 0; i < blocks; ++i) {
     char name[64] = {};
     glGetActiveUniformBlockName(program, GLuint(i), sizeof name, nullptr, name);
-    for (const BlockBinding& entry : kBlockBindings)
-      if (std::strcmp(name, entry.name) == 0) glUniformBlockBinding(program, GLuint(i), entry.binding);
+    for (const ConstantBlockSlot& entry : state.blockSlots)
+      if (std::strcmp(name, entry.name) == 0)
+        glUniformBlockBinding(program, GLuint(i), UniformBinding(entry.stage == ShaderStage::Pixel, entry.slot));
   }
   for (int unit = 0; unit < GlState::kTextureUnits; ++unit) {
     const std::string sampler = "tex" + std::to_string(unit);
@@ -367,7 +338,7 @@ bool LinkProgram(GlState& state, const GlVertexShader& vs, const GlPixelShader& 
     return false;
   }
   state.UseProgram(program);
-  AssignBlocksAndSamplers(program);
+  AssignBlocksAndSamplers(state, program);
   out->name = program;
   out->linked = true;
   return true;
@@ -437,7 +408,6 @@ class GlDevice : public GpuDevice {
     if (cpuSide || desc.usage == Usage::Dynamic) buffer->memory.assign(desc.byteWidth, 0);
     if (cpuSide && initialData && initialData->sysMem)
       std::memcpy(buffer->memory.data(), initialData->sysMem, desc.byteWidth);
-    if (!cpuSide && initialData && initialData->sysMem) KeepCullingData(buffer, initialData->sysMem);
     if (!cpuSide) {
       glGenBuffers(1, &buffer->name);
 #ifdef COGMIRE_GLES
@@ -566,8 +536,6 @@ class GlDevice : public GpuDevice {
         default: return false;
       }
       layout->attributes.push_back(attribute);
-      if (attribute.location == 0 && attribute.offset == 0 && attribute.components == 3 && attribute.type == GL_FLOAT)
-        layout->positionFirst = true;
     }
     *out = layout.release();
     return true;
@@ -628,24 +596,6 @@ class GlDevice : public GpuDevice {
   }
 
  private:
-  static void KeepCullingData(GlBuffer* buffer, const void* data) {
-    const BufferDesc& desc = buffer->GetDesc();
-    if ((desc.bindFlags & BindFlag::VertexBuffer) && desc.byteWidth % kGameVertexStride == 0) {
-      buffer->bounds = BoxOfGameVertices(data, desc.byteWidth);
-      const size_t vertices = desc.byteWidth / kGameVertexStride;
-      if (buffer->bounds.valid && vertices * 2 >= kChunkedIndexCount / 3) {
-        buffer->positions.resize(vertices * 3);
-        for (size_t i = 0; i < vertices; ++i)
-          std::memcpy(&buffer->positions[i * 3], static_cast<const uint8_t*>(data) + i * kGameVertexStride,
-                      3 * sizeof(float));
-      }
-    }
-    if ((desc.bindFlags & BindFlag::IndexBuffer) && desc.byteWidth / 4 >= kChunkedIndexCount) {
-      buffer->indices.resize(desc.byteWidth / 4);
-      std::memcpy(buffer->indices.data(), data, buffer->indices.size() * 4);
-    }
-  }
-
   bool CreateStaging(const Texture2DDesc& desc, const SubresourceData* initialData, GpuTexture2D** out) {
     auto* texture = new GlTexture(desc, state);
     texture->target = 0;
@@ -799,25 +749,12 @@ class GlImmediateContext : public GpuContext {
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
     if (!indexBuffer.Get() || !indexBuffer.Get()->name) return;
     ++instruments->counts.draws;
-    const bool recording = instruments->IsRecording();
-    const bool cullable = instruments->culling && Cullable();
-    if (cullable && !recording && OutsideView()) {
-      ++instruments->counts.culledDraws;
-      return;
-    }
     if (!PrepareDraw(true)) return;
-    const bool wide = indexFormat == Format::R32_UInt;
-    const uintptr_t offset = indexOffset + uintptr_t(startIndex) * (wide ? 4 : 2);
-    const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    if (recording) Record(type, offset, baseVertex, GLsizei(indexCount));
-    if (cullable && recording && OutsideView()) {
-      ++instruments->counts.culledDraws;
-      return;
-    }
-    if (cullable && wide && DrawVisibleChunks(indexCount, startIndex, baseVertex)) return;
+    const uintptr_t offset = IndexByteOffset(startIndex);
+    if (instruments->IsRecording()) Record(IndexType(), offset, baseVertex, GLsizei(indexCount));
     ++instruments->counts.driverDraws;
     instruments->counts.triangles += indexCount / 3;
-    DrawElements(GLsizei(indexCount), type, offset, baseVertex);
+    DrawElements(GLsizei(indexCount), IndexType(), offset, baseVertex);
   }
 
   void DrawElements(GLsizei count, GLenum type, uintptr_t offset, int32_t baseVertex) {
@@ -842,6 +779,38 @@ class GlImmediateContext : public GpuContext {
     return true;
   }
 #endif
+
+  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                       int32_t baseVertex) override {
+    if (!indexBuffer.Get() || !indexBuffer.Get()->name || runCount == 0) return;
+    ++instruments->counts.draws;
+    if (!PrepareDraw(true)) return;
+    if (runOffsets.capacity() < runCount) {  // rarely: the frame loop does not allocate
+      const size_t room = std::max<size_t>(runCount, 2 * std::max<size_t>(runOffsets.capacity(), 512));
+      runOffsets.reserve(room);
+      runSizes.reserve(room);
+      runBases.reserve(room);
+    }
+    runOffsets.clear();
+    runSizes.clear();
+    for (uint32_t i = 0; i < runCount; ++i) {
+      runOffsets.push_back(reinterpret_cast<const void*>(IndexByteOffset(startIndices[i])));
+      runSizes.push_back(GLsizei(indexCounts[i]));
+      instruments->counts.triangles += indexCounts[i] / 3;
+      if (instruments->IsRecording())
+        Record(IndexType(), IndexByteOffset(startIndices[i]), baseVertex, GLsizei(indexCounts[i]));
+    }
+    runBases.assign(runCount, baseVertex);
+    ++instruments->counts.driverDraws;
+#ifdef COGMIRE_GLES
+    // WebGL 2 has no multi-draw: one draw per run, the base applied once.
+    if (StartVertexArrayAt(baseVertex))
+      for (uint32_t i = 0; i < runCount; ++i) glDrawElements(GL_TRIANGLES, runSizes[i], IndexType(), runOffsets[i]);
+#else
+    glMultiDrawElementsBaseVertex(GL_TRIANGLES, runSizes.data(), IndexType(), runOffsets.data(), GLsizei(runCount),
+                                  runBases.data());
+#endif
+  }
 
   void Draw(uint32_t vertexCount, uint32_t startVertex) override {
     ++instruments->counts.draws;
@@ -907,72 +876,9 @@ class GlImmediateContext : public GpuContext {
   }
 
  private:
-  // ---- culling ----
-
-  // Whether this draw's bounds and transform are known: game vertices and a
-  // vertex shader of the game's transform with the object block bound.
-  bool Cullable() const {
-    const GlBuffer* vb = vertexBuffer.Get();
-    const GlInputLayout* layout = inputLayout.Get();
-    const GlVertexShader* vs = vertexShader.Get();
-    const GlBuffer* objectBlock = constantBuffers[0].Get();
-    return vb && vb->bounds.valid && layout && layout->positionFirst && vertexStride == kGameVertexStride &&
-           vertexOffset == 0 && vs && vs->gameTransform && objectBlock &&
-           objectBlock->memory.size() >= kObjectConstantBytes;
-  }
-
-  GlClipTransform ClipTransform() const {
-    return ClipTransformOfObjectConstants(constantBuffers[0].Get()->memory.data());
-  }
-
-  bool OutsideView() const { return BoxOutsideView(vertexBuffer.Get()->bounds, ClipTransform()); }
-
-  // A very large mesh is drawn as its visible runs of triangles, in order, in
-  // one multi-draw. False when the draw is not chunked.
-  bool DrawVisibleChunks(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
-    GlBuffer* ib = indexBuffer.Get();
-    GlBuffer* vb = vertexBuffer.Get();
-    if (indexCount < kChunkedIndexCount || vb->positions.empty() || ib->indices.empty() || indexOffset != 0 ||
-        uint64_t(startIndex) + indexCount > ib->indices.size())
-      return false;
-    GlIndexChunks& chunks = ib->chunks;
-    if (!chunks.Built() || ib->chunksVertexSerial != vb->serial || chunks.startIndex != startIndex ||
-        chunks.indexCount != indexCount || chunks.baseVertex != baseVertex) {
-      chunks.Build(ib->indices.data(), startIndex, indexCount, baseVertex, vb->positions.data(),
-                   vb->positions.size() / 3);
-      ib->chunksVertexSerial = vb->serial;
-      // Room for every run once, so that the frame loop does not allocate.
-      const size_t most = chunks.MostRuns();
-      runFirsts.reserve(most);
-      runCounts.reserve(most);
-      runOffsets.reserve(most);
-      runSizes.reserve(most);
-      runBases.reserve(most);
-    }
-    chunks.VisibleRuns(ClipTransform(), &runFirsts, &runCounts);
-    runOffsets.clear();
-    runSizes.clear();
-    for (size_t i = 0; i < runFirsts.size(); ++i) {
-      runOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(runFirsts[i]) * 4));
-      runSizes.push_back(GLsizei(runCounts[i]));
-      instruments->counts.triangles += runCounts[i] / 3;
-    }
-    runBases.assign(runOffsets.size(), baseVertex);
-    if (runOffsets.empty()) {
-      ++instruments->counts.culledDraws;
-      return true;
-    }
-    ++instruments->counts.driverDraws;
-#ifdef COGMIRE_GLES
-    // WebGL 2 has no multi-draw: one draw per run, the base applied once.
-    if (StartVertexArrayAt(baseVertex))
-      for (size_t i = 0; i < runOffsets.size(); ++i)
-        glDrawElements(GL_TRIANGLES, runSizes[i], GL_UNSIGNED_INT, runOffsets[i]);
-#else
-    glMultiDrawElementsBaseVertex(GL_TRIANGLES, runSizes.data(), GL_UNSIGNED_INT, runOffsets.data(),
-                                  GLsizei(runOffsets.size()), runBases.data());
-#endif
-    return true;
+  GLenum IndexType() const { return indexFormat == Format::R32_UInt ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT; }
+  uintptr_t IndexByteOffset(uint32_t startIndex) const {
+    return indexOffset + uintptr_t(startIndex) * (indexFormat == Format::R32_UInt ? 4 : 2);
   }
 
   // ---- recording ----
@@ -1377,8 +1283,7 @@ class GlImmediateContext : public GpuContext {
   uint64_t appliedBlend = ~0ull, appliedDepthStencil = ~0ull, appliedRasterizer = ~0ull;
   uint32_t appliedStencilRef = 0;
   GlInstruments* instruments;
-  // Reused every frame: the runs of a chunked draw.
-  std::vector<uint32_t> runFirsts, runCounts;
+  // Reused every frame: the runs of a multi-draw.
   std::vector<const void*> runOffsets;
   std::vector<GLsizei> runSizes;
   std::vector<GLint> runBases;
@@ -1476,33 +1381,39 @@ uint32_t FeatureLevelOf(int version) {
 
 // ---- platform ----------------------------------------------------------------------
 
-GlGpu::GlGpu(SDL_Window* w) : window(w), instruments(std::make_unique<GlInstruments>()) {}
+GlGpu::GlGpu(SDL_Window* w, std::vector<ConstantBlockSlot> slots)
+    : window(w), blockSlots(std::move(slots)), instruments(std::make_unique<GlInstruments>()) {
+  blockSlots.push_back(SpriteBatch::kConstantBlock);
+}
 
 GlGpu::~GlGpu() {
   if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
 }
 
+// NOTE: Mesa hands out a 3.0 context unless 3.3 core is asked for by name.
 void GlGpu::RequestContextAttributes() {
 #ifdef COGMIRE_GLES  // OpenGL ES 3.0 is WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
 #else
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 }
 
 bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) {
   *device = nullptr;
   *context = nullptr;
   if (!window || glContext) return false;
-  RequestContextAttributes();
   SDL_GLContext made = SDL_GL_CreateContext(window);
   if (!made) return false;
   // NOTE: asked for 3.3 core, some drivers still hand out less; refuse it.
@@ -1514,6 +1425,7 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
   SDL_GL_SetSwapInterval(0);  // NOTE: some X servers refuse; not fatal
   auto state = std::make_shared<GlState>();
   state->caps = QueryCaps();
+  state->blockSlots = blockSlots;
   auto* gpuDevice = new GlDevice(state, instruments.get());
   *device = gpuDevice;
   *context = new GlImmediateContext(state, gpuDevice, instruments.get());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Gpu.h"
 
@@ -14,7 +15,9 @@ class GlInstruments;
 class GlGpu : public GpuPlatform {
  public:
   // The window is not owned and must outlive every object this hands out.
-  explicit GlGpu(SDL_Window* window);
+  // blockSlots: the constant blocks of the shaders the caller will create (the
+  // sprite batch's own block is added here).
+  GlGpu(SDL_Window* window, std::vector<ConstantBlockSlot> blockSlots);
   ~GlGpu() override;
   GlGpu(const GlGpu&) = delete;
   GlGpu& operator=(const GlGpu&) = delete;
@@ -36,6 +39,7 @@ class GlGpu : public GpuPlatform {
 
  private:
   SDL_Window* window;
+  std::vector<ConstantBlockSlot> blockSlots;
   void* glContext = nullptr;  // SDL_GLContext
   std::unique_ptr<GlInstruments> instruments;
 };

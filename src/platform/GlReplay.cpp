@@ -7,7 +7,7 @@
 
 GlInstruments::GlInstruments() {
   const char* plain = std::getenv("COGMIRE_PLAIN_GL");
-  culling = sampleBaseLevelDirectly = !(plain && plain[0] == '1');
+  sampleBaseLevelDirectly = !(plain && plain[0] == '1');
 }
 
 GlFrameCounts GlInstruments::TakeCounts() {

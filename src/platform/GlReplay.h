@@ -1,6 +1,6 @@
 // Measurement hooks of the GL backend: per-frame counters of what the game
-// asks for and what reaches the driver, the switch for the pixel-exact
-// culling of GlCulling.h, and the recording of one frame's draws (programs,
+// asks for and what reaches the driver, the switch for direct mip-0
+// sampling, and the recording of one frame's draws (programs,
 // vertex arrays, textures, samplers, pipeline state, constant-block bytes and
 // streamed vertex bytes) that ReplayFrame re-issues with plain GL calls and
 // no device layer, as the fastest the driver allows for the same draws.
@@ -17,7 +17,6 @@ struct GlFrameCounts {
   uint64_t constantUploads = 0;  // constant-buffer updates the game made
   uint64_t driverDraws = 0;      // draw calls that reached GL (a multi-draw counts once)
   uint64_t triangles = 0;        // triangles handed to GL
-  uint64_t culledDraws = 0;      // draws skipped wholly outside the view
 };
 
 // The fixed-function state a draw ran with.
@@ -78,14 +77,12 @@ class GlInstruments {
   bool HasRecording() const { return recordingDone; }
   const GlFrameRecording& Recording() const { return recording; }
 
-  // The shortcuts that leave every pixel the same: skipping draws and chunks
-  // outside the view, and sampling mip 0 with the magnification filter where
-  // the level of detail is clamped to 0 (read when a sampler is made).
-  // COGMIRE_PLAIN_GL=1 in the environment turns both off.
+  // The shortcut that leaves every pixel the same: sampling mip 0 with the
+  // magnification filter where the level of detail is clamped to 0 (read
+  // when a sampler is made). COGMIRE_PLAIN_GL=1 in the environment turns it off.
   // NOTE: holding block-compressed textures decoded (through the driver's
   // own read-back) would be faster on a software rasterizer, but llvmpipe's
   // sampler decodes some texels differently from its read-back.
-  bool culling = true;
   bool sampleBaseLevelDirectly = true;
 
   // ---- called by the backend ----

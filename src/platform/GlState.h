@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Gpu.h"
+
 struct GlCaps {
   int version = 0;  // 33, 45, ...
   bool clipControl = false;
@@ -80,6 +82,7 @@ class GlState {
   uint64_t RingGeneration() const { return ringGeneration; }
 
   GlCaps caps;
+  std::vector<ConstantBlockSlot> blockSlots;
   uint32_t backBufferWidth = 0;
   uint32_t backBufferHeight = 0;
   // The empty vertex array drawn with when no vertex buffer is bound (core

@@ -422,6 +422,10 @@ class GpuContext : public GpuObject {
                    MappedSubresource* out) = 0;
   virtual void Unmap(GpuResource* resource, uint32_t subresource) = 0;
   virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
+  // runCount indexed draws in one call, run i of indexCounts[i] indices from
+  // startIndices[i]; the same as that many DrawIndexed calls in order.
+  virtual void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                               int32_t baseVertex) = 0;
   virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
   virtual void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) = 0;
   virtual void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
@@ -435,6 +439,15 @@ class GpuSwapChain : public GpuObject {
                              uint32_t flags) = 0;
   virtual bool GetBuffer(uint32_t index, GpuTexture2D** out) = 0;
   virtual bool Present(uint32_t syncInterval, uint32_t flags) = 0;
+};
+
+// A shader language without register annotations names its constant blocks;
+// this says which constant-buffer slot of which stage a block name reads.
+enum class ShaderStage : uint32_t { Vertex, Pixel };
+struct ConstantBlockSlot {
+  const char* name = nullptr;
+  ShaderStage stage = ShaderStage::Vertex;
+  uint32_t slot = 0;
 };
 
 // Where the device and swap chain come from: the real backend opens a GL

@@ -268,6 +268,13 @@ class RecordingContext : public GpuContext {
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
     Log("DrawIndexed", 0, {}, {indexCount, startIndex, baseVertex});
   }
+  // Values: the base vertex, then the first index and count of each run.
+  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                       int32_t baseVertex) override {
+    std::vector<int64_t> values{baseVertex};
+    for (uint32_t i = 0; i < runCount; ++i) values.insert(values.end(), {startIndices[i], indexCounts[i]});
+    Log("DrawIndexedRuns", 0, {}, std::move(values));
+  }
   void Draw(uint32_t vertexCount, uint32_t startVertex) override {
     Log("Draw", 0, {}, {vertexCount, startVertex});
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "platform/GlGpu.h"
 
 namespace {
 
@@ -105,18 +106,8 @@ bool SdlOs::RegisterWindowClass(const std::string&) {
 
 WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& caption,
                                      int clientWidth, int clientHeight) {
-  // NOTE: the GL attributes apply to windows created after they are set, and
-  // Mesa hands out a 3.0 context unless 3.3 core is asked for by name.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  // NOTE: the GL attributes apply to windows created after they are set.
+  GlGpu::RequestContextAttributes();
 
   window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                             clientWidth, clientHeight,

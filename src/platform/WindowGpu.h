@@ -4,19 +4,21 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/GlGpu.h"
 #include "platform/SdlOs.h"
 
 class WindowGpu : public GpuPlatform {
  public:
-  explicit WindowGpu(SdlOs& windowOs) : os(windowOs) {}
+  WindowGpu(SdlOs& windowOs, std::vector<ConstantBlockSlot> blockSlots)
+      : os(windowOs), blocks(std::move(blockSlots)) {}
 
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
     *device = nullptr;
     *context = nullptr;
     if (!os.NativeWindow()) return false;
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    gl = std::make_unique<GlGpu>(os.NativeWindow(), blocks);
     return gl->CreateDevice(device, context, featureLevel);
   }
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
@@ -26,5 +28,6 @@ class WindowGpu : public GpuPlatform {
 
  private:
   SdlOs& os;
+  std::vector<ConstantBlockSlot> blocks;
   std::unique_ptr<GlGpu> gl;
 };

@@ -26,6 +26,7 @@
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
 #include "platform/WindowGpu.h"
+#include "scene/FrameRenderer.h"
 #include "platform/SdlOs.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Light.h"
@@ -110,7 +111,7 @@ class ContactSheetTest : public ::testing::Test {
     previousDir = std::filesystem::current_path();
     std::filesystem::current_path(content);
     os = std::make_unique<SdlOs>();
-    gpu = std::make_unique<WindowGpu>(*os);
+    gpu = std::make_unique<WindowGpu>(*os, std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     game = std::make_unique<DemoGame>(os.get(), gpu.get());
     ASSERT_TRUE(game->Initialize());
     ASSERT_EQ(game->width, kColumns * kCellWidth);

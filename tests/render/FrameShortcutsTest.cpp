@@ -1,7 +1,7 @@
-// The GL backend's shortcuts (culling draws and terrain chunks outside the
-// view, sampling mip 0 directly) must leave every pixel of the real game's
-// frame as it is: the same scripted drive is rendered with and without them
-// and the read-back frames are compared exactly.
+// The shortcuts of drawing (the scene's culling of draws and ground runs
+// outside the view, the GL backend's direct sampling of mip 0) must leave
+// every pixel of the real game's frame as it is: the same scripted drive is
+// rendered with and without them and the read-back frames are compared exactly.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +18,8 @@
 #include "platform/GlGpu.h"
 #include "platform/GlReplay.h"
 #include "platform/SdlOs.h"
+#include "scene/FrameRenderer.h"
+#include "scene/ViewCulling.h"
 
 namespace {
 
@@ -63,7 +65,8 @@ class ReadBackGpu : public GpuPlatform {
  public:
   explicit ReadBackGpu(SdlOs& os) : os(os) {}
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
+    gl = std::make_unique<GlGpu>(os.NativeWindow(),
+                                 std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     if (!gl->CreateDevice(device, context, featureLevel)) return false;
     this->device = *device;
     this->context = *context;
@@ -85,7 +88,8 @@ class ReadBackGpu : public GpuPlatform {
 
 struct Drive {
   std::vector<std::vector<uint8_t>> frames;
-  GlFrameCounts counts;  // summed over the read-back frames
+  // Summed over the read-back frames.
+  uint64_t gameDraws = 0, culledDraws = 0, triangles = 0;
 };
 
 // The robot drives ahead, then turns; frames are read back along the way
@@ -95,9 +99,12 @@ Drive RenderDrive(bool shortcuts) {
   Drive drive;
   ScriptedOs os;
   ReadBackGpu gpu(os);
+  CullingGpu culling(gpu);
+  culling.enabled = shortcuts;
   {
-    DemoGame game(&os, &gpu);
+    DemoGame game(&os, &culling);
     EXPECT_TRUE(game.Initialize());
+    culling.WatchGame(*resources);
     resources->randomEngine.seed(7);
     std::srand(7);
     game.NewGame();
@@ -109,13 +116,15 @@ Drive RenderDrive(bool shortcuts) {
       game.UpdateGame(1.0f / 60);
       const bool read = std::find(std::begin(readAt), std::end(readAt), frame) != std::end(readAt);
       gpu.gl->Instruments()->TakeCounts();
+      culling.TakeCounts();
       gpu.swapChain->readBack = read;
       game.DrawGame();
       const GlFrameCounts counts = gpu.gl->Instruments()->TakeCounts();
+      const CullingCounts culled = culling.TakeCounts();
       if (read) {
-        drive.counts.culledDraws += counts.culledDraws;
-        drive.counts.triangles += counts.triangles;
-        drive.counts.draws += counts.draws;
+        drive.culledDraws += culled.culledDraws;
+        drive.triangles += counts.triangles;
+        drive.gameDraws += counts.draws + culled.culledDraws;
       }
     }
     drive.frames = gpu.swapChain->frames;
@@ -131,9 +140,10 @@ TEST(FrameShortcutsTest, GameFramesAreUnchangedByCullingAndDirectSampling) {
   const Drive fast = RenderDrive(true);
 
   // The shortcuts did something, or the comparison proves nothing.
-  EXPECT_EQ(plain.counts.culledDraws, 0u);
-  EXPECT_GT(fast.counts.culledDraws, fast.counts.draws / 4);
-  EXPECT_LT(fast.counts.triangles * 2, plain.counts.triangles);
+  EXPECT_EQ(plain.culledDraws, 0u);
+  EXPECT_EQ(fast.gameDraws, plain.gameDraws);
+  EXPECT_GT(fast.culledDraws, fast.gameDraws / 4);
+  EXPECT_LT(fast.triangles * 2, plain.triangles);
 
   ASSERT_EQ(plain.frames.size(), 4u);
   ASSERT_EQ(fast.frames.size(), plain.frames.size());

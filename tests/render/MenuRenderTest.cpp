@@ -15,6 +15,7 @@
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "platform/WindowGpu.h"
+#include "scene/FrameRenderer.h"
 #include "platform/SdlOs.h"
 
 namespace {
@@ -33,7 +34,7 @@ class MenuRenderTest : public ::testing::Test {
     previousDir = std::filesystem::current_path();
     std::filesystem::current_path(content);
     os = std::make_unique<SdlOs>();
-    gpu = std::make_unique<WindowGpu>(*os);
+    gpu = std::make_unique<WindowGpu>(*os, std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     game = std::make_unique<DemoGame>(os.get(), gpu.get());
     ASSERT_TRUE(game->Initialize());
   }

@@ -1,7 +1,7 @@
 // The browser build end to end: headless Chromium (software WebGL) loads the
 // page from a local http.server and plays it by the keyboard, reading the
 // canvas: start menu, Enter, driving with W held (the canvas changes, the title
-// shows frame statistics), Escape, pause menu. Any console error, failed
+// shows frame statistics), Escape, pause menu, Quit. Any console error, failed
 // request or page exception fails the run.
 // Usage: node e2e.js <page folder> <folder for screenshots>
 'use strict';
@@ -167,6 +167,18 @@ async function main() {
       return menuShown(await readMenu(page, png)) === 'pause' && png;
     });
     fs.writeFileSync(path.join(shotDir, 'web-pause.png'), paused);
+
+    // Down twice to Quit (each press once the menu shows the last), Enter: the
+    // program ends with status 0 and the page says so.
+    for (const row of ['second', 'third']) {
+      await page.keyboard.press('KeyS');
+      await waitFor(`selection on the ${row} entry`, 30, async () => (await readMenu(page, await shot()))[row].pink > 40);
+    }
+    await page.keyboard.press('Enter');
+    const ended = await waitFor('end of the program after Quit', 30, async () =>
+      page.locator('#message').evaluate((box) => !box.hidden && box.textContent));
+    if (ended !== 'The game has ended (status 0).') throw new Error(`after Quit the page says "${ended}"`);
+    await page.waitForTimeout(500);  // an error thrown as the runtime ends arrives after the message
     failIfProblems();
 
     console.log(`canvas ${size[0]} x ${size[1]}; downloaded ${(bytes / 1048576).toFixed(2)} MiB; ` +
