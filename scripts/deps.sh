@@ -55,7 +55,9 @@ cogmire_build() {
 # The browser build's packages on top of the desktop ones (whose content
 # generator makes the tree the page preloads).
 cogmire_web_packages() {
-  COGMIRE_PACKAGES+=(emscripten nodejs npm node-acorn dpkg-dev libfast-float-dev python3 chromium)
+  COGMIRE_PACKAGES+=(emscripten nodejs node-acorn dpkg-dev libfast-float-dev python3 chromium)
+  # NOTE: a node from outside Debian brings its own npm and conflicts with Debian's.
+  command -v npm >/dev/null || COGMIRE_PACKAGES+=(npm)
 }
 
 # Whether a browser build is present (its end-to-end test then runs too).

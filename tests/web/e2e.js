@@ -136,6 +136,11 @@ async function main() {
       return menuShown(await readMenu(page, png)) === 'start' && png;
     });
     const firstMenuSeconds = (Date.now() - started) / 1000;
+    const [readySeconds, loopSeconds] = await page.evaluate(() =>
+      ['cogmire-runtime-ready', 'cogmire-loop-start'].map((name) => {
+        const mark = performance.getEntriesByName(name)[0];
+        return mark ? mark.startTime / 1000 : NaN;
+      }));
     fs.writeFileSync(path.join(shotDir, 'web-start.png'), menu);
 
     // Enter starts the game: the menu goes, the world is played.
@@ -182,7 +187,9 @@ async function main() {
     failIfProblems();
 
     console.log(`canvas ${size[0]} x ${size[1]}; downloaded ${(bytes / 1048576).toFixed(2)} MiB; ` +
-                `start menu on the canvas after ${firstMenuSeconds.toFixed(2)} s; ` +
+                `runtime ready after ${readySeconds.toFixed(2)} s, game loop after ${loopSeconds.toFixed(2)} s, ` +
+                `start menu read off the canvas after ` +
+                `${firstMenuSeconds.toFixed(2)} s; ` +
                 `FPS while driving ${fpsValues.join(', ')}; title "${title}"; ` +
                 `mean change while driving ${difference.toFixed(1)}`);
   } finally {
