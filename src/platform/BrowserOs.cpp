@@ -10,10 +10,10 @@
 // Quit ends the program inside that callback, where the runtime's exit
 // unwinds as an ExitStatus exception: it is the normal end, not an error.
 EM_JS(void, cogmire_wait_for_frame, (), {
-  if (!Module['loopStarted']) {
-    Module['loopStarted'] = true;
-    performance.mark('cogmire-loop-start');  // start-up done: the first frame comes next
-  }
+  // Marks for the page's timing: start-up done, and the first frame submitted.
+  var waits = Module['framesWaited'] = (Module['framesWaited'] || 0) + 1;
+  if (waits == 1) performance.mark('cogmire-loop-start');
+  if (waits == 2) performance.mark('cogmire-first-frame');
   Asyncify.handleSleep(function(wakeUp) {
     requestAnimationFrame(function() {
       try {

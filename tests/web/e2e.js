@@ -136,12 +136,15 @@ async function main() {
       return menuShown(await readMenu(page, png)) === 'start' && png;
     });
     const firstMenuSeconds = (Date.now() - started) / 1000;
-    const [readySeconds, loopSeconds] = await page.evaluate(() =>
-      ['cogmire-runtime-ready', 'cogmire-loop-start'].map((name) => {
+    const [readySeconds, loopSeconds, firstFrameSeconds] = await page.evaluate(() =>
+      ['cogmire-runtime-ready', 'cogmire-loop-start', 'cogmire-first-frame'].map((name) => {
         const mark = performance.getEntriesByName(name)[0];
         return mark ? mark.startTime / 1000 : NaN;
       }));
     fs.writeFileSync(path.join(shotDir, 'web-start.png'), menu);
+    // Two title updates with no screenshot in between: a capture waits for frames.
+    await page.waitForTimeout(2500);
+    const menuFps = (/FPS: (\d+)/.exec(await page.title()) || [])[1];
 
     // Enter starts the game: the menu goes, the world is played.
     await page.keyboard.press('Enter');
@@ -188,9 +191,10 @@ async function main() {
 
     console.log(`canvas ${size[0]} x ${size[1]}; downloaded ${(bytes / 1048576).toFixed(2)} MiB; ` +
                 `runtime ready after ${readySeconds.toFixed(2)} s, game loop after ${loopSeconds.toFixed(2)} s, ` +
+                `first frame submitted after ${firstFrameSeconds.toFixed(2)} s, ` +
                 `start menu read off the canvas after ` +
                 `${firstMenuSeconds.toFixed(2)} s; ` +
-                `FPS while driving ${fpsValues.join(', ')}; title "${title}"; ` +
+                `FPS in the start menu ${menuFps}, while driving ${fpsValues.join(', ')}; title "${title}"; ` +
                 `mean change while driving ${difference.toFixed(1)}`);
   } finally {
     await browser.close();
