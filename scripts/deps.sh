@@ -8,7 +8,7 @@ COGMIRE_PACKAGES=(
   libstb-dev fonts-dejavu-core
   cmake g++ pkg-config
   xvfb xauth xdotool x11-apps imagemagick
-  glslang-tools clang libclang-rt-14-dev
+  glslang-tools clang libclang-rt-14-dev clang-format
 )
 
 # Prints the packages of the list that are not installed, one per line.

@@ -37,6 +37,7 @@ add_library(cogmire_core STATIC ${COGMIRE_CORE_SOURCES})
 # SDL 1 headers under the same names.
 target_include_directories(cogmire_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${COGMIRE_WEB_DEPS}/include/SDL2)
 target_include_directories(cogmire_core SYSTEM PUBLIC ${COGMIRE_WEB_DEPS}/include ${COGMIRE_WEB_INCLUDE})
+target_compile_definitions(cogmire_core PUBLIC ${COGMIRE_SHADER_FILES_DEFINITION})
 target_link_libraries(cogmire_core PUBLIC
   ${COGMIRE_WEB_DEPS}/lib/libSDL2.a ${COGMIRE_WEB_DEPS}/lib/libpng16.a
   ${COGMIRE_WEB_DEPS}/lib/libturbojpeg.a ${COGMIRE_WEB_DEPS}/lib/libz.a)
@@ -46,13 +47,8 @@ set(COGMIRE_SHADER_DIR ${CMAKE_SOURCE_DIR}/content/shaders)
 set(COGMIRE_WEB_SHADER_DIR ${CMAKE_BINARY_DIR}/shaders)
 find_program(GLSLANG_VALIDATOR glslangValidator NO_CMAKE_FIND_ROOT_PATH)
 set(COGMIRE_WEB_SHADERS)
-foreach(pair VertexShader.vert:VertexShader VertexShader_Skybox.vert:VertexShader_Skybox
-             PixelShader.frag:PixelShader PixelShader_Terrain.frag:PixelShader_Terrain
-             PixelShader_Skybox.frag:PixelShader_Skybox)
-  string(REPLACE ":" ";" pair ${pair})
-  list(GET pair 0 source)
-  list(GET pair 1 name)
-  set(out ${COGMIRE_WEB_SHADER_DIR}/${name}.cso)
+foreach(source file IN ZIP_LISTS COGMIRE_SHADER_SOURCES COGMIRE_SHADER_FILES)
+  set(out ${COGMIRE_WEB_SHADER_DIR}/${file})
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DSHADER=${COGMIRE_SHADER_DIR}/${source} -DOUT=${out}
             -DVALIDATOR=${GLSLANG_VALIDATOR} -P ${CMAKE_SOURCE_DIR}/web/EsslShader.cmake

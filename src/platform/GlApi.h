@@ -12,6 +12,12 @@
 #define COGMIRE_GLES 1
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
+// Desktop fill-mode tokens: the resolved rasterizer state records them the same
+// way on both; WebGL is never handed one.
+#ifndef GL_LINE
+#define GL_LINE 0x1B01
+#define GL_FILL 0x1B02
+#endif
 #else
 #include <epoxy/gl.h>
 #endif

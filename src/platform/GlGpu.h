@@ -9,8 +9,10 @@
 
 #include "platform/Gpu.h"
 
+#include "platform/GlObserver.h"
+
 struct SDL_Window;
-class GlInstruments;
+class GlState;
 
 class GlGpu : public GpuPlatform {
  public:
@@ -34,12 +36,23 @@ class GlGpu : public GpuPlatform {
 
   SDL_Window* Window() const { return window; }
 
-  // Counters, the culling switch and the frame recording (GlReplay.h).
-  GlInstruments* Instruments() const { return instruments.get(); }
+  // NOTE: with maxLOD 0 the clamped level of detail never exceeds 0, so every
+  // fetch takes the magnification filter on mip 0; saying so directly spares
+  // the driver the per-pixel level-of-detail work (same pixels). Read when a
+  // sampler is made; set before CreateDevice.
+  bool sampleBaseLevelDirectly = true;
+
+  // What reached GL since the last call; the counters restart from zero.
+  GlFrameCounts TakeCounts();
+  // Sees every draw from now on (null: none); not owned.
+  void SetObserver(GlObserver* observer);
+  // Others issued GL calls on the context: every cached binding and state is
+  // set again before the next draw.
+  void InvalidateStateCache();
 
  private:
   SDL_Window* window;
   std::vector<ConstantBlockSlot> blockSlots;
   void* glContext = nullptr;  // SDL_GLContext
-  std::unique_ptr<GlInstruments> instruments;
+  std::shared_ptr<GlState> state;
 };

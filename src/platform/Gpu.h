@@ -86,9 +86,12 @@ enum class CullMode : uint32_t { None = 1, Front = 2, Back = 3 };
 // Feature levels as the window title names them.
 namespace FeatureLevel {
 constexpr uint32_t Level9_1 = 0x9100;
+constexpr uint32_t Level9_2 = 0x9200;
+constexpr uint32_t Level9_3 = 0x9300;
 constexpr uint32_t Level10_0 = 0xA000;
 constexpr uint32_t Level10_1 = 0xA100;
 constexpr uint32_t Level11_0 = 0xB000;
+constexpr uint32_t Level11_1 = 0xB100;
 }  // namespace FeatureLevel
 
 struct BufferDesc {
@@ -111,7 +114,7 @@ struct Texture2DDesc {
   uint32_t mipLevels = 1;
   uint32_t arraySize = 1;
   Format format = Format::Unknown;
-  SampleDesc sampleDesc;
+  SampleDesc sampleDesc{};
   Usage usage = Usage::Default;
   uint32_t bindFlags = 0;
   uint32_t cpuAccessFlags = 0;
@@ -217,7 +220,7 @@ struct SwapChainDesc {
   uint32_t refreshNumerator = 60;
   uint32_t refreshDenominator = 1;
   Format format = Format::R8G8B8A8_UNorm;
-  SampleDesc sampleDesc;
+  SampleDesc sampleDesc{};
   uint32_t bufferUsage = 0x20;  // render-target output
   uint32_t bufferCount = 1;
   bool windowed = true;
@@ -266,7 +269,6 @@ class GpuTexture2D : public GpuResource {
  public:
   explicit GpuTexture2D(const Texture2DDesc& d) : desc(d) {}
   Kind GetKind() const override { return Kind::Texture2D; }
-  void GetDesc(Texture2DDesc* out) const { *out = desc; }
   const Texture2DDesc& Desc() const { return desc; }
 
  private:

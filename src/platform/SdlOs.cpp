@@ -116,7 +116,8 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
     std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
     return 0;
   }
-  SDL_SetWindowMinimumSize(window, 200, 200);
+  // NOTE: SDL sends no WM_GETMINMAXINFO; the window takes the game's answer at creation.
+  SDL_SetWindowMinimumSize(window, kMinimumTrackSize, kMinimumTrackSize);
   // NOTE: SDL starts with text input on, which turns keys into text events
   // (and opens input methods); the game only polls key state.
   SDL_StopTextInput();

@@ -77,7 +77,7 @@ bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
   }
   resources->objectConstantBuffer = CreateConstantBuffer(device, sizeof(ObjectConstants));
   resources->frameConstantBuffer = CreateConstantBuffer(device, sizeof(FrameConstants));
-  resources->terrainConstantBuffer = CreateConstantBuffer(device, 480);
+  resources->terrainConstantBuffer = CreateConstantBuffer(device, kTerrainConstantBufferBytes);
   return true;
 }
 

@@ -6,11 +6,10 @@
 #include "platform/Gpu.h"
 #include "platform/Os.h"
 
-// The five shader files, in load order; their names are the ones the game reads.
-constexpr const char* kShaderFiles[] = {
-    "VertexShader.cso", "VertexShader_Skybox.cso", "PixelShader.cso",
-    "PixelShader_Terrain.cso", "PixelShader_Skybox.cso",
-};
+// The five shader files in load order: vertex, sky vertex, pixel, terrain
+// pixel, sky pixel. The build names them (each source's name with .cso).
+constexpr const char* kShaderFiles[] = {COGMIRE_SHADER_FILES};
+static_assert(sizeof(kShaderFiles) / sizeof(kShaderFiles[0]) == 5);
 
 // The constant blocks of the five shaders by name: VS b0 object, PS b0 frame,
 // PS b1 terrain (Light.h and Terrain.h hold their layouts).

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "BackBuffer.h"
+#include "instruments/BackBuffer.h"
 #include "platform/GlGpu.h"
 #include "platform/Gpu.h"
 #include "scene/FrameRenderer.h"
