@@ -2,7 +2,8 @@
 // page from a local http.server and plays it by the keyboard, reading the
 // canvas: start menu, Enter, driving with W held (the canvas changes, the title
 // shows frame statistics), Escape, pause menu, Quit. Any console error, failed
-// request or page exception fails the run.
+// request or page exception fails the run. Then, with WebGL off, the game's
+// start-up failure must show as the page's message overlay.
 // Usage: node e2e.js <page folder> <folder for screenshots>
 'use strict';
 const { chromium } = require('playwright-core');
@@ -101,6 +102,27 @@ async function waitFor(what, seconds, probe) {
   }
 }
 
+// Without WebGL the device cannot be made: the page shows the game's message
+// box text as its overlay, and the program ends with status 0.
+async function checkWithoutWebGl(port) {
+  const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--disable-webgl', '--no-sandbox'] });
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`http://127.0.0.1:${port}/`);
+    const shown = await waitFor('message overlay without WebGL', 60, async () =>
+      page.locator('#message').evaluate((box) => !box.hidden && box.textContent));
+    if (shown !== 'D3D11CreateDevice Failed') throw new Error(`without WebGL the page says "${shown}"`);
+    await page.waitForTimeout(500);
+    const unexpected = errors.filter((text) => text !== 'D3D11CreateDevice Failed');
+    if (unexpected.length) throw new Error(`without WebGL: ${unexpected.join('\n')}`);
+  } finally {
+    await browser.close();
+  }
+}
+
 async function main() {
   fs.mkdirSync(shotDir, { recursive: true });
   const { server, port } = await startServer();
@@ -196,6 +218,8 @@ async function main() {
                 `${firstMenuSeconds.toFixed(2)} s; ` +
                 `FPS in the start menu ${menuFps}, while driving ${fpsValues.join(', ')}; title "${title}"; ` +
                 `mean change while driving ${difference.toFixed(1)}`);
+    await browser.close();
+    await checkWithoutWebGl(port);
   } finally {
     await browser.close();
     server.kill();
