@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Gpu.h"
-
 #include "platform/GlObserver.h"
+#include "platform/Gpu.h"
 
 struct SDL_Window;
 class GlState;

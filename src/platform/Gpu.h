@@ -2,7 +2,8 @@
 // immediate context that binds and draws, and a swap chain that presents.
 // Shaped after the Direct3D 11 subset the game uses, with our own small
 // description structs holding only the fields the game sets. Two backends
-// implement it: GlGpu (OpenGL 3.3 core) and RecordingGpu (tests).
+// implement it: GlGpu (OpenGL 3.3 core) and RecordingGpu (tests); both check
+// descriptions with GpuValidation.h before anything else sees them.
 //
 // Objects are reference counted: Create* hands out one reference, Release()
 // drops it, and views keep their resource alive.
