@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-cogmire_web_present && cogmire_web_packages
 cogmire_install_dependencies
 if cogmire_web_present; then
-  cogmire_web_build
+  cogmire_install_web_dependencies
+  cogmire_web_build -DCOGMIRE_WERROR=ON
   cogmire_web_test_setup
 fi
 cogmire_build

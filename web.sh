@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-cogmire_web_packages
-cogmire_install_dependencies
+cogmire_install_web_dependencies
 cogmire_web_build
 port=${PORT:-8080}
 echo "Cogmire: http://127.0.0.1:$port/ (Ctrl-C stops the server)"

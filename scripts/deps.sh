@@ -1,29 +1,36 @@
-# Shared set-up of play.sh and test.sh (sourced, not run): installs the Debian
-# packages the build needs, then configures and builds Release into build/.
+# Shared set-up of play.sh, test.sh and web.sh (sourced, not run): installs the Debian
+# packages a step needs, then configures and builds Release into build/.
 
-COGMIRE_PACKAGES=(
+# Building and running the game and its content generator.
+COGMIRE_PLAY_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libturbojpeg0-dev
-  libgtest-dev libbenchmark-dev
   libstb-dev fonts-dejavu-core
-  cmake g++ pkg-config
-  xvfb xauth xdotool x11-apps imagemagick
+  cmake make g++ pkg-config
+)
+
+# The tests, benchmarks, sanitizer and fuzz runs, on top of the above.
+COGMIRE_TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick
+  desktop-file-utils appstream
   glslang-tools clang libclang-rt-14-dev clang-format
 )
 
-# Prints the packages of the list that are not installed, one per line.
+# Prints the packages among the arguments that are not installed, one per line.
 cogmire_missing_packages() {
   local package status
-  for package in "${COGMIRE_PACKAGES[@]}"; do
+  for package in "$@"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
     [[ $status == installed ]] || echo "$package"
   done
 }
 
-# Installs what is missing when run as root; otherwise prints the command and fails.
-cogmire_install_dependencies() {
+# Installs what is missing of the packages given when run as root; otherwise
+# prints the command and fails.
+cogmire_install_packages() {
   local missing
-  mapfile -t missing < <(cogmire_missing_packages)
+  mapfile -t missing < <(cogmire_missing_packages "$@")
   ((${#missing[@]} == 0)) && return 0
 
   if ((EUID != 0)); then
@@ -46,18 +53,36 @@ cogmire_install_dependencies() {
   fi
 }
 
-# Configures and builds the Release tree in build/ (incremental).
+cogmire_install_play_dependencies() { cogmire_install_packages "${COGMIRE_PLAY_PACKAGES[@]}"; }
+cogmire_install_dependencies() {
+  cogmire_install_packages "${COGMIRE_PLAY_PACKAGES[@]}" "${COGMIRE_TEST_PACKAGES[@]}"
+}
+
+# Builds only the game and its content in build/. A first configure leaves
+# the tests and benchmarks out, so their packages are not needed; a tree that
+# test.sh configured keeps them, and only the game's targets are rebuilt.
+cogmire_build_game() {
+  if [[ ! -f build/CMakeCache.txt ]]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=OFF -DCOGMIRE_BENCH=OFF
+  fi
+  cmake --build build -j"$(nproc)" --target cogmire cogmire_content_tree
+}
+
+# Configures and builds the whole Release tree in build/ (incremental), with
+# warnings as errors.
 cogmire_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=ON -DCOGMIRE_BENCH=ON -DCOGMIRE_WERROR=ON
   cmake --build build -j"$(nproc)"
 }
 
-# The browser build's packages on top of the desktop ones (whose content
+# The browser build's packages, on top of the play ones (the desktop content
 # generator makes the tree the page preloads).
-cogmire_web_packages() {
-  COGMIRE_PACKAGES+=(emscripten nodejs node-acorn dpkg-dev libfast-float-dev python3 chromium)
-  # NOTE: a node from outside Debian brings its own npm and conflicts with Debian's.
-  command -v npm >/dev/null || COGMIRE_PACKAGES+=(npm)
+COGMIRE_WEB_PACKAGES=(emscripten nodejs node-acorn dpkg-dev libfast-float-dev python3 chromium)
+# NOTE: a node from outside Debian brings its own npm and conflicts with Debian's.
+command -v npm >/dev/null || COGMIRE_WEB_PACKAGES+=(npm)
+
+cogmire_install_web_dependencies() {
+  cogmire_install_packages "${COGMIRE_PLAY_PACKAGES[@]}" "${COGMIRE_WEB_PACKAGES[@]}"
 }
 
 # Whether a browser build is present (its end-to-end test then runs too).
@@ -69,14 +94,17 @@ cogmire_web_test_setup() {
 }
 
 # Builds the page into build-web/page (incremental): the desktop build's
-# content tree, the libraries for Emscripten, then the game.
+# content tree, the libraries for Emscripten, then the game. Arguments go to
+# the page's configure (test.sh: -DCOGMIRE_WERROR=ON).
 cogmire_web_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  if [[ ! -f build/CMakeCache.txt ]]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=OFF -DCOGMIRE_BENCH=OFF
+  fi
   cmake --build build -j"$(nproc)" --target cogmire_content_tree
   scripts/web-deps.sh build-web
   # NOTE: Emscripten's JavaScript optimiser needs Debian's acorn module, which
   # a node from outside Debian does not look for.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_WEB_CONTENT="$PWD/build/game"
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_WEB_CONTENT="$PWD/build/game" "$@"
   cmake --build build-web -j"$(nproc)"
 }

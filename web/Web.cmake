@@ -60,6 +60,9 @@ add_custom_target(cogmire_web_shaders DEPENDS ${COGMIRE_WEB_SHADERS})
 
 add_executable(cogmire src/main.cpp)
 add_dependencies(cogmire cogmire_web_shaders)
+# The page's file system holds the content at its root, the working directory.
+target_compile_definitions(cogmire PRIVATE COGMIRE_VERSION="${PROJECT_VERSION}"
+                           COGMIRE_DATA_FROM_BIN="${COGMIRE_DATA_FROM_BIN}")
 target_link_libraries(cogmire PRIVATE cogmire_core)
 set_target_properties(cogmire PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${COGMIRE_PAGE_DIR} SUFFIX .js)
 set(COGMIRE_PRELOAD)

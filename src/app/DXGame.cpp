@@ -64,6 +64,13 @@ DXGame::~DXGame() {
   if (application == this) application = nullptr;
 }
 
+void DXGame::UseCommandLine(const CommandLineOptions& options) {
+  width = options.width;
+  height = options.height;
+  fullscreen = options.fullscreen;
+  vsync = options.vsync;
+}
+
 bool DXGame::Initialize() {
   if (!CreateMainWindow()) return false;
   if (!CreateDevice()) return false;
@@ -94,12 +101,12 @@ int DXGame::Run() {
 
 bool DXGame::CreateMainWindow() {
   if (!os->RegisterWindowClass(kWindowClassName)) {
-    os->MessageBox("RegisterClass Failed.");
+    os->MessageBox("RegisterClass Failed.", os->FailureReason());
     return false;
   }
   window = os->CreateMainWindow(kWindowClassName, caption, width, height);
   if (window == 0) {
-    os->MessageBox("CreateWindow Failed.");
+    os->MessageBox("CreateWindow Failed.", os->FailureReason());
     return false;
   }
   os->ShowWindow(window);
@@ -109,7 +116,7 @@ bool DXGame::CreateMainWindow() {
 bool DXGame::CreateDevice() {
   featureLevel = FeatureLevel::Level9_1;
   if (!gpu->CreateDevice(&device, &context, &featureLevel)) {
-    os->MessageBox("D3D11CreateDevice Failed");
+    os->MessageBox("D3D11CreateDevice Failed", gpu->FailureReason());
     return false;
   }
   msaa4xQuality = device->CheckMultisampleQualityLevels(kBackBufferFormat, 4);

@@ -38,9 +38,10 @@ bool BrowserOs::PeekMessage(OsMessage* message) {
   return draining;
 }
 
-void BrowserOs::MessageBox(const std::string& text) {
+void BrowserOs::MessageBox(const std::string& text, const std::string& reason) {
   std::fprintf(stderr, "%s\n", text.c_str());
-  cogmire_show_message(text.c_str());
+  if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+  cogmire_show_message(reason.empty() ? text.c_str() : (text + "\n" + reason).c_str());
 }
 
 void BrowserOs::Sleep(uint32_t milliseconds) { emscripten_sleep(milliseconds); }

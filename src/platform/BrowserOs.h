@@ -14,7 +14,7 @@
 class BrowserOs : public SdlOs {
  public:
   bool PeekMessage(OsMessage* message) override;
-  void MessageBox(const std::string& text) override;
+  void MessageBox(const std::string& text, const std::string& reason = {}) override;
   void Sleep(uint32_t milliseconds) override;
 
  private:

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/GlContextProbe.h"
 #include "platform/GlObjects.h"
 #include "platform/SpriteBatch.h"
 
@@ -85,8 +86,10 @@ GlCaps QueryCaps() {
 
 #ifdef COGMIRE_GLES
 constexpr int kLowestGlVersion = 30;
+constexpr const char* kWantedGl = "WebGL 2";
 #else
 constexpr int kLowestGlVersion = 33;
+constexpr const char* kWantedGl = "OpenGL 3.3 core profile";
 #endif
 
 uint32_t FeatureLevelOf(int version) {
@@ -133,9 +136,21 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
   *context = nullptr;
   if (!window || glContext) return false;
   SDL_GLContext made = SDL_GL_CreateContext(window);
-  if (!made) return false;
+  if (!made) {
+    failureReason = std::string(kWantedGl) + " is not available (" + SDL_GetError() + ")";
+    const std::string offered = DefaultGlVersion(window);
+    if (!offered.empty()) failureReason += ": the driver offers " + offered;
+    return false;
+  }
   // NOTE: asked for 3.3 core, some drivers still hand out less; refuse it.
-  if (SDL_GL_MakeCurrent(window, made) != 0 || GlContextVersion() < kLowestGlVersion) {
+  if (SDL_GL_MakeCurrent(window, made) != 0) {
+    failureReason = std::string("the OpenGL context cannot be made current: ") + SDL_GetError();
+    SDL_GL_DeleteContext(made);
+    return false;
+  }
+  if (GlContextVersion() < kLowestGlVersion) {
+    failureReason = std::string(kWantedGl) + " is not available: the driver offers " + CurrentGlVersion();
+    SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(made);
     return false;
   }

@@ -17,7 +17,10 @@ class WindowGpu : public GpuPlatform {
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
     *device = nullptr;
     *context = nullptr;
-    if (!os.NativeWindow()) return false;
+    if (!os.NativeWindow()) {
+      failureReason = "there is no window to draw in";
+      return false;
+    }
     gl = std::make_unique<GlGpu>(os.NativeWindow(), blocks);
     return gl->CreateDevice(device, context, featureLevel);
   }
@@ -25,9 +28,11 @@ class WindowGpu : public GpuPlatform {
     *out = nullptr;
     return gl && gl->CreateSwapChain(device, desc, out);
   }
+  std::string FailureReason() const override { return gl ? gl->FailureReason() : failureReason; }
 
  private:
   SdlOs& os;
   std::vector<ConstantBlockSlot> blocks;
   std::unique_ptr<GlGpu> gl;
+  std::string failureReason;
 };

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "assets/Mesh.h"
@@ -85,6 +86,7 @@ class CullingGpu : public GpuPlatform {
 
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override;
+  std::string FailureReason() const override { return inner.FailureReason(); }
 
   // The game's transform shader, object block and meshes (the asset table's
   // and the ground); nothing is culled before this is called.

@@ -103,7 +103,7 @@ async function waitFor(what, seconds, probe) {
 }
 
 // Without WebGL the device cannot be made: the page shows the game's message
-// box text as its overlay, and the program ends with status 0.
+// box and its reason as the overlay.
 async function checkWithoutWebGl(port) {
   const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--disable-webgl', '--no-sandbox'] });
   try {
@@ -114,9 +114,12 @@ async function checkWithoutWebGl(port) {
     await page.goto(`http://127.0.0.1:${port}/`);
     const shown = await waitFor('message overlay without WebGL', 60, async () =>
       page.locator('#message').evaluate((box) => !box.hidden && box.textContent));
-    if (shown !== 'D3D11CreateDevice Failed') throw new Error(`without WebGL the page says "${shown}"`);
+    // The message box's text, then the reason on its own line.
+    const [text, reason = ''] = shown.split('\n');
+    if (text !== 'D3D11CreateDevice Failed' || !reason.startsWith('WebGL 2 is not available'))
+      throw new Error(`without WebGL the page says "${shown}"`);
     await page.waitForTimeout(500);
-    const unexpected = errors.filter((text) => text !== 'D3D11CreateDevice Failed');
+    const unexpected = errors.filter((line) => line !== text && line !== reason);
     if (unexpected.length) throw new Error(`without WebGL: ${unexpected.join('\n')}`);
   } finally {
     await browser.close();
