@@ -143,8 +143,7 @@ void Entity::Update(float dt) {
 
   position += velocity * dt;
   if (followsTerrain && resources && resources->terrain)
-    position.y = resources->terrain->QuerySurface(position.x, position.y, position.z).position.y +
-                 radius;
+    position.y = resources->terrain->SurfaceHeight(position.x, position.y, position.z) + radius;
   rotation += angularVelocity * dt;
 
   // Sway impulse for the children, then for the attached entities.
