@@ -307,12 +307,14 @@ TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
 }
 
 TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {
-  // In the menu nothing is copied.
+  // In the menu only the camera is copied, so the world behind it is seen from the camera.
   resources->frameConstants.lightCount = -1;
   resources->objectConstants.view = Float4x4{};
+  resources->objectConstants.projection = Float4x4{};
   Frame();
   EXPECT_EQ(resources->frameConstants.lightCount, -1);
-  EXPECT_EQ(resources->objectConstants.view.m[0][0], 0.0f);
+  EXPECT_EQ(std::memcmp(&resources->objectConstants.view, &resources->camera->view, sizeof(Float4x4)), 0);
+  EXPECT_EQ(resources->objectConstants.projection.m[3][2], 1.0f);
 
   StartPlaying();
   // Seven more lights than the one of the world: only seven records fit.
