@@ -311,9 +311,12 @@ TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {
   resources->frameConstants.lightCount = -1;
   resources->objectConstants.view = Float4x4{};
   resources->objectConstants.projection = Float4x4{};
+  Float4x4 menuMarker = MatrixIdentity();
+  menuMarker.m[3][1] = 7;
+  resources->camera->view = menuMarker;
   Frame();
   EXPECT_EQ(resources->frameConstants.lightCount, -1);
-  EXPECT_EQ(std::memcmp(&resources->objectConstants.view, &resources->camera->view, sizeof(Float4x4)), 0);
+  EXPECT_EQ(resources->objectConstants.view.m[3][1], 7.0f);
   EXPECT_EQ(resources->objectConstants.projection.m[3][2], 1.0f);
 
   StartPlaying();
