@@ -87,14 +87,14 @@ void Menu::DrawOverlay() {
 
 void Menu::DrawBackground() const {
   const GpuTexture2D* art = background ? background->GetTexture() : nullptr;
-  if (!art || !application || application->screenWidth <= 0 || application->screenHeight <= 0) {
+  if (!art || !application || application->width <= 0 || application->height <= 0) {
     resources->spriteBatch->Draw(background, {0, 0}, kWhite);
     return;
   }
   // The whole art, as large as the back buffer allows and centred, so that
   // the name is never cut off and never stretched.
-  const float width = static_cast<float>(application->screenWidth);
-  const float height = static_cast<float>(application->screenHeight);
+  const float width = static_cast<float>(application->width);
+  const float height = static_cast<float>(application->height);
   const float artWidth = static_cast<float>(art->Desc().width), artHeight = static_cast<float>(art->Desc().height);
   const float scale = std::min(width / artWidth, height / artHeight);
   const Float2 corner{std::round((width - artWidth * scale) / 2), std::round((height - artHeight * scale) / 2)};

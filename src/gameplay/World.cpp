@@ -40,6 +40,20 @@ float SpawnHalfSize() {
   return terrain->mesh->halfExtent.x * terrain->scale.x;
 }
 
+// The robot's first update puts it on the ground under it. Its matrices show
+// it there from the start, so the world behind the start menu has it in view;
+// its position keeps the spawn height until that update.
+void StandOnGround(Player* robot) {
+  const Terrain* terrain = resources->terrain;
+  if (terrain == nullptr) return;
+  const Float3 spawn = robot->position;
+  const Vertex ground = terrain->QuerySurface(spawn.x, spawn.y, spawn.z);
+  if (ground.normal == Float3{0, 0, 0}) return;  // off the grid
+  robot->position.y = ground.position.y + robot->radius;
+  robot->Entity::Update(0);  // the matrices only: no driving, no fuel
+  robot->position = spawn;
+}
+
 void ClearPreviousGame() {
   secondsSurvived = 0;
   delete resources->player;
@@ -140,5 +154,6 @@ void DemoGame::NewGame() {
 
   resources->player = new Player({0, 15, 0}, {0, 0, 0}, {1.1f, 1.1f, 1.1f},
                                  resources->meshes["cogmire"], resources->materials["cogmireMat"]);
+  StandOnGround(resources->player);
   if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
 }
