@@ -136,10 +136,26 @@ Image Smoke() {
       float dx = (x + 0.5f) / s * 2 - 1, dy = (y + 0.5f) / s * 2 - 1;
       float d = std::sqrt(dx * dx + dy * dy);
       float puff = Fbm(x / 14.0f, y / 14.0f, 41, 4);
-      float a = Clamp01(1 - d * (0.9f + 0.5f * puff));
+      float a = Clamp01(1 - d * (0.95f + 0.45f * puff));
       a = a * a * (3 - 2 * a);
-      float shade = 0.78f + 0.22f * (1 - d) + 0.1f * (puff - 0.5f);
-      img.At(x, y) = {shade, shade, shade, a * 0.9f};
+      // A soft window that is exactly clear from well inside the border on.
+      a *= 1 - SmoothStep(0.7f, 0.96f, d);
+      float shade = 0.8f + 0.2f * (1 - d) + 0.1f * (puff - 0.5f);
+      img.At(x, y) = {shade, shade, shade, a * 0.7f};
+    }
+  return img;
+}
+
+// The contact shadow: white, with a round soft alpha that the draw tints black.
+Image Shadow() {
+  const int s = 64;
+  Image img(s, s, {1, 1, 1, 0});
+  for (int y = 0; y < s; ++y)
+    for (int x = 0; x < s; ++x) {
+      float dx = (x + 0.5f) / s * 2 - 1, dy = (y + 0.5f) / s * 2 - 1;
+      float d = std::sqrt(dx * dx + dy * dy);
+      float a = 1 - SmoothStep(0.15f, 0.95f, d);
+      img.At(x, y) = {1, 1, 1, a * a};
     }
   return img;
 }
@@ -298,6 +314,7 @@ bool WriteMaterialTextures(const std::string& dir) {
   ok = RockColour(Rgb(170, 90, 60), 102, 256).WriteJpeg(dir + "redrock.jpg", 90) && ok;
   Write(RockNormal(256), dir + "rockNormal.png", &ok);
   Write(Smoke(), dir + "smoke.png", &ok);
+  Write(Shadow(), dir + "shadow.png", &ok);
   Write(Beeline(), dir + "beelineEnemy.png", &ok);
   Write(Spin(), dir + "spinEnemy.png", &ok);
   Image colour(256, 256), glow(256, 256);

@@ -22,6 +22,7 @@
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
 #include "scene/Camera.h"
+#include "scene/ContactShadows.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
 
@@ -196,6 +197,7 @@ DemoGame::DemoGame(Os* os, GpuPlatform* gpu) : DXGame(os, gpu) {
 }
 
 DemoGame::~DemoGame() {
+  contactShadows.reset();  // its buffers go before the device objects
   SafeRelease(inputLayout);
   delete resources;
   resources = nullptr;
@@ -216,6 +218,7 @@ bool DemoGame::Initialize() {
   resources->LoadContent();
   CreateFontAndMenu();
   LoadWorld();
+  contactShadows = std::make_unique<ContactShadows>(device, context);
   HandleResize();
   return true;
 }

@@ -3,6 +3,7 @@
 // draw order, world population, and the teardown.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "scene/Camera.h"
 
 class BitmapFont;
+class ContactShadows;
 class Menu;
 class Enemy;
 class Fuel;
@@ -36,6 +38,7 @@ class DemoGame : public DXGame {
   void ShowGameOverMenu();
 
   GpuInputLayout* inputLayout = nullptr;
+  std::unique_ptr<ContactShadows> contactShadows;
   Int2 cursorPosition;
 
  private:

@@ -13,9 +13,11 @@
 #include "gameplay/Enemy.h"
 #include "gameplay/Fuel.h"
 #include "gameplay/Player.h"
+#include "gameplay/SnakeEnemy.h"
 #include "platform/Files.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
+#include "scene/ContactShadows.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
 
@@ -48,6 +50,13 @@ GpuBuffer* CreateConstantBuffer(GpuDevice* device, uint32_t byteWidth) {
 
 float DistanceToCamera(const Entity* entity) {
   return Distance(entity->WorldPosition(), resources->camera->WorldPosition());
+}
+
+// A snake casts one blob per segment as well as its head's.
+void AddShadows(ContactShadows& shadows, const Enemy& enemy) {
+  shadows.Add(enemy);
+  if (const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy))
+    for (const Entity* segment : snake->segments) shadows.Add(*segment);
 }
 
 }  // namespace
@@ -100,13 +109,23 @@ void DemoGame::DrawGame() {
 
   resources->terrain->Draw();
   for (Light* light : resources->lights) light->Draw();
+  ContactShadows* shadows = contactShadows.get();
+  if (shadows) shadows->Begin(resources->camera->WorldPosition());
   resources->player->Draw();
+  if (shadows) shadows->Add(*resources->player);
   for (Enemy* enemy : enemies) {
-    if (enemy->health > 0 && DistanceToCamera(enemy) < kEnemyDrawRadii * enemy->radius) enemy->Draw();
+    if (enemy->health > 0 && DistanceToCamera(enemy) < kEnemyDrawRadii * enemy->radius) {
+      enemy->Draw();
+      if (shadows) AddShadows(*shadows, *enemy);
+    }
   }
   for (Fuel* pellet : fuelPellets) {
-    if (DistanceToCamera(pellet) < kPelletDrawRadii * pellet->radius) pellet->Draw();
+    if (DistanceToCamera(pellet) < kPelletDrawRadii * pellet->radius) {
+      pellet->Draw();
+      if (shadows) shadows->Add(*pellet);
+    }
   }
+  if (shadows) shadows->Draw();
   std::vector<ParticleEmitter*>& emitters = resources->emitters;
   std::sort(emitters.begin(), emitters.end(), [](const ParticleEmitter* a, const ParticleEmitter* b) {
     return DistanceToCamera(a) > DistanceToCamera(b);

@@ -1,0 +1,129 @@
+// Contact shadows: a quad laid on the ground under each object, textured with
+// a soft round blob, tinted black through the unlit path of the ordinary
+// shaders. The blob's strength is its vertices' alpha.
+#include "scene/ContactShadows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "assets/TextureLoader.h"
+#include "scene/Camera.h"
+
+namespace {
+
+constexpr float kReach = 70.0f;          // blobs farther from the eye are a pixel or less
+constexpr float kSizePerRadius = 1.35f;  // half the quad's side, per radius
+constexpr float kStrongest = 0.6f;
+constexpr float kFadeRadii = 3.0f;  // gone when the lowest point is this many radii up
+constexpr float kLift = 0.04f;      // above the ground, against depth fighting
+
+}  // namespace
+
+ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context) : context(context), vertices(kMaxBlobs * 4) {
+  LoadTexture(&texture, nullptr, "Textures\\shadow.png");
+
+  BufferDesc vertexDesc;
+  vertexDesc.byteWidth = kMaxBlobs * 4 * sizeof(Vertex);
+  vertexDesc.usage = Usage::Dynamic;
+  vertexDesc.bindFlags = BindFlag::VertexBuffer;
+  vertexDesc.cpuAccessFlags = CpuAccess::Write;
+  device->CreateBuffer(vertexDesc, nullptr, &vertexBuffer);
+
+  // Two clockwise triangles per quad, seen from above.
+  std::vector<uint32_t> indices;
+  indices.reserve(kMaxBlobs * 6);
+  for (uint32_t i = 0; i < kMaxBlobs; ++i)
+    for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(i * 4 + corner);
+  BufferDesc indexDesc;
+  indexDesc.byteWidth = uint32_t(indices.size() * sizeof(uint32_t));
+  indexDesc.usage = Usage::Immutable;
+  indexDesc.bindFlags = BindFlag::IndexBuffer;
+  const SubresourceData indexData{indices.data(), 0, 0};
+  device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+
+  DepthStencilDesc depth;
+  depth.depthEnable = true;
+  depth.depthWriteMask = DepthWriteMask::Zero;
+  depth.depthFunc = ComparisonFunc::LessEqual;
+  device->CreateDepthStencilState(depth, &noDepthWrites);
+}
+
+ContactShadows::~ContactShadows() {
+  SafeRelease(texture);
+  SafeRelease(vertexBuffer);
+  SafeRelease(indexBuffer);
+  SafeRelease(noDepthWrites);
+}
+
+void ContactShadows::Begin(Float3 from) {
+  count = 0;
+  eye = from;
+}
+
+bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* normal, float* strength) {
+  if (!resources || !resources->terrain || !(radius > 0)) return false;
+  const Vertex surface = resources->terrain->QuerySurface(center.x, center.y, center.z);
+  if (surface.normal == Float3{0, 0, 0}) return false;  // off the grid
+  const float height = center.y - radius - surface.position.y;
+  *strength = kStrongest * std::clamp(1.0f - height / (kFadeRadii * radius), 0.0f, 1.0f);
+  *ground = surface.position;
+  *normal = surface.normal;
+  return *strength > 0;
+}
+
+void ContactShadows::Add(const Entity& entity) {
+  if (count == kMaxBlobs || !texture) return;
+  const Float3 center = entity.WorldPosition();
+  if (Distance(center, eye) > kReach) return;
+  Float3 ground, normal;
+  float strength = 0;
+  if (!Blob(center, entity.radius, &ground, &normal, &strength)) return;
+
+  // Two directions along the ground: across the slope and down it.
+  Float3 across = Cross(normal, {0, 0, 1});
+  across = Dot(across, across) > 1e-6f ? Normalize(across) : Float3{1, 0, 0};
+  const Float3 along = Cross(across, normal);
+  const float size = kSizePerRadius * entity.radius;
+  const Float3 middle = ground + normal * (kLift + 0.05f * size);
+  const Float3 corners[4] = {middle - across * size + along * size, middle + across * size + along * size,
+                             middle + across * size - along * size, middle - across * size - along * size};
+  const Float2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    Vertex& v = vertices[count * 4 + k];
+    v.position = corners[k];
+    v.color = {1, 1, 1, strength};
+    v.uv = uvs[k];
+    v.normal = normal;
+  }
+  ++count;
+}
+
+void ContactShadows::Draw() {
+  if (count == 0 || !vertexBuffer || !indexBuffer) return;
+  MappedSubresource mapped;
+  if (!context->Map(vertexBuffer, 0, MapType::WriteDiscard, &mapped)) return;
+  std::copy_n(vertices.data(), count * 4, static_cast<Vertex*>(mapped.data));
+  context->Unmap(vertexBuffer, 0);
+
+  context->VSSetShader(resources->vertexShader);
+  context->PSSetShader(resources->pixelShader);
+  context->PSSetShaderResources(0, 1, &texture);
+  context->PSSetSamplers(0, 1, &resources->samplerState);
+  resources->objectConstants.world = MatrixIdentity();
+  FrameConstants& frame = resources->frameConstants;
+  frame.opacity = 1;
+  frame.hasNormalMap = 0;
+  frame.lit = 0;
+  frame.tint = {0, 0, 0};
+  frame.hasLightMap = 0;
+  context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr, &resources->objectConstants, 0, 0);
+  context->UpdateSubresource(resources->frameConstantBuffer, 0, nullptr, &resources->frameConstants, 0, 0);
+
+  context->OMSetDepthStencilState(noDepthWrites, 0);
+  context->IASetVertexBuffers(0, vertexBuffer, sizeof(Vertex), 0);
+  context->IASetIndexBuffer(indexBuffer, Format::R32_UInt, 0);
+  context->DrawIndexed(count * 6, 0, 0);
+  context->OMSetDepthStencilState(resources->depthStencilState, 0);
+}
