@@ -154,8 +154,9 @@ Image Shadow() {
     for (int x = 0; x < s; ++x) {
       float dx = (x + 0.5f) / s * 2 - 1, dy = (y + 0.5f) / s * 2 - 1;
       float d = std::sqrt(dx * dx + dy * dy);
-      float a = 1 - SmoothStep(0.15f, 0.95f, d);
-      img.At(x, y) = {1, 1, 1, a * a};
+      // Dense in the middle, where the object meets the ground, then a long soft fall.
+      float a = 1 - SmoothStep(0.0f, 0.97f, d);
+      img.At(x, y) = {1, 1, 1, a * (0.6f + 0.4f * a)};
     }
   return img;
 }

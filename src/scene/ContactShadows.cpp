@@ -14,10 +14,14 @@
 namespace {
 
 constexpr float kReach = 70.0f;          // blobs farther from the eye are a pixel or less
-constexpr float kSizePerRadius = 1.35f;  // half the quad's side, per radius
-constexpr float kStrongest = 0.6f;
+constexpr float kSizePerRadius = 2.2f;  // half the quad's side, per radius
+constexpr float kStrongest = 0.75f;
 constexpr float kFadeRadii = 3.0f;  // gone when the lowest point is this many radii up
 constexpr float kLift = 0.04f;      // above the ground, against depth fighting
+// NOTE: the drawn ground between grid points is not the queried one (the
+// triangles' diagonals differ), so the blob is also pulled toward the eye
+// by this much: it then wins the depth test wherever the ground is near.
+constexpr float kPullTowardEye = 0.4f;
 
 }  // namespace
 
@@ -86,7 +90,8 @@ void ContactShadows::Add(const Entity& entity) {
   across = Dot(across, across) > 1e-6f ? Normalize(across) : Float3{1, 0, 0};
   const Float3 along = Cross(across, normal);
   const float size = kSizePerRadius * entity.radius;
-  const Float3 middle = ground + normal * (kLift + 0.05f * size);
+  const Float3 lifted = ground + normal * (kLift + 0.05f * size);
+  const Float3 middle = lifted + Normalize(eye - lifted) * kPullTowardEye;
   const Float3 corners[4] = {middle - across * size + along * size, middle + across * size + along * size,
                              middle + across * size - along * size, middle - across * size - along * size};
   const Float2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
