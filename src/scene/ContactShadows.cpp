@@ -70,7 +70,8 @@ bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* n
   if (!resources || !resources->terrain || !(radius > 0)) return false;
   const Vertex surface = resources->terrain->QuerySurface(center.x, center.y, center.z);
   if (surface.normal == Float3{0, 0, 0}) return false;  // off the grid
-  const float height = center.y - radius - surface.position.y;
+  // Below the ground (an enemy not yet placed by its first update) fades the same way.
+  const float height = std::fabs(center.y - radius - surface.position.y);
   *strength = kStrongest * std::clamp(1.0f - height / (kFadeRadii * radius), 0.0f, 1.0f);
   *ground = surface.position;
   *normal = surface.normal;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BackBuffer.h"
+#include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
@@ -48,7 +49,16 @@ class GameLookTest : public ::testing::Test {
     os = std::make_unique<SdlOs>();
     gpu = std::make_unique<WindowGpu>(*os);
     game = std::make_unique<DemoGame>(os.get(), gpu.get());
+    game->width = startWidth;
+    game->height = startHeight;
     ASSERT_TRUE(game->Initialize());
+  }
+  // A fresh game in a window of this size from the start.
+  void Restart(int width, int height) {
+    TearDown();
+    startWidth = width;
+    startHeight = height;
+    SetUp();
   }
   void TearDown() override {
     game.reset();
@@ -64,11 +74,6 @@ class GameLookTest : public ::testing::Test {
       game->UpdateGame(dt);
       if (draw) game->DrawGame();
     }
-  }
-  void Resize(int width, int height) {
-    game->width = width;
-    game->height = height;
-    game->HandleResize();
   }
   void ReadBack() { ASSERT_TRUE(ReadBackBuffer(game->device, game->context, game->swapChain, &pixels, &width, &height)); }
   // The frame as look-<name>.png in the build folder, for a person to look at.
@@ -122,6 +127,7 @@ class GameLookTest : public ::testing::Test {
   std::unique_ptr<DemoGame> game;
   std::vector<uint8_t> pixels;
   uint32_t width = 0, height = 0;
+  int startWidth = 1280, startHeight = 720;
 };
 
 TEST_F(GameLookTest, ContactShadowsDarkenTheGroundAroundTheRobot) {
@@ -137,6 +143,121 @@ TEST_F(GameLookTest, ContactShadowsDarkenTheGroundAroundTheRobot) {
   ReadBack();
   const float without = MeanLuminance(around);
   EXPECT_LT(withShadows, without - 3) << "with " << withShadows << ", without " << without;
+}
+
+// At 10 fps the old colour walk overshot its keys into blues and purples;
+// every pixel an explosion touches must stay yellow, white, red or dark.
+TEST_F(GameLookTest, AnExplosionAtTenFpsStaysInItsWarmColours) {
+  EmptyWorld();
+  StartPlaying();
+  RunFrames(1, 0.1f);
+  ReadBack();
+  const std::vector<uint8_t> before = pixels;
+  Player* robot = resources->player;
+  const Float3 at = robot->WorldPosition() + Float3{0, 1.0f, -2.0f};
+  resources->emitters.push_back(
+      new ParticleEmitter(resources->meshes["plane"], resources->materials["smokeMat"], at, Explosion));
+  int touched = 0, cold = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    RunFrames(1, 0.1f);
+    ReadBack();
+    if (frame == 3) Save("explosion");
+    for (int y = 200; y < 520; ++y)
+      for (int x = 440; x < 840; ++x) {
+        const uint8_t* p = At(x, y);
+        const uint8_t* q = before.data() + (p - pixels.data());
+        if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 24) continue;
+        const int r = p[0], g = p[1], b = p[2];
+        // Over brown ground a warm puff stays red-leaning; a cold tint turns blue or green.
+        if (b > std::min(r, g) + 25 || g > r + 25) ++cold;
+        ++touched;
+      }
+  }
+  EXPECT_GT(touched, 0);
+  EXPECT_EQ(cold, 0) << "pixels of a cold colour in the explosion's frames";
+}
+
+TEST_F(GameLookTest, ThirtyWheelNotchesKeepTheCameraAboveTheGround) {
+  StartPlaying();
+  for (bool orbit : {false, true}) {
+    if (orbit) resources->camera->ToggleMode();
+    for (int notch = 0; notch < 30; ++notch) {
+      inputState->AddWheelDelta(120);
+      RunFrames(3, 0.1f, false);
+    }
+    RunFrames(20, 0.1f);
+    const Float3 eye = resources->camera->WorldPosition();
+    const float ground = resources->terrain->QuerySurface(eye.x, eye.y, eye.z).position.y;
+    EXPECT_GT(eye.y, ground + 0.4f) << (orbit ? "orbit" : "follow");
+    EXPECT_GT(Distance(eye, resources->player->WorldPosition()), resources->player->radius * 2)
+        << "the eye stays out of the robot";
+    ReadBack();
+    Save(orbit ? "zoomed-orbit" : "zoomed-follow");
+    // The robot fills the middle of the view: no sky seen from below the ground.
+    EXPECT_LT(CountNear({600, 320, 80, 80}, 102, 153, 191, 12), 100);
+  }
+}
+
+// The share of a box's pixels of the clear colour: where nothing was drawn.
+TEST_F(GameLookTest, TheStartMenuStandsOverTheWorld) {
+  RunFrames(3);
+  ReadBack();
+  Save("start-menu");
+  const Box open{500, 60, 700, 330};
+  EXPECT_LT(CountNear(open, 102, 153, 191, 6), open.width * open.height / 100);
+}
+
+float Linear(int channel) {
+  const float c = channel / 255.0f;
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float RelativeLuminance(const uint8_t* p) {
+  return 0.2126f * Linear(p[0]) + 0.7152f * Linear(p[1]) + 0.0722f * Linear(p[2]);
+}
+
+TEST_F(GameLookTest, TheTaglineReadsAgainstWhatIsBehindIt) {
+  RunFrames(3);
+  ReadBack();
+  // The tagline's band: its brightest pixels are the text, its median the ground behind.
+  std::vector<float> luminance;
+  for (int y = 655; y < 695; ++y)
+    for (int x = 400; x < 1200; ++x) luminance.push_back(RelativeLuminance(At(x, y)));
+  std::sort(luminance.begin(), luminance.end());
+  const float text = luminance[luminance.size() * 995 / 1000];
+  const float behind = luminance[luminance.size() / 2];
+  EXPECT_GE((text + 0.05f) / (behind + 0.05f), 4.5f) << "text " << text << ", behind " << behind;
+}
+
+// The whole name inside the window at any size, and the game-over text inside its panel.
+TEST_F(GameLookTest, MenusFitSmallAndLargeWindows) {
+  const struct {
+    int width, height;
+  } sizes[] = {{800, 600}, {1920, 1080}};
+  for (const auto& size : sizes) {
+    Restart(size.width, size.height);
+    menu->title = "Game Over! You lasted 40.9264 seconds!";
+    RunFrames(2);
+    ReadBack();
+    ASSERT_EQ(width, uint32_t(size.width));
+    Save("game-over-" + std::to_string(size.width));
+    // The name's gold, wherever the fitted art puts it, stays clear of the edges.
+    int left = size.width, right = -1, gold = 0;
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x) {
+        const uint8_t* p = At(x, y);
+        if (std::abs(p[0] - 255) <= 12 && std::abs(p[1] - 184) <= 16 && std::abs(p[2] - 51) <= 20) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          ++gold;
+        }
+      }
+    EXPECT_GT(gold, size.width * size.height / 200) << size.width;
+    EXPECT_GT(left, 8) << size.width;
+    EXPECT_LT(right, size.width - 8) << size.width;
+    // The panel's top rule runs on past the end of the title.
+    const int titleEnd = 50 + int(std::ceil(menuFont->MeasureString(menu->title).x));
+    EXPECT_GT(CountNear({titleEnd + 5, 30, 20, 4}, 242, 153, 38, 40), 40) << size.width << " title end " << titleEnd;
+  }
 }
 
 }  // namespace
