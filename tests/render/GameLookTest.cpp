@@ -116,6 +116,9 @@ class GameLookTest : public ::testing::Test {
     for (Fuel* pellet : fuelPellets) delete pellet;
     fuelPellets.clear();
   }
+  // Frames with an explosion beside the robot at this frame time, judged by
+  // the colours of the pixels it changes.
+  void ExpectWarmExplosion(float dt);
   void StartPlaying() {
     menu->playing = true;
     RunFrames(2);
@@ -147,10 +150,17 @@ TEST_F(GameLookTest, ContactShadowsDarkenTheGroundAroundTheRobot) {
 
 // At 10 fps the old colour walk overshot its keys into blues and purples;
 // every pixel an explosion touches must stay yellow, white, red or dark.
-TEST_F(GameLookTest, AnExplosionAtTenFpsStaysInItsWarmColours) {
+TEST_F(GameLookTest, AnExplosionAtLowFrameRatesStaysInItsWarmColours) {
   EmptyWorld();
   StartPlaying();
-  RunFrames(1, 0.1f);
+  for (float dt : {0.1f, 0.05f, 0.033f}) {
+    SCOPED_TRACE(dt);
+    ExpectWarmExplosion(dt);
+  }
+}
+
+void GameLookTest::ExpectWarmExplosion(float dt) {
+  RunFrames(1, dt);
   ReadBack();
   const std::vector<uint8_t> before = pixels;
   Player* robot = resources->player;
@@ -158,10 +168,10 @@ TEST_F(GameLookTest, AnExplosionAtTenFpsStaysInItsWarmColours) {
   resources->emitters.push_back(
       new ParticleEmitter(resources->meshes["plane"], resources->materials["smokeMat"], at, Explosion));
   int touched = 0, cold = 0;
-  for (int frame = 0; frame < 20; ++frame) {
-    RunFrames(1, 0.1f);
+  for (float time = 0; time < 2.5f; time += dt) {
+    RunFrames(1, dt);
     ReadBack();
-    if (frame == 3) Save("explosion");
+    if (dt == 0.1f && time > 0.35f && time < 0.45f) Save("explosion");
     for (int y = 200; y < 520; ++y)
       for (int x = 440; x < 840; ++x) {
         const uint8_t* p = At(x, y);
