@@ -1,6 +1,7 @@
-// Contact shadows: a quad laid on the ground under each object, textured with
-// a soft round blob, tinted black through the unlit path of the ordinary
-// shaders. The blob's strength is its vertices' alpha.
+// Contact shadows: a quad laid on the ground under each object, shaded by a
+// small program of its own as a soft round blob: the ordinary pixel shader
+// costs far more per pixel, and blended pixels are what a software
+// rasteriser pays for. The blob's strength is its vertices' alpha.
 #include "scene/ContactShadows.h"
 
 #include <algorithm>
@@ -8,13 +9,15 @@
 
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
-#include "assets/TextureLoader.h"
 #include "scene/Camera.h"
 
 namespace {
 
-constexpr float kReach = 70.0f;          // blobs farther from the eye are a pixel or less
-constexpr float kSizePerRadius = 2.2f;  // half the quad's side, per radius
+constexpr float kReach = 45.0f;          // blobs farther from the eye are a pixel or less
+constexpr float kSizePerRadius = 2.0f;  // half the quad's side, per radius
+// A big object's blob reaches at most this far past its radius: the contact
+// reads the same, and blended pixels are what a software rasteriser pays for.
+constexpr float kWidestSpread = 1.0f;
 constexpr float kStrongest = 0.75f;
 constexpr float kFadeRadii = 3.0f;  // gone when the lowest point is this many radii up
 constexpr float kLift = 0.04f;      // above the ground, against depth fighting
@@ -23,10 +26,46 @@ constexpr float kLift = 0.04f;      // above the ground, against depth fighting
 // by this much: it then wins the depth test wherever the ground is near.
 constexpr float kPullTowardEye = 0.4f;
 
+// The game's vertex layout and object block: only view and projection are
+// used, as the quads are laid out in world space.
+const char kVertexShader[] = R"(#version 330 core
+layout(std140) uniform ObjectConstants {
+  mat4 world;
+  mat4 view;
+  mat4 projection;
+};
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec4 inColor;
+layout(location = 2) in vec2 inTexCoord;
+out float strength;
+out vec2 across;
+void main() {
+  gl_Position = vec4(inPosition, 1.0) * view * projection;
+#if !CLIP_DEPTH_ZERO_TO_ONE
+  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+#endif
+  strength = inColor.a;
+  across = inTexCoord * 2.0 - 1.0;
+}
+)";
+
+// Dense where the object meets the ground, then a long soft fall to nothing
+// at the quad's inscribed circle.
+const char kPixelShader[] = R"(#version 330 core
+in float strength;
+in vec2 across;
+out vec4 outColor;
+void main() {
+  float a = 1.0 - smoothstep(0.0, 0.97, length(across));
+  outColor = vec4(0.0, 0.0, 0.0, strength * a * (0.6 + 0.4 * a));
+}
+)";
+
 }  // namespace
 
 ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context) : context(context), vertices(kMaxBlobs * 4) {
-  LoadTexture(&texture, nullptr, "Textures\\shadow.png");
+  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "contact shadow", &vertexShader);
+  device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "contact shadow", &pixelShader);
 
   BufferDesc vertexDesc;
   vertexDesc.byteWidth = kMaxBlobs * 4 * sizeof(Vertex);
@@ -55,7 +94,8 @@ ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context) : context
 }
 
 ContactShadows::~ContactShadows() {
-  SafeRelease(texture);
+  SafeRelease(vertexShader);
+  SafeRelease(pixelShader);
   SafeRelease(vertexBuffer);
   SafeRelease(indexBuffer);
   SafeRelease(noDepthWrites);
@@ -79,7 +119,7 @@ bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* n
 }
 
 void ContactShadows::Add(const Entity& entity) {
-  if (count == kMaxBlobs || !texture) return;
+  if (count == kMaxBlobs || !vertexShader || !pixelShader) return;
   const Float3 center = entity.WorldPosition();
   if (Distance(center, eye) > kReach) return;
   Float3 ground, normal;
@@ -90,7 +130,7 @@ void ContactShadows::Add(const Entity& entity) {
   Float3 across = Cross(normal, {0, 0, 1});
   across = Dot(across, across) > 1e-6f ? Normalize(across) : Float3{1, 0, 0};
   const Float3 along = Cross(across, normal);
-  const float size = kSizePerRadius * entity.radius;
+  const float size = std::min(kSizePerRadius * entity.radius, entity.radius + kWidestSpread);
   const Float3 lifted = ground + normal * (kLift + 0.05f * size);
   const Float3 middle = lifted + Normalize(eye - lifted) * kPullTowardEye;
   const Float3 corners[4] = {middle - across * size + along * size, middle + across * size + along * size,
@@ -113,20 +153,9 @@ void ContactShadows::Draw() {
   std::copy_n(vertices.data(), count * 4, static_cast<Vertex*>(mapped.data));
   context->Unmap(vertexBuffer, 0);
 
-  context->VSSetShader(resources->vertexShader);
-  context->PSSetShader(resources->pixelShader);
-  context->PSSetShaderResources(0, 1, &texture);
-  context->PSSetSamplers(0, 1, &resources->samplerState);
-  resources->objectConstants.world = MatrixIdentity();
-  FrameConstants& frame = resources->frameConstants;
-  frame.opacity = 1;
-  frame.hasNormalMap = 0;
-  frame.lit = 0;
-  frame.tint = {0, 0, 0};
-  frame.hasLightMap = 0;
-  context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr, &resources->objectConstants, 0, 0);
-  context->UpdateSubresource(resources->frameConstantBuffer, 0, nullptr, &resources->frameConstants, 0, 0);
-
+  // The object block the last draw uploaded holds this frame's view and projection.
+  context->VSSetShader(vertexShader);
+  context->PSSetShader(pixelShader);
   context->OMSetDepthStencilState(noDepthWrites, 0);
   context->IASetVertexBuffers(0, vertexBuffer, sizeof(Vertex), 0);
   context->IASetIndexBuffer(indexBuffer, Format::R32_UInt, 0);

@@ -16,9 +16,9 @@ class Entity;
 
 class ContactShadows {
  public:
-  static constexpr uint32_t kMaxBlobs = 2048;
+  static constexpr uint32_t kMaxBlobs = 1024;
 
-  // Loads the blob picture and makes the buffers and the depth state.
+  // Makes the blob shaders, the buffers and the depth state.
   ContactShadows(GpuDevice* device, GpuContext* context);
   ~ContactShadows();
   ContactShadows(const ContactShadows&) = delete;
@@ -38,7 +38,8 @@ class ContactShadows {
 
  private:
   GpuContext* context;
-  GpuShaderResourceView* texture = nullptr;
+  GpuVertexShader* vertexShader = nullptr;
+  GpuPixelShader* pixelShader = nullptr;
   GpuBuffer* vertexBuffer = nullptr;
   GpuBuffer* indexBuffer = nullptr;
   GpuDepthStencilState* noDepthWrites = nullptr;
