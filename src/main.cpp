@@ -1,12 +1,21 @@
-// The entry point: one SDL-backed OS, the OpenGL device platform and the game
-// on the stack; start-up, the loop, and the exit code of the quit message.
+// The entry point: the command line, then one SDL-backed OS, the OpenGL device
+// platform with the view culling in front of it, and the game on the stack;
+// start-up, the loop, and the exit code of the quit message.
 #include <malloc.h>
 
+#include <iostream>
 #include <memory>
 
+#include <vector>
+
+#include "app/CommandLine.h"
 #include "app/DemoGame.h"
-#include "platform/WindowGpu.h"
+#include "assets/ResourceManager.h"
+#include "platform/ContentFolder.h"
 #include "platform/SdlOs.h"
+#include "platform/WindowGpu.h"
+#include "scene/FrameRenderer.h"
+#include "scene/ViewCulling.h"
 
 namespace {
 
@@ -20,14 +29,21 @@ void KeepFreedMemory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const CommandLine commandLine = ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr);
+  if (commandLine.exit) return commandLine.exitStatus;
   KeepFreedMemory();
+  EnterContentFolder(COGMIRE_DATA_FROM_BIN);
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
   SdlOs os;
-  WindowGpu gpu(os);
+  WindowGpu windowGpu(os, {std::begin(kShaderBlocks), std::end(kShaderBlocks)});
+  CullingGpu gpu(windowGpu);
   DemoGame game(&os, &gpu);
-  if (!game.Initialize()) return 0;
+  game.UseCommandLine(commandLine.options);
+  // A failed start-up is a failure, whatever the message box said.
+  if (!game.Initialize()) return 1;
+  gpu.WatchGame(*resources);
   game.timer.Reset();
   return game.Run();
 }

@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kWindowClassName = "D3DWndClassName";
 constexpr Format kBackBufferFormat = Format::R8G8B8A8_UNorm;
 constexpr Format kDepthStencilFormat = Format::D24_UNorm_S8_UInt;
-constexpr int32_t kMinTrackSize = 200;
 constexpr intptr_t kMenuCharClose = intptr_t(1) << 16;  // MNC_CLOSE in the high word
 
 // The window procedure: every message goes to the application instance.
@@ -32,13 +31,13 @@ int16_t SignedHigh(intptr_t value) { return static_cast<int16_t>(HighWord(uintpt
 
 const char* FeatureLevelName(uint32_t featureLevel) {
   switch (featureLevel) {
-    case 0x9100: return "    DX 9.1";
-    case 0x9200: return "    DX 9.2";
-    case 0x9300: return "    DX 9.3";
-    case 0xA000: return "    DX 10.0";
-    case 0xA100: return "    DX 10.1";
-    case 0xB000: return "    DX 11.0";
-    case 0xB100: return "    DX 11.1";
+    case FeatureLevel::Level9_1: return "    DX 9.1";
+    case FeatureLevel::Level9_2: return "    DX 9.2";
+    case FeatureLevel::Level9_3: return "    DX 9.3";
+    case FeatureLevel::Level10_0: return "    DX 10.0";
+    case FeatureLevel::Level10_1: return "    DX 10.1";
+    case FeatureLevel::Level11_0: return "    DX 11.0";
+    case FeatureLevel::Level11_1: return "    DX 11.1";
     default: return "    DX ???";
   }
 }
@@ -63,6 +62,13 @@ DXGame::~DXGame() {
   SafeRelease(context);
   SafeRelease(device);
   if (application == this) application = nullptr;
+}
+
+void DXGame::UseCommandLine(const CommandLineOptions& options) {
+  width = options.width;
+  height = options.height;
+  fullscreen = options.fullscreen;
+  vsync = options.vsync;
 }
 
 bool DXGame::Initialize() {
@@ -95,12 +101,12 @@ int DXGame::Run() {
 
 bool DXGame::CreateMainWindow() {
   if (!os->RegisterWindowClass(kWindowClassName)) {
-    os->MessageBox("RegisterClass Failed.");
+    os->MessageBox("RegisterClass Failed.", os->FailureReason());
     return false;
   }
   window = os->CreateMainWindow(kWindowClassName, caption, width, height);
   if (window == 0) {
-    os->MessageBox("CreateWindow Failed.");
+    os->MessageBox("CreateWindow Failed.", os->FailureReason());
     return false;
   }
   os->ShowWindow(window);
@@ -110,7 +116,7 @@ bool DXGame::CreateMainWindow() {
 bool DXGame::CreateDevice() {
   featureLevel = FeatureLevel::Level9_1;
   if (!gpu->CreateDevice(&device, &context, &featureLevel)) {
-    os->MessageBox("D3D11CreateDevice Failed");
+    os->MessageBox("D3D11CreateDevice Failed", gpu->FailureReason());
     return false;
   }
   msaa4xQuality = device->CheckMultisampleQualityLevels(kBackBufferFormat, 4);
@@ -243,8 +249,8 @@ intptr_t DXGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_t 
     case Msg::GetMinMaxInfo:
       if (lParam != 0) {
         auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-        info->minTrackWidth = kMinTrackSize;
-        info->minTrackHeight = kMinTrackSize;
+        info->minTrackWidth = kMinimumTrackSize;
+        info->minTrackHeight = kMinimumTrackSize;
       }
       return 0;
 

@@ -1,20 +1,17 @@
 // The game: start-up in its fixed order, the per-frame update in both states
-// (menu shown, game running), the three menus, shader loading and the frame's
-// draw order, world population, and the teardown.
+// (menu shown, game running), the three menus and the teardown. The world
+// lives in gameplay/World.h, the frame's drawing in scene/FrameRenderer.h.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/DXGame.h"
+#include "gameplay/World.h"
 #include "scene/Camera.h"
 
 class BitmapFont;
-class ContactShadows;
 class Menu;
-class Enemy;
-class Fuel;
 
 class DemoGame : public DXGame {
  public:
@@ -38,24 +35,16 @@ class DemoGame : public DXGame {
   void ShowGameOverMenu();
 
   GpuInputLayout* inputLayout = nullptr;
-  std::unique_ptr<ContactShadows> contactShadows;
   Int2 cursorPosition;
 
  private:
-  // The playing half of UpdateGame: clock, cursor, constants, emitters, robot,
-  // terrain, near enemies, pellets.
-  void UpdateWorld(float dt);
+  // The playing half of UpdateGame: clock, cursor, then the world.
+  void UpdatePlaying(float dt);
 };
 
 // Process-wide objects of the game flow.
 extern BitmapFont* menuFont;
 extern Menu* menu;
-extern std::vector<Enemy*> enemies;     // owned
-extern std::vector<Fuel*> fuelPellets;  // owned
-extern float secondsSurvived;
-
-// Deletes every enemy, then every pellet, and empties both lists.
-void DeleteEnemiesAndPellets();
 
 // "Game Over! You lasted <seconds> seconds!" with default stream formatting.
 std::string GameOverText(float seconds);

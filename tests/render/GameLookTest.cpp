@@ -10,12 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "BackBuffer.h"
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
@@ -25,8 +23,8 @@
 #include "gameplay/Enemy.h"
 #include "gameplay/Fuel.h"
 #include "gameplay/Player.h"
-#include "platform/SdlOs.h"
-#include "platform/WindowGpu.h"
+#include "instruments/BackBuffer.h"
+#include "instruments/GameOnGl.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/ParticleEmitter.h"
@@ -40,31 +38,20 @@ struct Box {
 class GameLookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::filesystem::path content = COGMIRE_GAME_DIR;
-    if (!std::filesystem::exists(content / "Fonts" / "consolas.fnt"))
-      GTEST_SKIP() << "the content tree is not built";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    previousDir = std::filesystem::current_path();
-    std::filesystem::current_path(content);
-    os = std::make_unique<SdlOs>();
-    gpu = std::make_unique<WindowGpu>(*os);
-    game = std::make_unique<DemoGame>(os.get(), gpu.get());
+    run = std::make_unique<GameOnGl>(COGMIRE_GAME_DIR, true);
+    game = &run->game;
     game->width = startWidth;
     game->height = startHeight;
-    ASSERT_TRUE(game->Initialize());
+    ASSERT_TRUE(run->Start());
   }
+  void TearDown() override { run.reset(); }
   // A fresh game in a window of this size from the start.
   void Restart(int width, int height) {
     TearDown();
     startWidth = width;
     startHeight = height;
     SetUp();
-  }
-  void TearDown() override {
-    game.reset();
-    gpu.reset();
-    os.reset();
-    if (!previousDir.empty()) std::filesystem::current_path(previousDir);
   }
 
   // Frames of the loop without its message pump.
@@ -124,10 +111,8 @@ class GameLookTest : public ::testing::Test {
     RunFrames(2);
   }
 
-  std::filesystem::path previousDir;
-  std::unique_ptr<SdlOs> os;
-  std::unique_ptr<WindowGpu> gpu;
-  std::unique_ptr<DemoGame> game;
+  std::unique_ptr<GameOnGl> run;
+  DemoGame* game = nullptr;
   std::vector<uint8_t> pixels;
   uint32_t width = 0, height = 0;
   int startWidth = 1280, startHeight = 720;
@@ -141,7 +126,8 @@ TEST_F(GameLookTest, ContactShadowsDarkenTheGroundAroundTheRobot) {
   // The robot in the middle of the frame; its blob reaches past its body.
   Box around{560, 280, 160, 160};
   const float withShadows = MeanLuminance(around);
-  game->contactShadows.reset();
+  delete resources->contactShadows;
+  resources->contactShadows = nullptr;
   RunFrames(1, 0);
   ReadBack();
   const float without = MeanLuminance(around);

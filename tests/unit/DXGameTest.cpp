@@ -127,24 +127,31 @@ TEST_F(DXGameTest, InitializeBuildsWindowDeviceAndTargets) {
   EXPECT_EQ(viewport.maxDepth, 1.0f);
 }
 
-TEST_F(DXGameTest, StartUpFailuresShowTheirMessage) {
+TEST_F(DXGameTest, StartUpFailuresShowTheirMessageAndReason) {
   struct Case {
     bool registerOk, createOk, deviceOk;
     const char* text;
   };
-  const Case cases[] = {{false, true, true, "RegisterClass Failed."},
-                        {true, false, true, "CreateWindow Failed."},
-                        {true, true, false, "D3D11CreateDevice Failed"}};
+  const Case cases[] = {
+      {.registerOk = false, .createOk = true, .deviceOk = true, .text = "RegisterClass Failed."},
+      {.registerOk = true, .createOk = false, .deviceOk = true, .text = "CreateWindow Failed."},
+      {.registerOk = true, .createOk = true, .deviceOk = false, .text = "D3D11CreateDevice Failed"},
+  };
   for (const Case& c : cases) {
     SleepingOs failingOs;
     RecordingGpu failingGpu;
     failingOs.registerSucceeds = c.registerOk;
     failingOs.createSucceeds = c.createOk;
     failingGpu.failDeviceCreation = !c.deviceOk;
+    failingOs.failureReason = "the window system says no";
+    failingGpu.failureReason = "the driver offers 3.0";
+    const std::string reason = c.deviceOk ? failingOs.failureReason : failingGpu.failureReason;
     {
       TestGame failing(&failingOs, &failingGpu);
       EXPECT_FALSE(failing.Initialize()) << c.text;
+      // The box keeps its fixed text; the reason goes beside it.
       EXPECT_EQ(failingOs.messageBoxes, std::vector<std::string>{c.text});
+      EXPECT_EQ(failingOs.messageReasons, std::vector<std::string>{reason});
       EXPECT_EQ(inputState, nullptr) << c.text;
     }  // tearing down a half-built frame must not crash
     EXPECT_EQ(failingGpu.Count("CreateSwapChain"), 0u);
