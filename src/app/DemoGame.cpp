@@ -4,6 +4,9 @@
 #include "app/DemoGame.h"
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 #include <locale>
 #include <sstream>
 
@@ -11,6 +14,9 @@
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "assets/TextureLoader.h"
+#include "gameplay/World.h"
 #include "gameplay/Player.h"
 #include "scene/Camera.h"
 #include "scene/FrameRenderer.h"
@@ -61,13 +67,24 @@ bool DemoGame::Initialize() {
   if (!DXGame::Initialize()) return false;
   os->ShowCursor(false);
   resources = new ResourceManager(device, context, os);
+  DecodeStartUpImagesAhead();
   // A missing or broken shader file ends start-up like a device failure.
   if (!LoadShaders()) return false;
   resources->LoadContent();
   CreateFontAndMenu();
   LoadWorld();
+  resources->decodeAhead.reset();
   HandleResize();
   return true;
+}
+
+// Every image start-up loads, in the order it loads them, decoded on worker
+// threads meanwhile; the loads take the pixels from there.
+void DemoGame::DecodeStartUpImagesAhead() {
+  std::vector<std::string> files = ResourceManager::TableTextureFiles();
+  files.push_back(kMenuBackgroundFile);
+  for (std::string& file : Terrain::ImageFiles(kTerrainName)) files.push_back(std::move(file));
+  resources->decodeAhead = std::make_unique<TextureDecodeAhead>(std::move(files));
 }
 
 void DemoGame::CreateFontAndMenu() {

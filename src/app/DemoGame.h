@@ -26,6 +26,7 @@ class DemoGame : public DXGame {
   void MouseUp(uintptr_t buttons, int x, int y) override;
 
   bool LoadShaders();
+  void DecodeStartUpImagesAhead();
   void CreateFontAndMenu();
   void LoadWorld();
   void NewGame();

@@ -37,7 +37,7 @@ Menu::Menu(const std::vector<MenuButton>& menuEntries, const std::string& menuTi
       font(menuFont),
       title(menuTitle),
       entries(menuEntries) {
-  LoadTexture(&background, nullptr, "Textures\\cogmire-menu-bg.png");
+  LoadTexture(&background, nullptr, kMenuBackgroundFile);
   LoadTexture(&plain, nullptr, "Textures\\plain.png");
 }
 
