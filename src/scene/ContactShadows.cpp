@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kReach = 45.0f;          // blobs farther from the eye are a pixel or less
+constexpr float kReach = 45.0f;  // farther blobs are a few pixels, not worth their cost
 constexpr float kSizePerRadius = 2.0f;  // half the quad's side, per radius
 // A big object's blob reaches at most this far past its radius: the contact
 // reads the same, and blended pixels are what a software rasteriser pays for.
