@@ -30,6 +30,9 @@ class InputState {
   int32_t anyKeyDownBefore = 0;
   std::vector<KeyId> keys;
   int16_t wheelAmount = 0;
+  // Every wheel step ever added (10 a notch), never decayed: the camera takes
+  // what is new each frame and times its own decay, whatever the frame rate.
+  int64_t wheelSteps = 0;
 
  private:
   Os* os;

@@ -2,6 +2,9 @@
 // the highlighted entry, and the overlay of background, title and entries.
 #include "app/Menu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
@@ -14,6 +17,18 @@ namespace {
 constexpr Float4 kBeige{245 / 255.0f, 245 / 255.0f, 220 / 255.0f, 1};
 constexpr Float4 kPink{1, 192 / 255.0f, 203 / 255.0f, 1};
 constexpr Float4 kWhite{1, 1, 1, 1};
+constexpr Float4 kPanel{0.04f, 0.04f, 0.05f, 0.72f};
+constexpr Float4 kPanelRule{0.95f, 0.6f, 0.15f, 0.9f};
+
+// The panel reaches at least this far, and this far beyond its text.
+constexpr SpriteRect kSmallestPanel{30, 30, 430, 290};
+constexpr int32_t kPanelMargin = 30;
+constexpr int32_t kRuleHeight = 4;
+
+void Grow(SpriteRect& bounds, float x, float y, Float2 extent) {
+  bounds.right = std::max(bounds.right, static_cast<int32_t>(std::ceil(x + extent.x)) + kPanelMargin);
+  bounds.bottom = std::max(bounds.bottom, static_cast<int32_t>(std::ceil(y + extent.y)) + kPanelMargin);
+}
 
 }  // namespace
 
@@ -23,9 +38,13 @@ Menu::Menu(const std::vector<MenuButton>& menuEntries, const std::string& menuTi
       title(menuTitle),
       entries(menuEntries) {
   LoadTexture(&background, nullptr, kMenuBackgroundFile);
+  LoadTexture(&plain, nullptr, "Textures\\plain.png");
 }
 
-Menu::~Menu() { SafeRelease(background); }
+Menu::~Menu() {
+  SafeRelease(background);
+  SafeRelease(plain);
+}
 
 void Menu::Update(float dt) {
   (void)dt;
@@ -52,7 +71,8 @@ void Menu::WrapSelection() {
 
 void Menu::DrawOverlay() {
   if (playing) return;
-  resources->spriteBatch->Draw(background, {0, 0}, kWhite);
+  DrawBackground();
+  DrawPanel();
   font->DrawString(title, 50, 50, kBeige);
   for (size_t i = 0; i < entries.size(); ++i) {
     const float y = 100.0f + 50.0f * static_cast<float>(i);
@@ -63,4 +83,40 @@ void Menu::DrawOverlay() {
       font->DrawString(entries[i].label, 100, y, kWhite);
     }
   }
+}
+
+void Menu::DrawBackground() const {
+  const GpuTexture2D* art = background ? background->GetTexture() : nullptr;
+  if (!art || !application || application->width <= 0 || application->height <= 0) {
+    resources->spriteBatch->Draw(background, {0, 0}, kWhite);
+    return;
+  }
+  // The whole art, as large as the back buffer allows and centred, so that
+  // the name is never cut off and never stretched.
+  const float width = static_cast<float>(application->width);
+  const float height = static_cast<float>(application->height);
+  const float artWidth = static_cast<float>(art->Desc().width), artHeight = static_cast<float>(art->Desc().height);
+  const float scale = std::min(width / artWidth, height / artHeight);
+  const Float2 corner{std::round((width - artWidth * scale) / 2), std::round((height - artHeight * scale) / 2)};
+  resources->spriteBatch->Draw(background, corner, nullptr, kWhite, 0, {0, 0}, scale);
+}
+
+SpriteRect Menu::PanelBounds() const {
+  // NOTE: every line DrawOverlay writes belongs here, or it may run out of the panel.
+  SpriteRect bounds = kSmallestPanel;
+  if (!font) return bounds;
+  Grow(bounds, 50, 50, font->MeasureString(title));
+  for (size_t i = 0; i < entries.size(); ++i)
+    Grow(bounds, 100, 100.0f + 50.0f * static_cast<float>(i), font->MeasureString(entries[i].label));
+  return bounds;
+}
+
+void Menu::DrawPanel() const {
+  // Without the plain texture the text stands on the background alone.
+  if (!plain) return;
+  const SpriteRect panel = PanelBounds();
+  resources->spriteBatch->DrawStretched(plain, panel, kPanel);
+  resources->spriteBatch->DrawStretched(plain, {panel.left, panel.top, panel.right, panel.top + kRuleHeight}, kPanelRule);
+  resources->spriteBatch->DrawStretched(plain, {panel.left, panel.bottom - kRuleHeight, panel.right, panel.bottom},
+                                        kPanelRule);
 }

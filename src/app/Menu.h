@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Gpu.h"
+#include "platform/SpriteBatch.h"
 #include "scene/Entity.h"
 
 class BitmapFont;
@@ -32,10 +33,16 @@ class Menu : public GameEntity {
   bool playing = false;
   BitmapFont* font;                          // not owned
   GpuShaderResourceView* background = nullptr;  // owned
+  GpuShaderResourceView* plain = nullptr;       // owned: a white texture for the panel
   std::string title;
   std::vector<MenuButton> entries;
 
  private:
   // Negative wraps to the last entry; then modulo the count, on unsigned values.
   void WrapSelection();
+  // The background art scaled to the back buffer, keeping its aspect.
+  void DrawBackground() const;
+  // The dark panel behind the text, grown to hold its longest line.
+  SpriteRect PanelBounds() const;
+  void DrawPanel() const;
 };
