@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/DemoGame.h"
+#include "platform/SdlAudio.h"
 #include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
 
@@ -26,8 +27,10 @@ int main() {
   // GL context goes, and the context before the window.
   SdlOs os;
   WindowGpu gpu(os);
+  SdlAudio audio;
   DemoGame game(&os, &gpu);
   if (!game.Initialize()) return 0;
+  game.StartSounds(&audio, 100);
   game.timer.Reset();
   return game.Run();
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/BitmapFont.h"
+#include "app/GameSounds.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
@@ -18,6 +19,7 @@
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Fuel.h"
+#include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
@@ -173,6 +175,7 @@ void UpdateAndCollectPellets(float dt) {
     if (IsNear(pellet, kPelletRadii)) pellet->Update(dt);
     if (pellet->Collides(player)) {
       player->AddFuel(pellet->fuel);
+      if (GameEvents* events = Events()) events->PelletCollected(pellet->WorldPosition());
       delete pellet;
       fuelPellets.erase(fuelPellets.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -196,6 +199,8 @@ DemoGame::DemoGame(Os* os, GpuPlatform* gpu) : DXGame(os, gpu) {
 }
 
 DemoGame::~DemoGame() {
+  if (resources) resources->events = nullptr;
+  sounds.reset();
   SafeRelease(inputLayout);
   delete resources;
   resources = nullptr;
@@ -237,6 +242,7 @@ void DemoGame::ShowPauseMenu() {
 }
 
 void DemoGame::ShowGameOverMenu() {
+  if (sounds) sounds->GameOver();
   menu->title = GameOverText(secondsSurvived);
   menu->entries.clear();
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
@@ -249,13 +255,37 @@ void DemoGame::UpdateGame(float dt) {
   if (menu->playing) {
     UpdateWorld(dt);
   } else {
-    menu->Update(dt);  // nothing else moves; the clock stands still
+    UpdateMenu(dt);  // nothing else moves; the clock stands still
   }
   if (inputState->IsKeyHeld(Key::Escape)) ShowPauseMenu();
   if (menu->playing && resources->player->fuel == 0) ShowGameOverMenu();
   if (inputState->IsKeyPressed(Key::F1)) resources->camera->ToggleMode();
   resources->camera->UpdateView(dt, cursorPosition);
   os->SetCursorPos(screenWidth / 2, screenHeight / 2);
+  if (sounds) sounds->Update(dt, menu->playing);
+}
+
+void DemoGame::UpdateMenu(float dt) {
+  const int32_t before = menu->selected;
+  menu->Update(dt);
+  if (!sounds) return;
+  if (menu->playing) {
+    sounds->MenuChosen();
+  } else if (menu->selected != before) {
+    sounds->MenuMoved();
+  }
+}
+
+void DemoGame::StartSounds(AudioDevice* device, int volume) {
+  sounds = std::make_unique<GameSounds>(device, volume);
+  if (resources && sounds->Playing()) resources->events = sounds.get();
+}
+
+intptr_t DemoGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam) {
+  const intptr_t result = DXGame::HandleMessage(window, message, wParam, lParam);
+  if (sounds) sounds->SetFocused(!isPaused);
+  return result;
 }
 
 void DemoGame::UpdateWorld(float dt) {

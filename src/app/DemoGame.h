@@ -3,6 +3,7 @@
 // draw order, world population, and the teardown.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ class BitmapFont;
 class Menu;
 class Enemy;
 class Fuel;
+class AudioDevice;
+class GameSounds;
 
 class DemoGame : public DXGame {
  public:
@@ -25,6 +28,13 @@ class DemoGame : public DXGame {
   void DrawGame() override;
   void MouseDown(uintptr_t buttons, int x, int y) override;
   void MouseUp(uintptr_t buttons, int x, int y) override;
+  // The frame's handling, then the sounds follow whether frames run.
+  intptr_t HandleMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override;
+
+  // Sound through the device at volume 0..100; after Initialize, as the
+  // sounds are content. Without it the game is silent.
+  void StartSounds(AudioDevice* device, int volume);
 
   bool LoadShaders();
   void CreateFontAndMenu();
@@ -37,11 +47,13 @@ class DemoGame : public DXGame {
 
   GpuInputLayout* inputLayout = nullptr;
   Int2 cursorPosition;
+  std::unique_ptr<GameSounds> sounds;
 
  private:
   // The playing half of UpdateGame: clock, cursor, constants, emitters, robot,
   // terrain, near enemies, pellets.
   void UpdateWorld(float dt);
+  void UpdateMenu(float dt);
 };
 
 // Process-wide objects of the game flow.

@@ -14,6 +14,7 @@
 
 class Mesh;
 class Player;
+class GameEvents;
 class Terrain;
 class Camera;
 class ParticleEmitter;
@@ -83,6 +84,7 @@ class ResourceManager {
   std::vector<ParticleEmitter*> emitters;  // owned
   std::vector<Light*> lights;              // owned
   Os* os = nullptr;
+  GameEvents* events = nullptr;  // not owned; hears what happens in play
 };
 
 // Set right after construction; cleared by the destructor.
