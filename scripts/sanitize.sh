@@ -44,8 +44,8 @@ run_fuzz() {
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCOGMIRE_FUZZ=ON -DCOGMIRE_BENCH=OFF \
     -DCOGMIRE_FUZZ_SECONDS="$seconds"
-  # The fuzz targets and the content tree their seed corpora come from.
-  cmake --build build-fuzz -j"$jobs" --target cogmire_content_tree \
+  # The fuzz targets and the content and sample trees their seed corpora come from.
+  cmake --build build-fuzz -j"$jobs" --target cogmire_content_tree cogmire_test_samples \
     fuzz_png fuzz_jpeg fuzz_dds ply_fuzz obj_fuzz fuzz_bmfont fuzz_heightmap
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -1,9 +1,12 @@
-// The entry point: one SDL-backed OS, the OpenGL device platform and the game
-// on the stack; start-up, the loop, and the exit code of the quit message.
+// The entry point: the command line, then one SDL-backed OS, the OpenGL device
+// platform and the game on the stack; start-up, the loop, and the exit code of
+// the quit message.
 #include <malloc.h>
 
+#include <iostream>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/DemoGame.h"
 #include "platform/SdlAudio.h"
 #include "platform/WindowGpu.h"
@@ -21,7 +24,9 @@ void KeepFreedMemory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const CommandLine commandLine = ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr);
+  if (commandLine.exit) return commandLine.exitStatus;
   KeepFreedMemory();
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
@@ -29,6 +34,7 @@ int main() {
   WindowGpu gpu(os);
   SdlAudio audio;
   DemoGame game(&os, &gpu);
+  game.UseCommandLine(commandLine.options);
   if (!game.Initialize()) return 0;
   game.StartSounds(&audio, 100);
   game.timer.Reset();

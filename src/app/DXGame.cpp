@@ -65,6 +65,13 @@ DXGame::~DXGame() {
   if (application == this) application = nullptr;
 }
 
+void DXGame::UseCommandLine(const CommandLineOptions& options) {
+  width = options.width;
+  height = options.height;
+  fullscreen = options.fullscreen;
+  vsync = options.vsync;
+}
+
 bool DXGame::Initialize() {
   if (!CreateMainWindow()) return false;
   if (!CreateDevice()) return false;

@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/FrameTimer.h"
 #include "platform/Gpu.h"
 #include "platform/Os.h"
@@ -34,6 +35,8 @@ class DXGame {
   bool CreateMainWindow();
   bool CreateDevice();
   void UpdateFrameStats();
+  // The first back-buffer size and the window mode from the command line.
+  void UseCommandLine(const CommandLineOptions& options);
 
   Os* os;  // the instance handle
   GpuPlatform* gpu;
@@ -59,6 +62,9 @@ class DXGame {
   int32_t screenWidth = 0;
   int32_t screenHeight = 0;
   bool useMsaa = false;
+  // Start-up choices of the command line; off unless asked for.
+  bool fullscreen = false;
+  bool vsync = false;
 
  private:
   // Stream insertion into a string that keeps its room: the title is rebuilt

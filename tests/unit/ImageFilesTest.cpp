@@ -118,7 +118,7 @@ int MaxDifference(const DecodedImage& a, const DecodedImage& b) {
 
 TEST_F(ImageFilesTest, DecodingsOfTheSamePictureAgree) {
   EXPECT_EQ(MaxDifference(Decode("images/basi2c08.png"), Decode("images/basn2c08.png")), 0);  // interlaced
-  // JPEG decoders differ slightly from the reference decodes.
+  // JPEG is lossy: a decode stays near the pixels the file was made from.
   EXPECT_LE(MaxDifference(Decode("images/jpg-gray.jpg"), Decode("images/jpg-gray.png")), 8);
   EXPECT_LE(MaxDifference(Decode("images/jpg-progressive.jpg"), Decode("images/jpg-progressive.png")), 8);
   EXPECT_LE(MaxDifference(Decode("images/jpg-size-33x33.jpg"), Decode("images/jpg-size-33x33.png")), 8);
