@@ -3,7 +3,7 @@
 
 COGMIRE_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-  libpng-dev libturbojpeg0-dev
+  libpng-dev libturbojpeg0-dev libinih-dev
   libgtest-dev libbenchmark-dev
   libstb-dev fonts-dejavu-core
   cmake g++ pkg-config

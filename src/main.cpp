@@ -5,9 +5,12 @@
 
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/DemoGame.h"
+#include "app/Settings.h"
+#include "platform/Files.h"
 #include "platform/SdlAudio.h"
 #include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
@@ -25,7 +28,12 @@ void KeepFreedMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine commandLine = ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr);
+  // The settings file first: the command line overrides it.
+  const std::string configFolder = UserConfigFolder();
+  const std::string settingsPath = configFolder.empty() ? "" : configFolder + "settings.ini";
+  Settings settings = LoadSettings(settingsPath, std::cerr);
+  const CommandLine commandLine =
+      ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr, OptionsFrom(settings));
   if (commandLine.exit) return commandLine.exitStatus;
   KeepFreedMemory();
   // Declared in this order so the game releases its device objects before the
@@ -35,8 +43,10 @@ int main(int argc, char** argv) {
   SdlAudio audio;
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
+  game.UseSettings(&settings, settingsPath);
+  gpu.vsync = commandLine.options.vsync;
   if (!game.Initialize()) return 0;
-  game.StartSounds(&audio, 100);
+  game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.volume);
   game.timer.Reset();
   return game.Run();
 }

@@ -6,14 +6,17 @@
 #include "app/DemoGame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
 
+#include "app/BestTime.h"
 #include "app/BitmapFont.h"
 #include "app/GameSounds.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
+#include "app/Settings.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
 #include "gameplay/BeelineEnemy.h"
@@ -229,6 +232,13 @@ void DemoGame::CreateFontAndMenu() {
   menuFont = new BitmapFont("Fonts\\consolas.fnt");
   const std::vector<MenuButton> entries{{[] {}, "New Game"}, {EndProcess, "Quit"}};
   menu = new Menu(entries, "Start");
+  bestTime = std::make_unique<BestTime>(os->UserDataFolder());
+  if (bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
+  menu->notes.push_back(KeyHelp());
+}
+
+std::string DemoGame::KeyHelp() const {
+  return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen";
 }
 
 void DemoGame::ShowPauseMenu() {
@@ -237,6 +247,7 @@ void DemoGame::ShowPauseMenu() {
   menu->entries.push_back({[] {}, "Resume"});
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
+  menu->notes.assign({KeyHelp()});
   menu->playing = false;
   menu->selected = 0;
 }
@@ -247,6 +258,10 @@ void DemoGame::ShowGameOverMenu() {
   menu->entries.clear();
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
+  menu->notes.clear();
+  const bool beaten = bestTime && bestTime->Record(secondsSurvived);
+  if (bestTime && bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
+  if (beaten) menu->notes.push_back("New best!");
   menu->playing = false;
   menu->selected = 0;
 }
@@ -260,6 +275,7 @@ void DemoGame::UpdateGame(float dt) {
   if (inputState->IsKeyHeld(Key::Escape)) ShowPauseMenu();
   if (menu->playing && resources->player->fuel == 0) ShowGameOverMenu();
   if (inputState->IsKeyPressed(Key::F1)) resources->camera->ToggleMode();
+  UpdateDisplayKeys();
   resources->camera->UpdateView(dt, cursorPosition);
   os->SetCursorPos(screenWidth / 2, screenHeight / 2);
   if (sounds) sounds->Update(dt, menu->playing);
@@ -274,6 +290,29 @@ void DemoGame::UpdateMenu(float dt) {
   } else if (menu->selected != before) {
     sounds->MenuMoved();
   }
+}
+
+void DemoGame::UpdateDisplayKeys() {
+  const bool held = inputState->IsKeyHeld(Key::F11) ||
+                    (inputState->IsKeyHeld(Key::Alt) && inputState->IsKeyHeld(Key::Enter));
+  if (held && !displayKeysHeld) ToggleFullscreen();
+  displayKeysHeld = held;
+}
+
+void DemoGame::ToggleFullscreen() {
+  fullscreen = !fullscreen;
+  os->SetFullscreen(window, fullscreen);
+  if (!settings) return;
+  // A choice the player made: it lasts.
+  settings->fullscreen = fullscreen;
+  std::string reason;
+  if (!SaveSettings(settingsPath, *settings, &reason))
+    std::fprintf(stderr, "cogmire: cannot save the settings to %s: %s\n", settingsPath.c_str(), reason.c_str());
+}
+
+void DemoGame::UseSettings(Settings* playerSettings, const std::string& path) {
+  settings = path.empty() ? nullptr : playerSettings;
+  settingsPath = path;
 }
 
 void DemoGame::StartSounds(AudioDevice* device, int volume) {

@@ -15,7 +15,9 @@ class Menu;
 class Enemy;
 class Fuel;
 class AudioDevice;
+class BestTime;
 class GameSounds;
+struct Settings;
 
 class DemoGame : public DXGame {
  public:
@@ -35,6 +37,10 @@ class DemoGame : public DXGame {
   // Sound through the device at volume 0..100; after Initialize, as the
   // sounds are content. Without it the game is silent.
   void StartSounds(AudioDevice* device, int volume);
+  // The settings the game changes (fullscreen) and the file they are saved
+  // to when it does; not owned. Without them nothing is saved.
+  void UseSettings(Settings* playerSettings, const std::string& path);
+  void ToggleFullscreen();
 
   bool LoadShaders();
   void CreateFontAndMenu();
@@ -48,12 +54,20 @@ class DemoGame : public DXGame {
   GpuInputLayout* inputLayout = nullptr;
   Int2 cursorPosition;
   std::unique_ptr<GameSounds> sounds;
+  std::unique_ptr<BestTime> bestTime;
 
  private:
   // The playing half of UpdateGame: clock, cursor, constants, emitters, robot,
   // terrain, near enemies, pellets.
   void UpdateWorld(float dt);
   void UpdateMenu(float dt);
+  // F11, or Enter while Alt is held: once per press.
+  void UpdateDisplayKeys();
+  std::string KeyHelp() const;
+
+  Settings* settings = nullptr;
+  std::string settingsPath;
+  bool displayKeysHeld = false;
 };
 
 // Process-wide objects of the game flow.

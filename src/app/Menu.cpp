@@ -14,6 +14,13 @@ namespace {
 constexpr Float4 kBeige{245 / 255.0f, 245 / 255.0f, 220 / 255.0f, 1};
 constexpr Float4 kPink{1, 192 / 255.0f, 203 / 255.0f, 1};
 constexpr Float4 kWhite{1, 1, 1, 1};
+constexpr Float4 kNoteGrey{0.8f, 0.8f, 0.8f, 1};
+constexpr float kNoteScale = 0.6f;  // of the entries' size
+constexpr float kNoteSpacing = 32;
+
+float ViewportWidth() {
+  return resources && resources->context ? resources->context->GetViewport().width : 0;
+}
 
 }  // namespace
 
@@ -62,5 +69,20 @@ void Menu::DrawOverlay() {
     } else {
       font->DrawString(entries[i].label, 100, y, kWhite);
     }
+  }
+  DrawNotes();
+}
+
+// Below the last entry, shrunk further where a line would run past the
+// right edge of the back buffer.
+void Menu::DrawNotes() const {
+  const float right = ViewportWidth() - 20;
+  float y = 100.0f + 50.0f * static_cast<float>(entries.size()) + 10;
+  for (const std::string& note : notes) {
+    const float advance = font->Advance(note);
+    float scale = kNoteScale;
+    if (right > 100 && advance * scale > right - 50) scale = (right - 50) / advance;
+    font->DrawString(note, 50, y, kNoteGrey, scale);
+    y += kNoteSpacing;
   }
 }

@@ -31,8 +31,12 @@ class Menu : public GameEntity {
   GpuShaderResourceView* background = nullptr;  // owned
   std::string title;
   std::vector<MenuButton> entries;
+  // Lines of small print below the entries (the best time, the key help);
+  // none unless the game adds them.
+  std::vector<std::string> notes;
 
  private:
   // Negative wraps to the last entry; then modulo the count, on unsigned values.
   void WrapSelection();
+  void DrawNotes() const;
 };

@@ -95,4 +95,12 @@ class Os {
 
   // Whether a folder exists at the (backslash-separated) path.
   virtual bool FolderExists(const std::string& path) = 0;
+
+  // Desktop fullscreen on or off; size messages report the new size.
+  virtual void SetFullscreen(WindowHandle window, bool fullscreen) = 0;
+
+  // Where the player's own files go, each ending in a separator; empty when
+  // there is no such folder (nothing is then kept).
+  virtual std::string UserDataFolder() = 0;
+  virtual std::string PicturesFolder() = 0;
 };

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/Files.h"
@@ -120,7 +121,8 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
 
   window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                             clientWidth, clientHeight,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                                SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
     return 0;
@@ -130,6 +132,11 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
   // (and opens input methods); the game only polls key state.
   SDL_StopTextInput();
   handle = SDL_GetWindowID(window);
+  // NOTE: on a high-density display the drawable has more pixels than the
+  // size asked for; the back buffer must follow it from the first frame.
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+  if (drawableWidth != clientWidth || drawableHeight != clientHeight) PostSize(SizeKind::Restored);
   return handle;
 }
 
@@ -235,6 +242,28 @@ void SdlOs::GetDesktopRect(int* right, int* bottom) {
 bool SdlOs::FolderExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(NativePath(path), error);
+}
+
+void SdlOs::SetFullscreen(WindowHandle, bool fullscreen) {
+  if (!window) return;
+  if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    std::fprintf(stderr, "cogmire: cannot change the window mode: %s\n", SDL_GetError());
+}
+
+std::string SdlOs::UserDataFolder() {
+  char* path = SDL_GetPrefPath("", "cogmire");
+  if (!path) return "";
+  std::string folder = path;
+  SDL_free(path);
+  return folder;
+}
+
+std::string SdlOs::PicturesFolder() {
+  const char* pictures = std::getenv("XDG_PICTURES_DIR");
+  if (pictures && *pictures) return std::string(pictures) + "/";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/Pictures/";
+  return "";
 }
 
 void SdlOs::PumpEvents() {

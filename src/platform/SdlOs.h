@@ -54,6 +54,11 @@ class SdlOs : public Os {
   void GetDesktopRect(int* right, int* bottom) override;
 
   bool FolderExists(const std::string& path) override;
+  void SetFullscreen(WindowHandle window, bool fullscreen) override;
+  // SDL's preference folder: $XDG_DATA_HOME/cogmire/ on Linux.
+  std::string UserDataFolder() override;
+  // $XDG_PICTURES_DIR, else ~/Pictures.
+  std::string PicturesFolder() override;
 
   // The SDL scancodes standing for a virtual-key code (0 where none): two for
   // Control, Alt and Enter, one for the other polled keys.
