@@ -7,7 +7,7 @@ COGMIRE_PACKAGES=(
   libgtest-dev libbenchmark-dev
   libstb-dev fonts-dejavu-core
   cmake g++ pkg-config
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps imagemagick openbox
   glslang-tools clang libclang-rt-14-dev
 )
 
