@@ -238,6 +238,8 @@ void DemoGame::CreateFontAndMenu() {
 }
 
 std::string DemoGame::KeyHelp() const {
+  if (pad.Connected())
+    return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
   return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen";
 }
 
@@ -278,7 +280,19 @@ void DemoGame::UpdateGame(float dt) {
   UpdateDisplayKeys();
   resources->camera->UpdateView(dt, cursorPosition);
   os->SetCursorPos(screenWidth / 2, screenHeight / 2);
+  UpdatePad(dt);
   if (sounds) sounds->Update(dt, menu->playing);
+}
+
+void DemoGame::UpdatePad(float dt) {
+  const std::string help = KeyHelp();
+  pad.Update(os->GetPadState(), !menu->playing, dt);
+  inputState->padKeys = pad.Keys();
+  // A pad plugged in or pulled under a menu changes its help line at once.
+  if (!menu->notes.empty() && menu->notes.back() == help) menu->notes.back() = KeyHelp();
+  if (pad.CursorX() != 0 || pad.CursorY() != 0)
+    os->SetCursorPos(screenWidth / 2 + pad.CursorX(), screenHeight / 2 + pad.CursorY());
+  if (pad.WheelDelta() != 0) inputState->AddWheelDelta(static_cast<int16_t>(pad.WheelDelta()));
 }
 
 void DemoGame::UpdateMenu(float dt) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/DXGame.h"
+#include "app/PadInput.h"
 #include "scene/Camera.h"
 
 class BitmapFont;
@@ -64,7 +65,11 @@ class DemoGame : public DXGame {
   // F11, or Enter while Alt is held: once per press.
   void UpdateDisplayKeys();
   std::string KeyHelp() const;
+  // The pad's keys for the next poll, its cursor motion and wheel, and the
+  // help line that names its buttons while it is connected.
+  void UpdatePad(float dt);
 
+  PadInput pad;
   Settings* settings = nullptr;
   std::string settingsPath;
   bool displayKeysHeld = false;

@@ -2,6 +2,7 @@
 // was held last frame, and the decaying mouse-wheel amount.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ class InputState {
   int32_t anyKeyDownBefore = 0;
   std::vector<KeyId> keys;
   int16_t wheelAmount = 0;
+  // Virtual-key codes a gamepad holds; the poll counts them as keys down.
+  std::bitset<256> padKeys;
 
  private:
   Os* os;

@@ -31,6 +31,7 @@ class FakeOs : public Os {
   int fullscreenChanges = 0;
   std::string dataFolder;      // empty: the player's files are not kept
   std::string picturesFolder;
+  PadState pad;
   WindowHandle window = 0;
 
   void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
@@ -90,4 +91,5 @@ class FakeOs : public Os {
   }
   std::string UserDataFolder() override { return dataFolder; }
   std::string PicturesFolder() override { return picturesFolder; }
+  PadState GetPadState() override { return pad; }
 };

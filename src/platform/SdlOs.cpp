@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,9 +93,13 @@ SdlOs::SdlOs() {
     return;
   }
   videoReady = true;
+  // Without pad support the keyboard still works.
+  padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 SdlOs::~SdlOs() {
+  if (pad) SDL_GameControllerClose(pad);
+  if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (window) SDL_DestroyWindow(window);
   if (videoReady) SDL_Quit();
 }
@@ -266,6 +271,51 @@ std::string SdlOs::PicturesFolder() {
   return "";
 }
 
+void SdlOs::OpenPad(int deviceIndex) {
+  pad = SDL_GameControllerOpen(deviceIndex);
+  if (!pad) std::fprintf(stderr, "cogmire: cannot open the gamepad: %s\n", SDL_GetError());
+}
+
+void SdlOs::ClosePad(int32_t instanceId) {
+  if (!pad || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) != instanceId) return;
+  SDL_GameControllerClose(pad);
+  pad = nullptr;
+  for (int i = 0; i < SDL_NumJoysticks() && !pad; ++i) {
+    if (SDL_IsGameController(i) && SDL_JoystickGetDeviceInstanceID(i) != instanceId) OpenPad(i);
+  }
+}
+
+PadState SdlOs::GetPadState() {
+  PadState state;
+  if (!pad) return state;
+  state.connected = SDL_GameControllerGetAttached(pad) == SDL_TRUE;
+  const auto axis = [this](SDL_GameControllerAxis which) {
+    return std::max(-1.0f, static_cast<float>(SDL_GameControllerGetAxis(pad, which)) / 32767.0f);
+  };
+  state.leftX = axis(SDL_CONTROLLER_AXIS_LEFTX);
+  state.leftY = axis(SDL_CONTROLLER_AXIS_LEFTY);
+  state.rightX = axis(SDL_CONTROLLER_AXIS_RIGHTX);
+  state.rightY = axis(SDL_CONTROLLER_AXIS_RIGHTY);
+  const struct {
+    SDL_GameControllerButton button;
+    uint32_t bit;
+  } buttons[] = {{SDL_CONTROLLER_BUTTON_A, PadButton::A},
+                 {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+                 {SDL_CONTROLLER_BUTTON_X, PadButton::X},
+                 {SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
+                 {SDL_CONTROLLER_BUTTON_BACK, PadButton::Back},
+                 {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+                 {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
+                 {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+                 {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpadUp},
+                 {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpadDown},
+                 {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpadLeft},
+                 {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight}};
+  for (const auto& b : buttons)
+    if (SDL_GameControllerGetButton(pad, b.button)) state.buttons |= b.bit;
+  return state;
+}
+
 void SdlOs::PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) TranslateEvent(event);
@@ -297,6 +347,12 @@ void SdlOs::TranslateEvent(const SDL_Event& event) {
       if (message != 0) Post(message, ButtonFlags(), PackPoint(event.button.x, event.button.y));
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!pad) OpenPad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      ClosePad(event.cdevice.which);
+      break;
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;

@@ -13,6 +13,7 @@
 #include "platform/Os.h"
 
 struct SDL_Window;
+struct _SDL_GameController;
 union SDL_Event;
 
 class SdlOs : public Os {
@@ -59,6 +60,9 @@ class SdlOs : public Os {
   std::string UserDataFolder() override;
   // $XDG_PICTURES_DIR, else ~/Pictures.
   std::string PicturesFolder() override;
+  // Through SDL's game-controller API: the first pad plugged in is used
+  // until it is pulled, then the next one still connected.
+  PadState GetPadState() override;
 
   // The SDL scancodes standing for a virtual-key code (0 where none): two for
   // Control, Alt and Enter, one for the other polled keys.
@@ -74,8 +78,12 @@ class SdlOs : public Os {
   void SetFocused(bool focused);
   bool TakePressed(int scancode);
   uintptr_t ButtonFlags() const;
+  void OpenPad(int deviceIndex);
+  void ClosePad(int32_t instanceId);
 
   bool videoReady = false;
+  bool padsReady = false;
+  _SDL_GameController* pad = nullptr;
   SDL_Window* window = nullptr;
   WindowHandle handle = 0;
   std::deque<OsMessage> queue;
