@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <locale>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "app/GameSounds.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
+#include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -282,6 +284,7 @@ void DemoGame::UpdateGame(float dt) {
   os->SetCursorPos(screenWidth / 2, screenHeight / 2);
   UpdatePad(dt);
   if (sounds) sounds->Update(dt, menu->playing);
+  screenshotNoteSeconds -= dt;
 }
 
 void DemoGame::UpdatePad(float dt) {
@@ -311,6 +314,31 @@ void DemoGame::UpdateDisplayKeys() {
                     (inputState->IsKeyHeld(Key::Alt) && inputState->IsKeyHeld(Key::Enter));
   if (held && !displayKeysHeld) ToggleFullscreen();
   displayKeysHeld = held;
+  const bool shot = inputState->IsKeyHeld(Key::F12);
+  if (shot && !screenshotKeyHeld) screenshotWanted = true;
+  screenshotKeyHeld = shot;
+}
+
+void DemoGame::TakeScreenshot() {
+  screenshotWanted = false;
+  std::vector<uint8_t> rgba;
+  std::string path, reason = "the back buffer could not be read";
+  const bool saved =
+      ReadBackBuffer(device, context, swapChain, uint32_t(width), uint32_t(height), &rgba) &&
+      SaveScreenshot(os->PicturesFolder(), uint32_t(width), uint32_t(height), rgba, std::time(nullptr), &path,
+                     &reason);
+  if (saved) {
+    screenshotNote = "Screenshot saved: " + path;
+  } else {
+    screenshotNote = "Screenshot failed: " + reason;
+    std::fprintf(stderr, "cogmire: screenshot failed: %s\n", reason.c_str());
+  }
+  screenshotNoteSeconds = 3;
+}
+
+void DemoGame::DrawScreenshotNote() const {
+  if (screenshotNoteSeconds <= 0 || !menuFont) return;
+  menuFont->DrawString(screenshotNote, 10, static_cast<float>(height) - 40, {1, 1, 0.6f, 1}, 0.6f);
 }
 
 void DemoGame::ToggleFullscreen() {

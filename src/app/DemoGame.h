@@ -42,6 +42,11 @@ class DemoGame : public DXGame {
   // to when it does; not owned. Without them nothing is saved.
   void UseSettings(Settings* playerSettings, const std::string& path);
   void ToggleFullscreen();
+  // F12: the frame being drawn is saved just before it is presented, and a
+  // short note says where.
+  void TakeScreenshot();
+  void DrawScreenshotNote() const;
+  bool screenshotWanted = false;
 
   bool LoadShaders();
   void CreateFontAndMenu();
@@ -73,6 +78,9 @@ class DemoGame : public DXGame {
   Settings* settings = nullptr;
   std::string settingsPath;
   bool displayKeysHeld = false;
+  bool screenshotKeyHeld = false;
+  std::string screenshotNote;
+  float screenshotNoteSeconds = 0;
 };
 
 // Process-wide objects of the game flow.

@@ -24,6 +24,9 @@ struct DecodedImage {
 // PNG or JPEG (chosen by content, not by name). False on anything malformed.
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out);
 
+// RGBA8 rows (top first) as PNG file bytes; false when libpng refuses.
+bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, std::string* png);
+
 // Sets both slots null first; fills the view (and the texture when asked).
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext* context, const std::string& path,
                                 GpuTexture2D** texture, GpuShaderResourceView** view);

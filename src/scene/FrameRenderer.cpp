@@ -118,7 +118,9 @@ void DemoGame::DrawGame() {
                  resources->rasterizerState);
   if (menu->playing) resources->player->DrawOverlay();
   menu->DrawOverlay();
+  DrawScreenshotNote();
   sprites->End();
 
+  if (screenshotWanted) TakeScreenshot();
   swapChain->Present(0, 0);
 }

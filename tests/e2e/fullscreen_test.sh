@@ -2,7 +2,8 @@
 # Desktop fullscreen in a real X session with a window manager: F11 makes the
 # window the size of the screen (and the back buffer follows, as the title's
 # size shows), F11 again brings back the old size, and --fullscreen starts in
-# it. The F11 choice is saved to the settings file.
+# it. The F11 choice is saved to the settings file. F12 saves a PNG of the
+# window's size into the pictures folder, windowed and fullscreen.
 #   fullscreen_test.sh <cogmire binary> <x11 window helper>
 set -euo pipefail
 
@@ -34,7 +35,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_PICTURES_DIR=$work/pictures
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 1
@@ -69,6 +70,25 @@ expect_size() {
   fail "expected ${w}x${h}, window is $geometry, title '$title'"
 }
 
+pictures() { { find "$XDG_PICTURES_DIR" -name 'cogmire-*.png' 2>/dev/null || true; } | wc -l; }
+
+# F12, then the new picture must decode to the size.
+expect_screenshot() {
+  local w=$1 h=$2 before count file size
+  before=$(pictures)
+  xdotool key --window "$window" F12
+  for _ in $(seq 100); do
+    count=$(pictures)
+    ((count > before)) && break
+    sleep 0.1
+  done
+  ((count > before)) || fail "F12 saved no picture"
+  file=$(ls -t "$XDG_PICTURES_DIR"/Cogmire/cogmire-*.png | head -n 1)
+  size=$(identify -format '%wx%h' "$file") || fail "$file does not decode"
+  [[ $size == "${w}x${h}" ]] || fail "$file is $size, not ${w}x${h}"
+  echo "ok: F12 saved $(basename "$file") at $size"
+}
+
 stop() {
   "$helper" close "$window" || fail "could not close the window"
   for _ in $(seq 100); do running || break; sleep 0.1; done
@@ -81,10 +101,12 @@ stop() {
 
 start
 expect_size 1280 720
+expect_screenshot 1280 720
 [[ -e $XDG_CONFIG_HOME/cogmire/settings.ini ]] && fail "settings written without a change"
 xdotool key --window "$window" F11
 expect_size 1600 900
 grep -q '^fullscreen = true$' "$XDG_CONFIG_HOME/cogmire/settings.ini" || fail "F11 not saved"
+expect_screenshot 1600 900
 sleep 0.5
 xdotool key --window "$window" F11
 expect_size 1280 720
