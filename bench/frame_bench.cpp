@@ -24,11 +24,14 @@
 #include <vector>
 
 #include "app/DemoGame.h"
+#include "app/GameSounds.h"
+#include "app/PadInput.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
 #include "platform/GlGpu.h"
 #include "platform/GlReplay.h"
+#include "platform/SdlAudio.h"
 #include "platform/SdlOs.h"
 #include "scene/ParticleEmitter.h"
 
@@ -172,6 +175,7 @@ void EnterGameDir() {
 }
 
 struct FrameFigures {
+  double soundAndPad = 0;  // the frame's sound and pad work on the main thread, again on its own
   double update = 0, submit = 0, whole = 0;
   GlFrameCounts counts;
 };
@@ -195,6 +199,7 @@ class Bench {
 
   bool Start() {
     if (!game.Initialize()) return false;
+    game.StartSounds(&audio, 100);
     game.timer.Reset();
     Frame();  // the start menu's first frame
     startupMs = Ms(processStart, Clock::now());
@@ -224,6 +229,11 @@ class Bench {
     figures.submit = Ms(updated, gpu.swapChain->presented);
     figures.whole = Ms(start, finished);
     figures.counts = gpu.gl->Instruments()->TakeCounts();
+    // What UpdateGame spends on sound and the pad, done once more alone.
+    const auto soundStart = Clock::now();
+    if (game.sounds) game.sounds->Update(kStep, menu->playing);
+    pad.Update(os.GetPadState(), !menu->playing, kStep);
+    figures.soundAndPad = Ms(soundStart, Clock::now());
     return figures;
   }
 
@@ -316,6 +326,8 @@ class Bench {
 
   ScriptedOs os;
   BenchGpu gpu;
+  SdlAudio audio;
+  PadInput pad;
   DemoGame game;
   double startupMs = 0, newGameMs = 0;
 };
@@ -338,6 +350,10 @@ void Report(const char* key, const char* label, double value, const char* unit, 
 
 int main(int argc, char** argv) {
   KeepFreedMemory();
+  // A sound device that mixes in real time everywhere: SDL's disk driver
+  // writing nowhere, unless the caller chose a driver.
+  setenv("SDL_AUDIODRIVER", "disk", 0);
+  setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
   const bool replayOnly = argc > 1 && std::strcmp(argv[1], "--replay") == 0;
   // FRAME_BENCH_PERCENT shortens every leg of the drive for quick looks.
   const char* percent = std::getenv("FRAME_BENCH_PERCENT");
@@ -358,6 +374,13 @@ int main(int argc, char** argv) {
     const double whole = MedianOf(run, [](const FrameFigures& f) { return f.whole; });
     std::printf("scripted drive: %zu frames, medians per frame\n", run.frames.size());
     Report("update_ms", "world update", MedianOf(run, [](const FrameFigures& f) { return f.update; }), "ms", &pairs);
+    double soundWorst = 0;
+    for (const FrameFigures& f : run.frames) soundWorst = std::max(soundWorst, f.soundAndPad);
+    Report("sound_pad_ms", "  sound and pad code (main thread)",
+           MedianOf(run, [](const FrameFigures& f) { return f.soundAndPad; }), "ms", &pairs);
+    Report("sound_pad_worst_ms", "  slowest frame of it", soundWorst, "ms", &pairs);
+    Report("sound_playing", "  sound device open", bench->game.sounds && bench->game.sounds->Playing() ? 1 : 0, "",
+           &pairs);
     Report("submit_ms", "draw submission (DrawGame until Present)",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }), "ms", &pairs);
     Report("frame_ms", "whole frame (glFinish)", whole, "ms", &pairs);
