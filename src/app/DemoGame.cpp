@@ -236,12 +236,11 @@ void DemoGame::CreateFontAndMenu() {
   menu = new Menu(entries, "Start");
   bestTime = std::make_unique<BestTime>(os->UserDataFolder());
   if (bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
-  menu->notes.push_back(KeyHelp());
+  menu->notes.push_back(KeyHelp(pad.Connected()));
 }
 
-std::string DemoGame::KeyHelp() const {
-  if (pad.Connected())
-    return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
+const char* DemoGame::KeyHelp(bool padConnected) {
+  if (padConnected) return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
   return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen";
 }
 
@@ -251,7 +250,7 @@ void DemoGame::ShowPauseMenu() {
   menu->entries.push_back({[] {}, "Resume"});
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
-  menu->notes.assign({KeyHelp()});
+  menu->notes.assign({KeyHelp(pad.Connected())});
   menu->playing = false;
   menu->selected = 0;
 }
@@ -288,11 +287,12 @@ void DemoGame::UpdateGame(float dt) {
 }
 
 void DemoGame::UpdatePad(float dt) {
-  const std::string help = KeyHelp();
+  const bool wasConnected = pad.Connected();
   pad.Update(os->GetPadState(), !menu->playing, dt);
   inputState->padKeys = pad.Keys();
   // A pad plugged in or pulled under a menu changes its help line at once.
-  if (!menu->notes.empty() && menu->notes.back() == help) menu->notes.back() = KeyHelp();
+  if (pad.Connected() != wasConnected && !menu->notes.empty() && menu->notes.back() == KeyHelp(wasConnected))
+    menu->notes.back() = KeyHelp(pad.Connected());
   if (pad.CursorX() != 0 || pad.CursorY() != 0)
     os->SetCursorPos(screenWidth / 2 + pad.CursorX(), screenHeight / 2 + pad.CursorY());
   if (pad.WheelDelta() != 0) inputState->AddWheelDelta(static_cast<int16_t>(pad.WheelDelta()));

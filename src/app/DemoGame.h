@@ -69,7 +69,8 @@ class DemoGame : public DXGame {
   void UpdateMenu(float dt);
   // F11, or Enter while Alt is held: once per press.
   void UpdateDisplayKeys();
-  std::string KeyHelp() const;
+  // The menus' line of key help: the keyboard's, or the pad's buttons.
+  static const char* KeyHelp(bool padConnected);
   // The pad's keys for the next poll, its cursor motion and wheel, and the
   // help line that names its buttons while it is connected.
   void UpdatePad(float dt);
