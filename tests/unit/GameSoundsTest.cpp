@@ -70,12 +70,20 @@ class GameSoundsTest : public GameTest {
   PulledAudio audio;
 };
 
-TEST_F(GameSoundsTest, TheEngineIsHeardInPlayAndTheWorldFallsSilentUnderAMenu) {
+TEST_F(GameSoundsTest, TheEngineFollowsTheSpeedAndTheWorldFallsSilentUnderAMenu) {
   EXPECT_EQ(audio.Pull().first, 0.0) << "the start menu is quiet";
+  Tap(vk::Down);
+  EXPECT_GT(audio.Pull().first, 0.0) << "a menu move clicks";
+  audio.Pull(48000);
+  Tap(vk::Up);
   StartPlaying();
-  audio.Pull();  // the menu's click
+  audio.Pull(48000);  // the clicks
+  for (int i = 0; i < 30; ++i) Frame();
+  const double standing = audio.Pull().first;
   for (int i = 0; i < 30; ++i) Frame({vk::W});
-  EXPECT_GT(audio.Pull().first, 0.02);
+  const double driving = audio.Pull().first;
+  EXPECT_GT(standing, 0.0) << "the engine idles";
+  EXPECT_GT(driving, 1.5 * standing);
   Frame({vk::Escape});
   ASSERT_FALSE(menu->playing);
   audio.Pull(48000);  // the rest of anything the menu itself played
@@ -108,6 +116,37 @@ TEST_F(GameSoundsTest, AnExplosionIsLouderOnItsSideAndFainterFarAway) {
   const auto [farLeft, farRight] = audio.Pull();
   EXPECT_GT(farLeft, 3 * farRight);
   EXPECT_LT(farLeft, nearRight / 5);
+}
+
+// Sign changes of the left channel over the next tenth of a second (shorter
+// than the eating sound at any pitch), then the rest of it let go.
+int Crossings(PulledAudio& audio) {
+  std::vector<float> out(2 * 4800);
+  audio.mixer->Mix(out.data(), 4800);
+  audio.mixer->StopAll();
+  int crossings = 0;
+  for (size_t i = 2; i < out.size(); i += 2) crossings += (out[i] < 0) != (out[i - 2] < 0);
+  return crossings;
+}
+
+TEST_F(GameSoundsTest, BiggerPreySoundsLowerAndTheVolumeScalesEverything) {
+  StartPlaying();
+  Frame();
+  audio.mixer->StopAll();
+  game->sounds->EnemyEaten({0, 0, 0}, 0.5f);  // size class 0
+  const int small = Crossings(audio);
+  game->sounds->EnemyEaten({0, 0, 0}, 8.5f);  // size class 4
+  const int large = Crossings(audio);
+  EXPECT_GT(small, large * 3 / 2);
+
+  game->sounds->Hurt({0, 0, 0});
+  const double full = audio.Pull().first;
+  audio.mixer->SetMasterGain(1);  // what volume 100 sets
+  PulledAudio half;
+  GameSounds quieter(&half, 50);
+  ASSERT_TRUE(quieter.Playing());
+  quieter.Hurt({0, 0, 0});
+  EXPECT_NEAR(half.Pull().first, full / 2, full * 0.01);
 }
 
 TEST_F(GameSoundsTest, LowFuelBeepsOnceASecond) {

@@ -112,6 +112,19 @@ TEST_F(VirtualPadTest, APadPluggedInDrivesTheRobotAndPicksQuitFromThePauseMenu) 
   Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   ASSERT_EQ(menu->entries[size_t(menu->selected)].label, "Quit");
+  EXPECT_NE(menu->notes.back(), keyboardHelp);
+
+  // Pulled and plugged in again while the menu shows.
+  SDL_JoystickClose(joystick);
+  joystick = nullptr;
+  ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+  device = -1;
+  Frame();
+  Frame();
+  EXPECT_EQ(menu->notes.back(), keyboardHelp);
+  PlugIn();
+  Frame();
+  Frame();
   // SDL runs threads of its own: the child starts afresh rather than forked.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
