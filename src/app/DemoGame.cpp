@@ -241,7 +241,7 @@ void DemoGame::CreateFontAndMenu() {
 
 const char* DemoGame::KeyHelp(bool padConnected) {
   if (padConnected) return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
-  return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen";
+  return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen   F12: screenshot";
 }
 
 void DemoGame::ShowPauseMenu() {

@@ -14,7 +14,8 @@ namespace {
 constexpr Float4 kBeige{245 / 255.0f, 245 / 255.0f, 220 / 255.0f, 1};
 constexpr Float4 kPink{1, 192 / 255.0f, 203 / 255.0f, 1};
 constexpr Float4 kWhite{1, 1, 1, 1};
-constexpr Float4 kNoteGrey{0.8f, 0.8f, 0.8f, 1};
+constexpr Float4 kNoteGrey{0.85f, 0.85f, 0.85f, 1};
+constexpr Float4 kNoteShadow{0, 0, 0, 0.8f};  // keeps the small print readable off the panel
 constexpr float kNoteScale = 0.6f;  // of the entries' size
 constexpr float kNoteSpacing = 32;
 
@@ -73,8 +74,8 @@ void Menu::DrawOverlay() {
   DrawNotes();
 }
 
-// Below the last entry, shrunk further where a line would run past the
-// right edge of the back buffer.
+// Below the last entry, over a shadow, shrunk further where a line would run
+// past the right edge of the back buffer.
 void Menu::DrawNotes() const {
   const float right = ViewportWidth() - 20;
   float y = 100.0f + 50.0f * static_cast<float>(entries.size()) + 10;
@@ -82,6 +83,7 @@ void Menu::DrawNotes() const {
     const float advance = font->Advance(note);
     float scale = kNoteScale;
     if (right > 100 && advance * scale > right - 50) scale = (right - 50) / advance;
+    font->DrawString(note, 52, y + 2, kNoteShadow, scale);
     font->DrawString(note, 50, y, kNoteGrey, scale);
     y += kNoteSpacing;
   }
