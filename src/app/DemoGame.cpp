@@ -1,6 +1,8 @@
 // The game on top of the application frame: start-up in its fixed order, the
 // per-frame update in play and in the menus, the three menu configurations,
-// the survival clock and the game-over rule, and the teardown.
+// the survival clock and the game-over rule, and the teardown; on top of
+// those the player's comforts: sounds, the gamepad, the fullscreen and
+// screenshot keys, the best time and the menus' extra lines.
 // Shader loading and the frame's draw order live in scene/FrameRenderer.cpp;
 // LoadWorld and NewGame in gameplay/World.cpp.
 #include "app/DemoGame.h"
@@ -283,7 +285,7 @@ void DemoGame::UpdateGame(float dt) {
   os->SetCursorPos(screenWidth / 2, screenHeight / 2);
   UpdatePad(dt);
   if (sounds) sounds->Update(dt, menu->playing);
-  screenshotNoteSeconds -= dt;
+  if (screenshotNoteSeconds > 0) screenshotNoteSeconds -= dt;
 }
 
 void DemoGame::UpdatePad(float dt) {
