@@ -35,8 +35,9 @@ class DisplayKeysTest : public GameTest {
 };
 
 TEST_F(DisplayKeysTest, F11AndAltEnterToggleOncePerPress) {
-  for (int i = 0; i < 3; ++i) Frame({vk::Up}), Frame();  // menu moves write nothing
+  for (int i = 0; i < 2; ++i) Frame({vk::Up}), Frame();  // menu moves write nothing
   EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_EQ(menu->selected, 0) << "back on New Game";
 
   Frame({key::F11});
   Frame({key::F11});  // held: no repeat
