@@ -2,9 +2,12 @@
 // draws one line of text as one sprite per glyph.
 #include "app/BitmapFont.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "assets/ResourceManager.h"
@@ -14,33 +17,52 @@
 
 namespace {
 
-// The value the C library's string-to-integer conversion gives, kept inside
-// the 32-bit range of the glyph fields.
-int32_t ParseInteger(const std::string& text) {
-  const long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Tokens between single spaces; a run of spaces yields empty tokens.
-std::vector<std::string> SplitAtSpaces(const std::string& line) {
-  std::vector<std::string> tokens;
-  size_t start = 0;
-  for (;;) {
-    const size_t space = line.find(' ', start);
-    tokens.push_back(line.substr(start, space - start));
-    if (space == std::string::npos) return tokens;
-    start = space + 1;
-  }
+// The value the C library's string-to-integer conversion gives (leading white
+// space and a sign allowed, digits up to the first other character), kept
+// inside the 32-bit range of the glyph fields. Walks the text in place: a
+// hostile token may be megabytes long.
+int32_t ParseInteger(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsCSpace(text[at])) ++at;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  int64_t magnitude = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    magnitude = std::min<int64_t>(magnitude * 10 + (text[at] - '0'), int64_t(INT32_MAX) + 1);
+  const int64_t value = negative ? -magnitude : magnitude;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // The text between the first and the last double quote; empty without a pair.
-std::string QuotedName(const std::string& line) {
+std::string_view QuotedName(std::string_view line) {
   const size_t first = line.find('"');
   const size_t last = line.rfind('"');
-  if (first == std::string::npos || last == first) return {};
+  if (first == std::string_view::npos || last == first) return {};
   return line.substr(first + 1, last - first - 1);
+}
+
+// Whether a page name stays inside the font's folder: not absolute, and no
+// ".." that climbs above where it starts. Both separators count, since
+// content paths are written with backslashes.
+bool StaysInFolder(std::string_view name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
+  int depth = 0;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return true;
 }
 
 // The far edge of a glyph's source rectangle, held inside the 32-bit range
@@ -52,7 +74,7 @@ int32_t FarEdge(int32_t origin, int32_t size) {
   return static_cast<int32_t>(edge);
 }
 
-void SetGlyphField(Glyph* glyph, int32_t* id, const std::string& key, int32_t value) {
+void SetGlyphField(Glyph* glyph, int32_t* id, std::string_view key, int32_t value) {
   if (key == "id") *id = value;
   else if (key == "x") glyph->x = value;
   else if (key == "y") glyph->y = value;
@@ -66,36 +88,71 @@ void SetGlyphField(Glyph* glyph, int32_t* id, const std::string& key, int32_t va
 }  // namespace
 
 BitmapFont::BitmapFont(const std::string& path) {
-  std::ifstream file(NativePath(path));
-  std::string line;
-  while (std::getline(file, line)) {
+  // A file that cannot be read, or is too big to hold, is a font with no
+  // glyphs and no page.
+  try {
+    Read(path);
+  } catch (const std::bad_alloc&) {
+    for (auto& entry : glyphs) delete entry.second;
+    glyphs = {};
+    SafeRelease(pageTexture);
+  }
+}
+
+void BitmapFont::Read(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, &bytes)) return;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Each page line replaces the page of the one before, so only the last
+  // one's image is loaded, and only once, however many page lines there are.
+  std::optional<std::string> page;
+  bool pageOutsideSaid = false;  // once per font, however many such lines
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    const bool lastLine = end == std::string_view::npos;
+    if (lastLine) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
     // Text mode on Windows drops the CR of a CRLF ending; do the same here.
-    if (!file.eof() && !line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, 4, "page") == 0) {
-      ReadPageLine(line);
-    } else if (line.compare(0, 5, "char ") == 0) {
+    if (!lastLine && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, 4) == "page") {
+      page = PageName(path, line, &pageOutsideSaid);
+    } else if (line.substr(0, 5) == "char ") {
       ReadCharLine(line);
     }
   }
-}
-
-void BitmapFont::ReadPageLine(const std::string& line) {
-  SafeRelease(pageTexture);
   // Without a name the path is the folder itself, which no loader can read.
-  const std::string name = QuotedName(line);
-  if (!name.empty()) LoadTexture(&pageTexture, nullptr, "Fonts\\" + name);
+  if (page && !page->empty()) LoadTexture(&pageTexture, nullptr, "Fonts\\" + *page);
 }
 
-void BitmapFont::ReadCharLine(const std::string& line) {
-  auto* glyph = new Glyph();
+std::string BitmapFont::PageName(const std::string& path, std::string_view line, bool* said) {
+  const std::string_view name = QuotedName(line);
+  if (name.empty() || StaysInFolder(name)) return std::string(name);
+  if (!*said)
+    std::fprintf(stderr, "%s: page \"%.*s\" is outside the font's folder; no page loaded\n",
+                 NativePath(path).c_str(), int(std::min<size_t>(name.size(), 200)), name.data());
+  *said = true;
+  return {};
+}
+
+void BitmapFont::ReadCharLine(std::string_view line) {
+  auto glyph = std::make_unique<Glyph>();
   int32_t id = 0;
-  for (const std::string& token : SplitAtSpaces(line)) {
+  // Tokens between single spaces; a run of spaces yields empty tokens.
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t space = line.find(' ', start);
+    if (space == std::string_view::npos) space = line.size();
+    const std::string_view token = line.substr(start, space - start);
+    start = space + 1;
     const size_t equals = token.find('=');
-    if (equals == std::string::npos) continue;
-    SetGlyphField(glyph, &id, token.substr(0, equals), ParseInteger(token.substr(equals + 1)));
+    if (equals == std::string_view::npos) continue;
+    SetGlyphField(glyph.get(), &id, token.substr(0, equals), ParseInteger(token.substr(equals + 1)));
   }
   // Ids above 255 share a key with a smaller one; the first definition stays.
-  if (!glyphs.emplace(static_cast<uint8_t>(id), glyph).second) delete glyph;
+  const auto [entry, added] = glyphs.emplace(static_cast<uint8_t>(id), glyph.get());
+  if (added) glyph.release();
 }
 
 BitmapFont::~BitmapFont() {

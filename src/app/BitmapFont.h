@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/Gpu.h"
@@ -32,6 +33,9 @@ class BitmapFont {
   std::unordered_map<uint8_t, Glyph*> glyphs;       // owned records
 
  private:
-  void ReadPageLine(const std::string& line);
-  void ReadCharLine(const std::string& line);
+  void Read(const std::string& path);
+  // The page file a page line names; empty when it names none or one outside
+  // the font's folder (said on stderr unless *said already).
+  static std::string PageName(const std::string& path, std::string_view line, bool* said);
+  void ReadCharLine(std::string_view line);
 };

@@ -2,12 +2,14 @@
 // channel of an image into a centred grid of vertices, W columns by H rows,
 // with the vertex of grid point (i, j) at index i*H + j and smoothed normals;
 // Terrain::QuerySurface casts a ray down onto the cell under a world position
-// and blends the corner heights of the triangle it hits.
+// and blends the corner heights of the triangle it hits; a point on an edge
+// that the ray slips past by a rounding takes the height of the plane it lies on.
 //
 // W and H are kept apart everywhere, so a non-square image gives a consistent
 // grid as well.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
@@ -68,7 +70,12 @@ bool ReadBackHeights(GpuTexture2D* texture, const Texture2DDesc& desc, Heights* 
 bool LoadHeights(const std::string& path, Texture2DDesc* desc, Heights* out) {
   GpuShaderResourceView* view = nullptr;
   GpuTexture2D* texture = nullptr;
-  LoadTexture(&view, &texture, path);
+  // An image larger than the grid may be is refused on its header, before
+  // a pixel of it is decoded.
+  ImageLimits limits;
+  limits.maxSide = kMaxHeightmapSide;
+  limits.maxBytes = uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 4;
+  LoadTextureWith(resources->device, resources->context, &view, &texture, path, limits);
   bool ok = false;
   if (texture) {
     texture->GetDesc(desc);
@@ -90,13 +97,26 @@ Float3 LightingPosition(const Vertex& v, Float3 scale) {
 }  // namespace
 
 void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
+  // A grid too big to hold is the grid of a missing heightmap.
+  try {
+    BuildGrid(scale, path);
+  } catch (const std::bad_alloc&) {
+    vertices = {};
+    indices = {};
+    heightmapDesc = Texture2DDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
+  }
+}
+
+void Mesh::BuildGrid(Float3 scale, const std::string& path) {
   Heights heights;
   if (!LoadHeights(path, &heightmapDesc, &heights)) return;
   const uint32_t W = heightmapDesc.width;
   const uint32_t H = heightmapDesc.height;
 
-  // Grid point (i, j) becomes vertex i*H + j.
-  vertices.reserve(size_t(W) * H);
+  // Grid point (i, j) becomes vertex i*H + j. The side limit keeps the
+  // largest grid within a mesh's budget.
+  const uint64_t cells = W >= 2 && H >= 2 ? uint64_t(W - 1) * (H - 1) : 0;
+  ReserveWithinBudget(uint64_t(W) * H, cells * 6);
   for (uint32_t i = 0; i < W; ++i) {
     for (uint32_t j = 0; j < H; ++j) {
       Vertex v{};
@@ -108,7 +128,6 @@ void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
   }
 
   // Drawn triangles share the diagonal a-d; normals are gathered over b-c.
-  if (W >= 2 && H >= 2) indices.reserve(size_t(W - 1) * (H - 1) * 6);
   for (uint32_t j = 0; j + 1 < H; ++j) {
     for (uint32_t i = 0; i + 1 < W; ++i) {
       const uint32_t a = i * H + j, b = i * H + j + 1;
@@ -201,7 +220,8 @@ struct GridCell {
   float ux = 0, uz = 0;
 };
 
-// False off the grid (or for not a number).
+// False off the grid (or for not a number). These float grid coordinates
+// decide whether the point is over the grid at all.
 bool FindCell(const Mesh& grid, Float3 scale, float x, float z, GridCell* cell) {
   const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
   const float gx = x / scale.x + grid.halfExtent.x;
@@ -217,6 +237,98 @@ Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
   return {double(p.x * scale.x), double(p.y * scale.y), double(p.z * scale.z)};
 }
 
+// The cell's two triangles, (A, B, C) and (B, D, C), split along the diagonal
+// B-C, with the corners A = (i, j), B = (i, j + 1), C = (i + 1, j) and
+// D = (i + 1, j + 1) in world units.
+struct CellTriangles {
+  Double3 abc[3], bdc[3];
+};
+
+CellTriangles LoadTriangles(const Mesh& grid, const GridCell& cell, Float3 scale) {
+  const uint32_t i = cell.i, j = cell.j;
+  const Double3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
+  const Double3 C = ScaledCorner(grid, i + 1, j, scale),
+                D = ScaledCorner(grid, i + 1, j + 1, scale);
+  return {{A, B, C}, {B, D, C}};
+}
+
+// The triangle nearer the point is tried first and the first hit wins; null
+// when the ray misses both.
+const Double3* CastDown(const CellTriangles& cell, const GridCell& at, Double3 origin, double* t) {
+  const bool abcFirst = (at.ux + at.uz) * (0.5f / std::sqrt(0.5f)) <= 0.5f;
+  const Double3* first = abcFirst ? cell.abc : cell.bdc;
+  const Double3* second = abcFirst ? cell.bdc : cell.abc;
+  if (RayHitsTriangle(origin, first[0], first[1], first[2], t)) return first;
+  if (RayHitsTriangle(origin, second[0], second[1], second[2], t)) return second;
+  return nullptr;
+}
+
+// -1 when p lies before the cell's side from lo to hi (in the direction its
+// index grows), +1 when it lies past it, 0 on it.
+int Overshoot(double p, double lo, double hi) {
+  const double direction = hi - lo;
+  if ((p - lo) * direction < 0) return -1;
+  if ((p - hi) * direction > 0) return 1;
+  return 0;
+}
+
+// Moves one index to the neighbouring cell the overshoot points at, when
+// there is one; at the grid's border the point keeps its own cell.
+bool Step(uint32_t* index, float* fraction, int overshoot, uint32_t cells) {
+  if (overshoot < 0 && *index > 0) {
+    *index -= 1;
+    *fraction += 1.0f;
+    return true;
+  }
+  if (overshoot > 0 && *index + 1 < cells) {
+    *index += 1;
+    *fraction -= 1.0f;
+    return true;
+  }
+  return false;
+}
+
+// NOTE: the float grid coordinate of a point a hair before a grid line rounds
+// onto the line, and the ray, cast at the world position, then misses the
+// cell. The world position, compared with the very corners the ray test
+// uses, settles the cell. True when it moved.
+bool SettleCell(const Mesh& grid, float x, float z, const CellTriangles& triangles,
+                GridCell* cell) {
+  const Double3 A = triangles.abc[0], B = triangles.abc[1], C = triangles.abc[2];
+  const uint32_t columns = grid.heightmapDesc.width - 1, rows = grid.heightmapDesc.height - 1;
+  const bool movedX = Step(&cell->i, &cell->ux, Overshoot(x, A.x, C.x), columns);
+  const bool movedZ = Step(&cell->j, &cell->uz, Overshoot(z, A.z, B.z), rows);
+  return movedX || movedZ;
+}
+
+// The area-weighted blend of the corner heights at the hit point P.
+double BlendedHeight(const Double3* tri, Double3 P) {
+  const Double3 v0 = tri[0], v1 = tri[1], v2 = tri[2];
+  const double total = TriangleArea(v0, v1, v2);
+  const double w0 = Clamp01(TriangleArea(v1, v2, P) / total);
+  const double w1 = Clamp01(TriangleArea(v2, v0, P) / total);
+  const double w2 = Clamp01(TriangleArea(v0, v1, P) / total);
+  return w0 * v0.y + w1 * v1.y + w2 * v2.y;
+}
+
+// The triangle on the point's side of the diagonal B-C ((A, B, C) on it).
+const Double3* TriangleUnder(const CellTriangles& cell, double x, double z) {
+  const Double3 A = cell.abc[0], B = cell.abc[1], C = cell.abc[2];
+  const double dx = C.x - B.x, dz = C.z - B.z;
+  const double side = dx * (z - B.z) - dz * (x - B.x);
+  const double sideA = dx * (A.z - B.z) - dz * (A.x - B.x);
+  return side * sideA >= 0 ? cell.abc : cell.bdc;
+}
+
+// The height of the triangle's plane over (x, z); false for a plane that
+// stands on edge (a scale too small to keep the corners apart).
+bool PlaneHeight(const Double3* tri, double x, double z, double* height) {
+  const Double3 n = Cross(tri[1] - tri[0], tri[2] - tri[0]);
+  if (n.y == 0) return false;
+  *height = tri[0].y - (n.x * (x - tri[0].x) + n.z * (z - tri[0].z)) / n.y;
+  return true;
+}
+
 }  // namespace
 
 Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
@@ -228,41 +340,36 @@ Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
   // 1-2. Grid cell and fractions; off the grid (or not a number) is the zero record.
   GridCell cell;
   if (!FindCell(grid, scale, x, z, &cell)) return none;
-  const float ux = cell.ux, uz = cell.uz;
-  const uint32_t i = cell.i, j = cell.j;
 
-  // 3. Corners in world units.
-  const Double3 A = ScaledCorner(grid, i, j, scale), B = ScaledCorner(grid, i, j + 1, scale);
-  const Double3 C = ScaledCorner(grid, i + 1, j, scale), D = ScaledCorner(grid, i + 1, j + 1, scale);
-
-  // 4. The triangle nearer the point is tried first.
-  const Double3 abc[3] = {A, B, C}, bdc[3] = {B, D, C};
-  const bool abcFirst = (ux + uz) * (0.5f / std::sqrt(0.5f)) <= 0.5f;
-  const Double3* order[2] = {abcFirst ? abc : bdc, abcFirst ? bdc : abc};
-
-  // 5-6. First hit wins; the last triangle tested is the one used.
+  // 3-5. Corners in world units, and the ray cast down onto the cell's triangles.
   const Double3 origin{x, kRayHeight, z};
+  CellTriangles triangles = LoadTriangles(grid, cell, scale);
   double t = 0;
-  const Double3* tri = order[0];
-  if (!RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t)) {
-    tri = order[1];
-    if (!RayHitsTriangle(origin, tri[0], tri[1], tri[2], &t)) t = 0;
+  const Double3* tri = CastDown(triangles, cell, origin, &t);
+  if (!tri && SettleCell(grid, x, z, triangles, &cell)) {
+    triangles = LoadTriangles(grid, cell, scale);
+    tri = CastDown(triangles, cell, origin, &t);
   }
-  const Double3 P{x, kRayHeight - t, z};
 
-  // 7. Area-weighted blend of the corner heights.
-  const Double3 v0 = tri[0], v1 = tri[1], v2 = tri[2];
-  const double total = TriangleArea(v0, v1, v2);
-  const double w0 = Clamp01(TriangleArea(v1, v2, P) / total);
-  const double w1 = Clamp01(TriangleArea(v2, v0, P) / total);
-  const double w2 = Clamp01(TriangleArea(v0, v1, P) / total);
+  // 6-7. The corner heights blended at the hit point.
+  // NOTE: a miss has no hit point to blend at (the ray's start would weigh
+  // every corner fully). It happens on an edge, by a rounding, or all over a
+  // grid scaled so small that the determinant threshold rejects its
+  // triangles; the plane of the triangle under the point holds it.
+  double height = 0;
+  if (tri) {
+    height = BlendedHeight(tri, {x, kRayHeight - t, z});
+  } else {
+    tri = TriangleUnder(triangles, x, z);
+    if (!PlaneHeight(tri, x, z, &height)) return none;
+  }
 
   // 8. The normal of the triangle used.
-  const Double3 n = Cross(v1 - v0, v2 - v0);
+  const Double3 n = Cross(tri[1] - tri[0], tri[2] - tri[0]);
   const double length = Length(n);
 
   Vertex result{};
-  result.position = {x, float(w0 * v0.y + w1 * v1.y + w2 * v2.y), z};
+  result.position = {x, float(height), z};
   if (length > 0) result.normal = {float(n.x / length), float(n.y / length), float(n.z / length)};
   return result;
 }

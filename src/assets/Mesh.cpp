@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <new>
 
 #include "assets/ResourceManager.h"
 #include "platform/Fatal.h"
@@ -38,10 +39,32 @@ Mesh::~Mesh() {
 void Mesh::LoadFromFile(const std::string& filename) {
   COGMIRE_ASSERT(filename.length() >= 4, "", "Mesh", 49);
   const std::string extension = LowerCaseExtension(filename);
-  if (extension == ".obj")
-    LoadObj(*this, filename);
-  else if (extension == ".ply")
-    LoadPly(*this, filename);
+  // A model too big to hold in memory is treated like a missing one.
+  try {
+    if (extension == ".obj")
+      LoadObj(*this, filename);
+    else if (extension == ".ply")
+      LoadPly(*this, filename);
+  } catch (const std::bad_alloc&) {
+    vertices = {};
+    indices = {};
+  }
+}
+
+void Mesh::ReserveWithinBudget(uint64_t vertexCount, uint64_t indexCount, uint64_t heldBeside) {
+  // Counts come from files of at most 256 MiB, so the products cannot wrap.
+  const uint64_t bytes = vertexCount * sizeof(Vertex) + indexCount * sizeof(uint32_t) + heldBeside;
+  if (bytes > kMaxMeshBytes)
+    LoadError(std::to_string(vertexCount) + " vertices and " + std::to_string(indexCount) +
+              " indices need " + std::to_string(bytes) + " bytes, more than the " +
+              std::to_string(kMaxMeshBytes) + " a mesh may have");
+  vertices.reserve(size_t(vertexCount));
+  indices.reserve(size_t(indexCount));
+}
+
+void Mesh::LoadError(const std::string& reason) const {
+  const std::string line = sourceLine > 0 ? ", line " + std::to_string(sourceLine) : "";
+  FatalLoadError(sourceFile + line + ": " + reason);
 }
 
 void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
@@ -51,9 +74,8 @@ void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
 
   for (const uint32_t index : {c, b, a}) {
     if (index >= vertices.size())
-      FatalLoadError(sourceFile + ", line " + std::to_string(sourceLine) + ": vertex index " +
-                     std::to_string(index) + " is out of range (" +
-                     std::to_string(vertices.size()) + " vertices)");
+      LoadError("vertex index " + std::to_string(index) + " is out of range (" +
+                std::to_string(vertices.size()) + " vertices)");
   }
 
   Vertex& va = vertices[a];
@@ -82,16 +104,31 @@ void Mesh::CreateBuffers() {
   SafeRelease(vertexBuffer);
   SafeRelease(indexBuffer);
 
-  // An empty list makes its creation fail, which leaves that buffer null.
-  const BufferDesc vertexDesc{uint32_t(sizeof(Vertex) * vertices.size()), Usage::Immutable,
-                              BindFlag::VertexBuffer, 0, 0, 0};
-  const SubresourceData vertexData{vertices.data(), 0, 0};
-  device->CreateBuffer(vertexDesc, &vertexData, &vertexBuffer);
+  // The device takes 32-bit sizes: one that does not fit must never reach it
+  // wrapped, or draws would read past the buffer.
+  const uint64_t vertexBytes = uint64_t(sizeof(Vertex)) * vertices.size();
+  const uint64_t indexBytes = uint64_t(sizeof(uint32_t)) * indices.size();
+  if (vertexBytes + indexBytes > kMaxMeshBytes)
+    LoadError("the mesh's buffers need " + std::to_string(vertexBytes + indexBytes) +
+              " bytes, more than the " + std::to_string(kMaxMeshBytes) + " a mesh may have");
+  static_assert(kMaxMeshBytes <= UINT32_MAX);
 
-  const BufferDesc indexDesc{uint32_t(sizeof(uint32_t) * indices.size()), Usage::Immutable,
-                             BindFlag::IndexBuffer, 0, 0, 0};
-  const SubresourceData indexData{indices.data(), 0, 0};
-  device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+  // An empty list makes its creation fail, which leaves that buffer null. A
+  // device out of memory leaves the mesh as if its file were missing.
+  try {
+    const BufferDesc vertexDesc{uint32_t(vertexBytes), Usage::Immutable, BindFlag::VertexBuffer, 0, 0, 0};
+    const SubresourceData vertexData{vertices.data(), 0, 0};
+    device->CreateBuffer(vertexDesc, &vertexData, &vertexBuffer);
+
+    const BufferDesc indexDesc{uint32_t(indexBytes), Usage::Immutable, BindFlag::IndexBuffer, 0, 0, 0};
+    const SubresourceData indexData{indices.data(), 0, 0};
+    device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+  } catch (const std::bad_alloc&) {
+    SafeRelease(vertexBuffer);
+    SafeRelease(indexBuffer);
+    vertices = {};
+    indices = {};
+  }
 
   radius = 0;
   for (const Vertex& v : vertices) radius = std::max(radius, Length(v.position));

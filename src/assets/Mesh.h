@@ -27,6 +27,20 @@ static_assert(offsetof(Vertex, normal) == 36);
 static_assert(offsetof(Vertex, tangent) == 48);
 static_assert(offsetof(Vertex, binormal) == 60);
 
+// The most a mesh may take in its vertex and index buffers together, 384 MiB:
+// exactly the largest heightmap grid (2048 x 2048 vertices, 2047 x 2047 cells
+// of two triangles). The lists are held once on the CPU and once more by the
+// driver, so this keeps the largest mesh's share of the process near 1 GB.
+// Both buffers also stay far below the device's 32-bit byte sizes.
+constexpr uint64_t kMaxMeshBytes = 384ull << 20;
+// The largest heightmap side: 2048 gives 64 times the shipped 256 x 256
+// ground, whose grid fits kMaxMeshBytes and starts in a few seconds even on
+// a software renderer. A larger image gives the grid of a missing heightmap.
+constexpr uint32_t kMaxHeightmapSide = 2048;
+static_assert(uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 72 +
+                  uint64_t(kMaxHeightmapSide - 1) * (kMaxHeightmapSide - 1) * 6 * 4 <=
+              kMaxMeshBytes);
+
 class Mesh {
  public:
   // Reads a model file (or, with fromHeightmap, builds the heightmap grid),
@@ -39,6 +53,12 @@ class Mesh {
   void LoadFromFile(const std::string& filename);
   void BuildFromHeightmap(Float3 scale, const std::string& path);
   void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
+  // Reserves room for what a reader is about to append, after checking it,
+  // with what the reader holds beside it, against kMaxMeshBytes in 64 bits; a
+  // fatal load error when it does not fit.
+  void ReserveWithinBudget(uint64_t vertexCount, uint64_t indexCount, uint64_t heldBeside = 0);
+  // Ends the program with a load error naming the file and the current line.
+  [[noreturn]] void LoadError(const std::string& reason) const;
   void CreateBuffers();
   void Draw() const;
 
@@ -53,6 +73,9 @@ class Mesh {
   // The file being read, for fatal-error reports (name and current line).
   std::string sourceFile;
   int sourceLine = 0;
+
+ private:
+  void BuildGrid(Float3 scale, const std::string& path);
 };
 
 // The model readers: append vertices to the mesh and add its triangles.

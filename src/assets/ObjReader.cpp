@@ -2,13 +2,13 @@
 // f lines of three or four position/texcoord/normal corners. Every corner
 // becomes a vertex of its own; every position gets a random colour.
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/DecimalText.h"
 #include "assets/Mesh.h"
-#include "platform/Fatal.h"
 #include "platform/Files.h"
 
 namespace {
@@ -29,23 +29,23 @@ bool IsOneOf(char c, const char* letters) {
   return false;
 }
 
-bool IsPositionLine(const std::string& line) {
+bool IsPositionLine(std::string_view line) {
   return line.length() >= 2 && IsOneOf(line[0], "vV") && line[1] == ' ';
 }
-bool IsNormalLine(const std::string& line) {
+bool IsNormalLine(std::string_view line) {
   return line.length() >= 3 && IsOneOf(line[0], "vV") && IsOneOf(line[1], "nN") && line[2] == ' ';
 }
-bool IsTextureLine(const std::string& line) {
+bool IsTextureLine(std::string_view line) {
   return line.length() >= 3 && IsOneOf(line[0], "vV") && IsOneOf(line[1], "tT") && line[2] == ' ';
 }
-bool IsFaceLine(const std::string& line) {
+bool IsFaceLine(std::string_view line) {
   return line.length() >= 2 && IsOneOf(line[0], "fF") && line[1] == ' ';
 }
 
 // Fields split at spaces, the counter starting at -1 so the first space
 // opens field 0; the letters of the keyword are left out wherever they are.
 template <int Count>
-void ReadFields(const std::string& line, const char* skipped, float (&values)[Count]) {
+void ReadFields(std::string_view line, const char* skipped, float (&values)[Count]) {
   std::string fields[Count];
   int field = -1;
   for (const char c : line) {
@@ -67,18 +67,29 @@ long ToIndex(const std::string& field) {
   return long(value) - 1;
 }
 
+// The field as the file writes it (a long one cut short), for messages.
+std::string Written(const std::string& field) {
+  if (field.empty()) return "(none)";
+  return field.size() > 40 ? field.substr(0, 40) + "..." : field;
+}
+
 template <typename T>
-const T& At(const Mesh& mesh, const std::vector<T>& list, long index, const char* what) {
+const T& At(const Mesh& mesh, const std::vector<T>& list, const std::string& field, const char* what) {
+  const long index = ToIndex(field);
   if (index < 0 || index >= long(list.size()))
-    FatalLoadError(mesh.sourceFile + ", line " + std::to_string(mesh.sourceLine) + ": " + what +
-                   " index " + std::to_string(index) + " (zero-based) is out of range (" +
+    mesh.LoadError(std::string(what) + " index " + Written(field) + " is out of range (" +
                    std::to_string(list.size()) + " read)");
   return list[size_t(index)];
 }
 
-void ReadFace(Mesh& mesh, const std::string& line, const ObjLists& lists, uint32_t& vertexNumber) {
+int CountSpaces(std::string_view line) {
   int spaces = 0;
   for (const char c : line) spaces += c == ' ';
+  return spaces;
+}
+
+void ReadFace(Mesh& mesh, std::string_view line, const ObjLists& lists, uint32_t& vertexNumber) {
+  const int spaces = CountSpaces(line);
 
   std::string fields[kCorners][kSlots];
   int corner = -1, slot = 0;
@@ -96,12 +107,11 @@ void ReadFace(Mesh& mesh, const std::string& line, const ObjLists& lists, uint32
 
   const int cornersUsed = spaces == 4 ? 4 : 3;
   for (int k = 0; k < cornersUsed; ++k) {
-    const long p = ToIndex(fields[k][0]), t = ToIndex(fields[k][1]), n = ToIndex(fields[k][2]);
     Vertex vertex{};
-    vertex.position = At(mesh, lists.positions, p, "position");
-    vertex.color = At(mesh, lists.colors, p, "colour");
-    vertex.uv = At(mesh, lists.texCoords, t, "texture coordinate");
-    vertex.normal = At(mesh, lists.normals, n, "normal");
+    vertex.position = At(mesh, lists.positions, fields[k][0], "position");
+    vertex.color = At(mesh, lists.colors, fields[k][0], "colour");
+    vertex.uv = At(mesh, lists.texCoords, fields[k][1], "texture coordinate");
+    vertex.normal = At(mesh, lists.normals, fields[k][2], "normal");
     mesh.vertices.push_back(vertex);
   }
 
@@ -115,22 +125,71 @@ void ReadFace(Mesh& mesh, const std::string& line, const ObjLists& lists, uint32
   vertexNumber += cornersUsed;
 }
 
+// Calls visit(line) for every LF-terminated line with its CR dropped,
+// counting them in mesh.sourceLine.
+template <typename Visit>
+void ForEachLine(Mesh& mesh, const std::vector<uint8_t>& bytes, Visit visit) {
+  mesh.sourceLine = 0;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++mesh.sourceLine;
+    // NOTE: CR LF files keep their CR on this platform; a text-mode read drops it.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    visit(line);
+  }
+}
+
+// What the lines will add, counted before anything is allocated for them.
+struct ObjCounts {
+  uint64_t positions = 0, normals = 0, texCoords = 0, vertices = 0, indices = 0;
+};
+
+ObjCounts CountLines(Mesh& mesh, const std::vector<uint8_t>& bytes) {
+  ObjCounts counts;
+  ForEachLine(mesh, bytes, [&](std::string_view line) {
+    if (IsPositionLine(line)) {
+      ++counts.positions;
+    } else if (IsNormalLine(line)) {
+      ++counts.normals;
+    } else if (IsTextureLine(line)) {
+      ++counts.texCoords;
+    } else if (IsFaceLine(line)) {
+      const bool quad = CountSpaces(line) == 4;
+      counts.vertices += quad ? 4 : 3;
+      counts.indices += quad ? 6 : 3;
+    }
+  });
+  return counts;
+}
+
 }  // namespace
 
 void LoadObj(Mesh& mesh, const std::string& filename) {
-  std::ifstream file(NativePath(filename));
-  if (!file) return;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(filename, &bytes)) return;
   mesh.sourceFile = filename;
+
+  // The temporary lists count against the mesh's budget too: they are held
+  // beside it until the end of the read.
+  const ObjCounts counts = CountLines(mesh, bytes);
   mesh.sourceLine = 0;
+  const uint64_t listBytes = counts.positions * (sizeof(Float3) + sizeof(Float4)) +
+                             counts.normals * sizeof(Float3) + counts.texCoords * sizeof(Float2);
+  mesh.ReserveWithinBudget(mesh.vertices.size() + counts.vertices, mesh.indices.size() + counts.indices,
+                           listBytes);
 
   ObjLists lists;
+  lists.positions.reserve(size_t(counts.positions));
+  lists.colors.reserve(size_t(counts.positions));
+  lists.normals.reserve(size_t(counts.normals));
+  lists.texCoords.reserve(size_t(counts.texCoords));
   uint32_t vertexNumber = 0;
-  std::string line;
-  while (std::getline(file, line)) {
-    ++mesh.sourceLine;
-    // NOTE: CR LF files keep their CR on this platform; a text-mode read drops it.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-
+  ForEachLine(mesh, bytes, [&](std::string_view line) {
     if (IsPositionLine(line)) {
       float xyz[3];
       ReadFields(line, "vV", xyz);
@@ -150,5 +209,5 @@ void LoadObj(Mesh& mesh, const std::string& filename) {
     } else if (IsFaceLine(line)) {
       ReadFace(mesh, line, lists, vertexNumber);
     }
-  }
+  });
 }

@@ -50,6 +50,30 @@ uint32_t ToIndex(double value) {
   return uint32_t(value);
 }
 
+// Token k as the file writes it (its leading space and white space dropped,
+// a long one cut short), for messages.
+std::string WrittenToken(const Tokens& tokens, int k) {
+  const char* p = tokens.begin[k];
+  while (p < tokens.end[k] && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  const size_t length = size_t(tokens.end[k] - p);
+  if (length > 40) return std::string(p, 40) + "...";
+  return std::string(p, length);
+}
+
+// Face index k, checked against the vertices read so far and reported as
+// written: "-1", "nan" and "1e300" are three different mistakes.
+uint32_t CheckedIndex(const Mesh& mesh, const Tokens& tokens, int k) {
+  const uint32_t index = ToIndex(TokenValue(tokens, k));
+  if (index >= mesh.vertices.size()) {
+    const std::string written = WrittenToken(tokens, k);
+    mesh.LoadError("vertex index " + (written.empty() ? std::to_string(index) : written) +
+                   " is out of range (" + std::to_string(mesh.vertices.size()) + " vertices)");
+  }
+  return index;
+}
+
+bool IsQuad(const Tokens& tokens) { return tokens.spaces == 4; }
+
 void ReadVertex(Mesh& mesh, const Tokens& tokens) {
   float values[kTokens];
   for (int i = 0; i < kTokens; ++i) values[i] = float(TokenValue(tokens, i));
@@ -61,36 +85,35 @@ void ReadVertex(Mesh& mesh, const Tokens& tokens) {
   mesh.vertices.push_back(vertex);
 }
 
+// Indices are checked in the order AddTriangle would check them, so the
+// first bad one is the one reported.
 void ReadFace(Mesh& mesh, const Tokens& tokens) {
-  const uint32_t i1 = ToIndex(TokenValue(tokens, 1)), i2 = ToIndex(TokenValue(tokens, 2));
-  const uint32_t i3 = ToIndex(TokenValue(tokens, 3)), i4 = ToIndex(TokenValue(tokens, 4));
-  if (tokens.spaces == 4) {
+  if (IsQuad(tokens)) {
+    const uint32_t i1 = CheckedIndex(mesh, tokens, 1), i4 = CheckedIndex(mesh, tokens, 4);
+    const uint32_t i2 = CheckedIndex(mesh, tokens, 2), i3 = CheckedIndex(mesh, tokens, 3);
     mesh.AddTriangle(i2, i4, i1);
     mesh.AddTriangle(i4, i2, i3);
   } else {
+    const uint32_t i3 = CheckedIndex(mesh, tokens, 3), i2 = CheckedIndex(mesh, tokens, 2);
+    const uint32_t i1 = CheckedIndex(mesh, tokens, 1);
     mesh.AddTriangle(i1, i2, i3);
   }
 }
 
-void ReadLine(Mesh& mesh, std::string_view line) {
-  // Too short to classify: there is no second character to look at.
-  if (line.length() < 2) return;
-  if (line[1] != ' ') ReadVertex(mesh, SplitTokens(line));
-  if ((line[0] == '3' || line[0] == '4') && line[1] == ' ') ReadFace(mesh, SplitTokens(line));
+bool IsVertexLine(std::string_view line) { return line.length() >= 2 && line[1] != ' '; }
+bool IsFaceLine(std::string_view line) {
+  return line.length() >= 2 && (line[0] == '3' || line[0] == '4') && line[1] == ' ';
 }
 
-}  // namespace
-
-void LoadPly(Mesh& mesh, const std::string& filename) {
-  std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(filename, &bytes)) return;
-  mesh.sourceFile = filename;
+// Calls visit(line, inBody) for every line with its CR dropped and counts
+// them in mesh.sourceLine. Lines end at LF; the text after the last LF is a
+// line only if not empty.
+template <typename Visit>
+void ForEachLine(Mesh& mesh, const std::vector<uint8_t>& bytes, Visit visit) {
   mesh.sourceLine = 0;
-
   const char* p = reinterpret_cast<const char*>(bytes.data());
   const char* const fileEnd = p + bytes.size();
   bool inBody = false;
-  // Lines end at LF; the text after the last LF is a line only if not empty.
   while (p < fileEnd) {
     const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(fileEnd - p)));
     const char* lineEnd = newline ? newline : fileEnd;
@@ -101,7 +124,31 @@ void LoadPly(Mesh& mesh, const std::string& filename) {
     // way a text-mode read on the original platform does.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    if (inBody) ReadLine(mesh, line);
+    if (inBody) visit(line);
     if (line == "end_header") inBody = true;
   }
+}
+
+}  // namespace
+
+void LoadPly(Mesh& mesh, const std::string& filename) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(filename, &bytes)) return;
+  mesh.sourceFile = filename;
+
+  // Counted first, so a file of millions of tiny lines is refused before
+  // anything is allocated for it.
+  uint64_t vertexCount = 0, indexCount = 0;
+  ForEachLine(mesh, bytes, [&](std::string_view line) {
+    // Too short to classify: there is no second character to look at.
+    if (IsVertexLine(line)) ++vertexCount;
+    if (IsFaceLine(line)) indexCount += IsQuad(SplitTokens(line)) ? 6 : 3;
+  });
+  mesh.sourceLine = 0;
+  mesh.ReserveWithinBudget(mesh.vertices.size() + vertexCount, mesh.indices.size() + indexCount);
+
+  ForEachLine(mesh, bytes, [&](std::string_view line) {
+    if (IsVertexLine(line)) ReadVertex(mesh, SplitTokens(line));
+    if (IsFaceLine(line)) ReadFace(mesh, SplitTokens(line));
+  });
 }

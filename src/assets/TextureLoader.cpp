@@ -3,9 +3,9 @@
 #include "assets/TextureLoader.h"
 
 #include <cctype>
+#include <new>
 
 #include "assets/ResourceManager.h"
-#include "platform/ImageFiles.h"
 
 namespace {
 
@@ -19,14 +19,21 @@ std::string LastFourLowerCased(const std::string& path) {
 }  // namespace
 
 void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceView** view,
-                     GpuTexture2D** texture, const std::string& path) {
+                     GpuTexture2D** texture, const std::string& path, const ImageLimits& limits) {
   if (path.empty()) return;
-  if (LastFourLowerCased(path) == ".dds") {
+  const bool dds = LastFourLowerCased(path) == ".dds";
+  try {
+    if (dds) {
+      if (view) *view = nullptr;
+      if (device && view) CreateDdsTextureFromFile(device, path, nullptr, view);
+    } else {
+      CreateImageTextureFromFile(device, context, path, texture, view, limits);
+    }
+  } catch (const std::bad_alloc&) {
+    // The slots are only filled once everything else has succeeded.
     if (view) *view = nullptr;
-    if (device && view) CreateDdsTextureFromFile(device, path, nullptr, view);
-    return;
+    if (texture && !dds) *texture = nullptr;
   }
-  CreateImageTextureFromFile(device, context, path, texture, view);
 }
 
 void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path) {

@@ -1,7 +1,8 @@
-// Content paths and whole-file reads.
+// Content paths and guarded whole-file reads.
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <new>
+
+namespace {
+
+// Closes the descriptor on every way out.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads up to size bytes; false on an error or when the file turns out longer
+// than it said (it grew while being read).
+bool ReadExactly(int fd, uint64_t size, std::vector<uint8_t>* out) {
+  out->resize(size_t(size));
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, out->data() + done, size_t(size - done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += uint64_t(got);
+  }
+  // A file that shrank is read as far as it goes; one that grew is refused
+  // rather than read past the size its check passed with.
+  out->resize(size_t(done));
+  char probe;
+  ssize_t more;
+  do more = ::read(fd, &probe, 1);
+  while (more < 0 && errno == EINTR);
+  return more == 0;
+}
+
+}  // namespace
 
 std::string NativePath(const std::string& path) {
   std::string native = path;
@@ -20,50 +53,51 @@ std::string NativePath(const std::string& path) {
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
   out->clear();
-  const std::string native = NativePath(path);
-  // NOTE: a folder opens as a stream on Linux and reports a bogus size.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(native, error)) return false;
-  std::ifstream file(native, std::ios::binary);
-  if (!file) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size < 0) return false;
-  file.seekg(0, std::ios::beg);
-  out->resize(static_cast<size_t>(size));
-  if (size > 0 && !file.read(reinterpret_cast<char*>(out->data()), size)) {
-    out->clear();
-    return false;
+  // NOTE: a FIFO blocks open() until a writer comes, and a terminal may
+  // become the controlling one; O_NONBLOCK and O_NOCTTY open both at once.
+  // The type is checked on the open descriptor, so nothing can be swapped
+  // in between the check and the read.
+  FileDescriptor file;
+  file.fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0) return false;
+  struct stat status;
+  if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (status.st_size < 0 || uint64_t(status.st_size) > kMaxContentFileBytes) return false;
+  try {
+    if (ReadExactly(file.fd, uint64_t(status.st_size), out)) return true;
+  } catch (const std::bad_alloc&) {
   }
-  return true;
+  *out = std::vector<uint8_t>();
+  return false;
 }
 
 bool ReadUserFile(const std::string& path, std::string* text, std::string* reason) {
   text->clear();
   reason->clear();
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return false;
-  if (error) {
-    *reason = error.message();
+  // The same guards as content: no blocking on a FIFO, the type checked on
+  // the open descriptor, a size cap (the player's files are a few lines).
+  constexpr uint64_t kMaxUserFileBytes = 1 << 20;
+  FileDescriptor file;
+  file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0) {
+    if (errno != ENOENT) *reason = std::strerror(errno);
     return false;
   }
-  if (!std::filesystem::is_regular_file(status)) {
+  struct stat status;
+  if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     *reason = "not a regular file";
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *reason = std::strerror(errno);
+  if (status.st_size < 0 || uint64_t(status.st_size) > kMaxUserFileBytes) {
+    *reason = "too large";
     return false;
   }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) {
+  std::vector<uint8_t> bytes;
+  if (!ReadExactly(file.fd, uint64_t(status.st_size), &bytes)) {
     *reason = "read error";
     return false;
   }
-  *text = bytes.str();
+  text->assign(bytes.begin(), bytes.end());
   return true;
 }
 

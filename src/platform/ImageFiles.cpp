@@ -12,9 +12,18 @@
 
 namespace {
 
-bool FitsLimits(uint64_t width, uint64_t height) {
-  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-         width * height * 4 <= kMaxImageBytes;
+bool FitsLimits(uint64_t width, uint64_t height, const ImageLimits& limits) {
+  return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide &&
+         width * height * 4 <= limits.maxBytes;
+}
+
+// Every start-of-scan marker (FF DA) in the file. Entropy-coded data stuffs
+// each FF with a 00, so no scan hides from this count; a marker's bytes
+// inside another segment only make it larger.
+uint64_t CountScanMarkers(const uint8_t* data, size_t size) {
+  uint64_t scans = 0;
+  for (size_t i = 0; i + 1 < size; ++i) scans += data[i] == 0xFF && data[i + 1] == 0xDA;
+  return scans;
 }
 
 bool IsPng(const uint8_t* data, size_t size) {
@@ -26,12 +35,12 @@ bool IsJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out) {
+bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-  if (!FitsLimits(image.width, image.height)) {
+  if (!FitsLimits(image.width, image.height, limits)) {
     png_image_free(&image);
     return false;
   }
@@ -46,18 +55,19 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out) {
   return true;
 }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out) {
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits) {
   tjhandle handle = tjInitDecompress();
   if (!handle) return false;
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
   bool ok = tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height,
                                 &subsampling, &colourspace) == 0 &&
-            FitsLimits(uint64_t(width), uint64_t(height));
+            FitsLimits(uint64_t(width), uint64_t(height), limits) &&
+            uint64_t(width) * uint64_t(height) * CountScanMarkers(data, size) <= limits.maxJpegScanPixels;
   if (ok) {
     out->rgba.resize(size_t(width) * height * 4);
     // NOTE: a warning (e.g. a truncated scan) still yields a whole image;
-    // only fatal errors reject the file. The scan limit stops hostile
-    // progressive files from decoding for minutes.
+    // only fatal errors reject the file. The library's own scan limit (500)
+    // stays on behind the scan budget above.
     const int result = tjDecompress2(handle, data, static_cast<unsigned long>(size), out->rgba.data(),
                                      width, 0, height, TJPF_RGBA, TJFLAG_LIMITSCANS);
     ok = result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
@@ -92,23 +102,24 @@ bool FinishTexture(GpuDevice* device, GpuTexture2D* created, GpuTexture2D** text
 
 }  // namespace
 
-bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out) {
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits) {
   *out = DecodedImage{};
   bool ok = false;
   if (data && IsPng(data, size))
-    ok = DecodePng(data, size, out);
+    ok = DecodePng(data, size, out, limits);
   else if (data && IsJpeg(data, size))
-    ok = DecodeJpeg(data, size, out);
+    ok = DecodeJpeg(data, size, out, limits);
   if (!ok) *out = DecodedImage{};
   return ok;
 }
 
 bool CreateImageTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
-                                  GpuTexture2D** texture, GpuShaderResourceView** view) {
+                                  GpuTexture2D** texture, GpuShaderResourceView** view,
+                                  const ImageLimits& limits) {
   ClearSlots(texture, view);
   if (!device || (!texture && !view)) return false;
   DecodedImage image;
-  if (!DecodeImage(data, size, &image)) return false;
+  if (!DecodeImage(data, size, &image, limits)) return false;
   Texture2DDesc desc;
   desc.width = image.width;
   desc.height = image.height;
@@ -142,11 +153,12 @@ bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t s
 }
 
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext*, const std::string& path,
-                                GpuTexture2D** texture, GpuShaderResourceView** view) {
+                                GpuTexture2D** texture, GpuShaderResourceView** view,
+                                const ImageLimits& limits) {
   ClearSlots(texture, view);
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, &bytes)) return false;
-  return CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), texture, view);
+  return CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), texture, view, limits);
 }
 
 bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTexture2D** texture,

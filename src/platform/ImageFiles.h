@@ -11,8 +11,22 @@
 
 #include "platform/Gpu.h"
 
-constexpr uint32_t kMaxImageSide = 16384;
-constexpr uint64_t kMaxImageBytes = 256ull << 20;
+// What a decoder may be asked to do, checked on the header before any pixel
+// is decoded. One place for PNG, JPEG and DDS alike; a file beyond a limit
+// reads as undecodable (a null view).
+struct ImageLimits {
+  uint32_t maxSide = 16384;
+  uint64_t maxBytes = 256ull << 20;  // width * height * 4, every face and level
+  // JPEG: pixels times scans. A progressive file decodes every scan over the
+  // whole image, so a small file with hundreds of scans could cost tens of
+  // seconds; 2^30 is 16 scans of the largest image, or a thousand of a
+  // 1024 x 1024 one. The header's scan count is an upper bound (every scan
+  // marker in the file counts).
+  uint64_t maxJpegScanPixels = 1ull << 30;
+};
+constexpr ImageLimits kImageLimits{};
+constexpr uint32_t kMaxImageSide = kImageLimits.maxSide;
+constexpr uint64_t kMaxImageBytes = kImageLimits.maxBytes;
 
 // Decoded RGBA8 pixels, rows of width * 4 bytes.
 struct DecodedImage {
@@ -22,19 +36,22 @@ struct DecodedImage {
 };
 
 // PNG or JPEG (chosen by content, not by name). False on anything malformed.
-bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out);
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out,
+                 const ImageLimits& limits = kImageLimits);
 
 // RGBA8 rows (top first) as PNG file bytes; false when libpng refuses.
 bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, std::string* png);
 
 // Sets both slots null first; fills the view (and the texture when asked).
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext* context, const std::string& path,
-                                GpuTexture2D** texture, GpuShaderResourceView** view);
+                                GpuTexture2D** texture, GpuShaderResourceView** view,
+                                const ImageLimits& limits = kImageLimits);
 bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTexture2D** texture,
                               GpuShaderResourceView** view);
 
 // The same from memory (the fuzz targets and tests use these).
 bool CreateImageTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
-                                  GpuTexture2D** texture, GpuShaderResourceView** view);
+                                  GpuTexture2D** texture, GpuShaderResourceView** view,
+                                  const ImageLimits& limits = kImageLimits);
 bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
                                 GpuTexture2D** texture, GpuShaderResourceView** view);

@@ -1,6 +1,7 @@
 /* Window-manager stand-in for the end-to-end test: Xvfb runs no window
    manager, so this sends what one would. "close <id>" sends the
-   WM_DELETE_WINDOW protocol message (a title-bar close, not a destroy);
+   WM_DELETE_WINDOW protocol message (a title-bar close, not a destroy),
+   "close all" to every top-level window (a message box among them);
    "focus <id>|root" moves the keyboard focus; "titles <id> <seconds>" prints
    how many times the window's title was set in that time (a title set to the
    same text still counts, which a comparison of texts would miss). */
@@ -22,6 +23,15 @@ static int Close(Display* display, Window window) {
   event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
   event.xclient.data.l[1] = CurrentTime;
   return XSendEvent(display, window, False, NoEventMask, &event) != 0;
+}
+
+static int CloseAll(Display* display) {
+  Window root, parent, *children = NULL;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count; ++i) Close(display, children[i]);
+  if (children) XFree(children);
+  return 1;
 }
 
 static int Focus(Display* display, Window window) {
@@ -58,7 +68,7 @@ static int CountTitles(Display* display, Window window, double seconds) {
 
 int main(int argc, char** argv) {
   if (argc < 3 || (strcmp(argv[1], "titles") == 0 && argc != 4)) {
-    fprintf(stderr, "usage: %s close|focus <window id>|root, or titles <window id> <seconds>\n",
+    fprintf(stderr, "usage: %s close <window id>|all, focus <window id>|root, or titles <window id> <seconds>\n",
             argv[0]);
     return 2;
   }
@@ -70,7 +80,8 @@ int main(int argc, char** argv) {
   const Window window = strcmp(argv[2], "root") == 0 ? DefaultRootWindow(display)
                                                       : (Window)strtoul(argv[2], NULL, 0);
   int ok = 0;
-  if (strcmp(argv[1], "close") == 0) ok = Close(display, window);
+  if (strcmp(argv[1], "close") == 0)
+    ok = strcmp(argv[2], "all") == 0 ? CloseAll(display) : Close(display, window);
   if (strcmp(argv[1], "focus") == 0) ok = Focus(display, window);
   if (strcmp(argv[1], "titles") == 0) ok = CountTitles(display, window, atof(argv[3]));
   XSync(display, False);

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes as the terrain's heightmap image through the grid
 // builder on the recording device, then asks the ground query about points
-// inside the grid, on its edges and outside it. Off the grid the answer must
-// be the zero record; on it, a finite height between the lowest and highest
-// corner and a unit normal facing up.
+// inside the grid, on and a hair beside its lines, on its edges and outside
+// it. Off the grid the answer must be the zero record; on it, a finite height
+// between the lowest and highest corner and a unit normal facing up.
 #include <unistd.h>
 
 #include <cmath>
@@ -106,10 +106,8 @@ void CellHeights(const Mesh& grid, uint32_t i, uint32_t j, float* low, float* hi
   }
 }
 
-// Grid coordinates (gx, gz) to the world point the query is asked about.
-void Query(const Terrain& terrain, const Mesh& grid, float gx, float gz) {
-  const float x = (gx - grid.halfExtent.x) * kScale.x;
-  const float z = (gz - grid.halfExtent.z) * kScale.z;
+// The query at world point (x, z).
+void QueryAt(const Terrain& terrain, const Mesh& grid, float x, float z) {
   const Vertex answer = terrain.QuerySurface(x, 123.0f, z);
   const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
   const float cx = std::floor(x / kScale.x + grid.halfExtent.x);
@@ -119,15 +117,41 @@ void Query(const Terrain& terrain, const Mesh& grid, float gx, float gz) {
     Check(IsZeroRecord(answer));
     return;
   }
+  const uint32_t i = uint32_t(cx), j = uint32_t(cz);
   float low = 0, high = 0;
-  CellHeights(grid, uint32_t(cx), uint32_t(cz), &low, &high);
-  const float slack = 1e-3f * (1.0f + std::fabs(high));
+  CellHeights(grid, i, j, &low, &high);
+  // A point a hair outside this cell stands on a neighbour, whose ground may
+  // rise over that hair at the steepest slope a grid can have.
+  const float x0 = grid.vertices[size_t(i) * H].position.x * kScale.x;
+  const float x1 = grid.vertices[size_t(i + 1) * H].position.x * kScale.x;
+  const float z0 = grid.vertices[j].position.z * kScale.z;
+  const float z1 = grid.vertices[j + 1].position.z * kScale.z;
+  const float outside =
+      std::fmax(0.0f, std::fmax(x0 - x, x - x1)) + std::fmax(0.0f, std::fmax(z0 - z, z - z1));
+  const float steepest = 255.0f * kScale.y / std::fmin(kScale.x, kScale.z);
+  const float slack = 1e-3f * (1.0f + std::fabs(high)) + steepest * outside;
   Check(std::isfinite(answer.position.y));
   Check(answer.position.y >= low - slack && answer.position.y <= high + slack);
   Check(answer.position.x == x && answer.position.z == z);
   const Float3 n = answer.normal;
   Check(std::fabs(n.x * n.x + n.y * n.y + n.z * n.z - 1.0f) < 1e-3f);
   Check(n.y > 0.0f);
+}
+
+// Grid coordinates (gx, gz) to the world point the query is asked about.
+void Query(const Terrain& terrain, const Mesh& grid, float gx, float gz) {
+  QueryAt(terrain, grid, (gx - grid.halfExtent.x) * kScale.x, (gz - grid.halfExtent.z) * kScale.z);
+}
+
+// A hair either side of the lines through grid point (gx, gz), where float
+// grid coordinates round onto the line.
+void QueryBeside(const Terrain& terrain, const Mesh& grid, float gx, float gz) {
+  const float x = (gx - grid.halfExtent.x) * kScale.x, z = (gz - grid.halfExtent.z) * kScale.z;
+  for (const float dx : {-1e-5f, 0.0f, 1e-5f}) {
+    for (const float dz : {-1e-5f, 0.0f, 1e-5f}) QueryAt(terrain, grid, x + dx, z + dz);
+  }
+  QueryAt(terrain, grid, std::nextafter(x, -INFINITY), std::nextafter(z, -INFINITY));
+  QueryAt(terrain, grid, std::nextafter(x, INFINITY), std::nextafter(z, INFINITY));
 }
 
 }  // namespace
@@ -155,6 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {NAN, 0.5f},   {0.5f, INFINITY},
     };
     for (const auto& p : points) Query(*terrain, grid, p[0], p[1]);
+    const float lines[][2] = {{std::floor(w / 2), std::floor(h / 2)},
+                              {1, std::floor(h / 3)},
+                              {w - 2, h - 2},
+                              {0, std::floor(h / 2)},
+                              {std::floor(w / 2) + 0.5f, 1}};
+    for (const auto& p : lines) QueryBeside(*terrain, grid, p[0], p[1]);
     terrain->heightmapMesh = nullptr;
   } catch (const FatalError&) {
   }

@@ -173,6 +173,146 @@ TEST_F(HeightmapGridTest, NonSquareImageGivesAConsistentGrid) {
   EXPECT_NEAR(terrain->QuerySurface(0.5f, 0, -0.5f).position.y, 5.5f, 1e-3f);
 }
 
+// ---------------------------------------------------------------------------
+// Points on and beside the shared edges of the cells, against the planes of
+// the grid's own triangles.
+
+using World3 = std::array<double, 3>;
+
+// One ground triangle in world units, split along B-C as the query splits.
+struct GroundTriangle {
+  World3 p[3];
+  World3 normal;
+
+  // Barycentric coordinates of (x, z) over the triangle's footprint.
+  std::array<double, 3> Weights(double x, double z) const {
+    const double ax = p[1][0] - p[0][0], az = p[1][2] - p[0][2];
+    const double bx = p[2][0] - p[0][0], bz = p[2][2] - p[0][2];
+    const double area = ax * bz - az * bx, dx = x - p[0][0], dz = z - p[0][2];
+    const double u = (dx * bz - dz * bx) / area, v = (ax * dz - az * dx) / area;
+    return {1 - u - v, u, v};
+  }
+  double HeightAt(double x, double z) const {
+    const auto w = Weights(x, z);
+    return w[0] * p[0][1] + w[1] * p[1][1] + w[2] * p[2][1];
+  }
+};
+
+std::vector<GroundTriangle> GroundTriangles(const Mesh& grid, Float3 s) {
+  const uint32_t W = grid.heightmapDesc.width, H = grid.heightmapDesc.height;
+  auto corner = [&](uint32_t i, uint32_t j) {
+    const Float3 p = grid.vertices[size_t(i) * H + j].position;
+    return World3{p.x * s.x, p.y * double(s.y), p.z * s.z};
+  };
+  auto make = [](World3 a, World3 b, World3 c) {
+    const World3 e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+        e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    World3 n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+             e1[0] * e2[1] - e1[1] * e2[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (double& c : n) c /= length;
+    return GroundTriangle{{a, b, c}, n};
+  };
+  std::vector<GroundTriangle> out;
+  for (uint32_t i = 0; i + 1 < W; ++i)
+    for (uint32_t j = 0; j + 1 < H; ++j) {
+      const World3 A = corner(i, j), B = corner(i, j + 1), C = corner(i + 1, j),
+                   D = corner(i + 1, j + 1);
+      out.push_back(make(A, B, C));
+      out.push_back(make(B, D, C));
+    }
+  return out;
+}
+
+// The answer stands on a triangle under (x, z): its normal is that
+// triangle's unit normal and its height that plane's height there.
+::testing::AssertionResult OnATrianglePlane(const std::vector<GroundTriangle>& triangles,
+                                            const Vertex& v, float x, float z) {
+  if (v.position.x != x || v.position.z != z)
+    return ::testing::AssertionFailure() << "position moved";
+  const Float3 n = v.normal;
+  if (std::abs(n.x * n.x + n.y * n.y + n.z * n.z - 1) > 1e-5)
+    return ::testing::AssertionFailure() << "normal not unit";
+  for (const GroundTriangle& t : triangles) {
+    const auto w = t.Weights(x, z);
+    if (w[0] < -1e-4 || w[1] < -1e-4 || w[2] < -1e-4) continue;
+    const bool sameNormal = std::abs(n.x - t.normal[0]) < 1e-5 &&
+                            std::abs(n.y - t.normal[1]) < 1e-5 &&
+                            std::abs(n.z - t.normal[2]) < 1e-5;
+    if (sameNormal && std::abs(v.position.y - t.HeightAt(x, z)) < 1e-3)
+      return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "height " << v.position.y << " and normal (" << n.x << ", " << n.y << ", " << n.z
+         << ") match no triangle under the point";
+}
+
+// A coordinate itself and a hair either side of it.
+std::array<float, 7> Beside(float c) {
+  return {c,
+          std::nextafter(c, -INFINITY),
+          std::nextafter(c, INFINITY),
+          c - 1e-6f,
+          c + 1e-6f,
+          c - 1e-5f,
+          c + 1e-5f};
+}
+
+// NOTE: the float grid coordinate x / sx + W / 2 of a point a hair before a
+// line rounds onto the line; the ground found there must still be the plane
+// under the point, never a blend of corners the point is not between.
+TEST_F(HeightmapGridTest, PointsOnAndBesideSharedEdgesStandOnTheirPlane) {
+  const uint32_t N = 8;
+  Image red(N, std::vector<uint8_t>(N));
+  for (uint32_t j = 0; j < N; ++j)
+    for (uint32_t i = 0; i < N; ++i) red[j][i] = uint8_t((37 * i + 91 * j + 13 * i * j) % 251);
+  Terrain* terrain = MakeTerrain(red, {3, 0.45f, 3});
+  const Mesh& grid = *terrain->heightmapMesh;
+
+  // The game's scale, an uneven one, and one so small that the ray test's
+  // determinant threshold rejects every triangle.
+  for (const Float3 scale :
+       {Float3{3, 0.45f, 3}, Float3{1.7f, 0.45f, 2.3f}, Float3{0.002f, 0.45f, 0.002f}}) {
+    terrain->scale = scale;
+    const auto triangles = GroundTriangles(grid, scale);
+    // Grid line k lies where the corners of column (or row) k are.
+    std::vector<float> lineX, lineZ;
+    for (uint32_t k = 0; k < N; ++k) {
+      lineX.push_back(grid.vertices[k * N].position.x * scale.x);
+      lineZ.push_back(grid.vertices[k].position.z * scale.z);
+    }
+    std::vector<std::array<float, 2>> points;
+    for (uint32_t k = 0; k < N; ++k)
+      for (uint32_t m = 0; m < N; ++m) {
+        for (float x : Beside(lineX[k]))  // beside every vertex
+          for (float z : Beside(lineZ[m])) points.push_back({x, z});
+        if (m + 1 == N) continue;
+        const float midX = (lineX[m] + lineX[m + 1]) / 2, midZ = (lineZ[m] + lineZ[m + 1]) / 2;
+        for (float c : Beside(lineX[k])) points.push_back({c, midZ});  // across each line
+        for (float c : Beside(lineZ[k])) points.push_back({midX, c});
+        if (k + 1 == N) continue;
+        for (const float t : {0.3f, 0.7f})  // across each cell's diagonal B-C
+          for (float z : Beside(lineZ[m + 1] + t * (lineZ[m] - lineZ[m + 1])))
+            points.push_back({lineX[k] + t * (lineX[k + 1] - lineX[k]), z});
+      }
+
+    const double tolerance = 1e-4;
+    int failures = 0;
+    for (const auto& [x, z] : points) {
+      const Vertex v = terrain->QuerySurface(x, 0, z);
+      // The zero record only on or past the grid's outer border.
+      const bool onBorder = x <= lineX[0] + tolerance || x >= lineX[N - 1] - tolerance ||
+                            z <= lineZ[0] + tolerance || z >= lineZ[N - 1] - tolerance;
+      if (onBorder && v.position == Float3{} && v.normal == Float3{}) continue;
+      const auto verdict = OnATrianglePlane(triangles, v, x, z);
+      if (!verdict && ++failures <= 10)
+        ADD_FAILURE() << "scale " << scale.x << ", at (" << x << ", " << z
+                      << "): " << verdict.message();
+    }
+    EXPECT_EQ(failures, 0) << "of " << points.size() << " points at scale " << scale.x;
+  }
+}
+
 // The pixels come back through a CPU-readable copy of the loaded texture.
 TEST_F(HeightmapGridTest, ReadBackGoesThroughAStagingCopy) {
   gpu.Clear();
@@ -230,22 +370,29 @@ bool DecodeRed(const fs::path& path, DecodedHeights* out) {
   return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
 }
 
-TEST(WastelandSurface, QueryFollowsThePlaneOfEachTriangle) {
-  const fs::path game = COGMIRE_GAME_DIR;
-  DecodedHeights map;
-  if (!DecodeRed(game / "Terrains" / "Wasteland" / "heightmap.png", &map))
-    GTEST_SKIP() << "generated Wasteland terrain absent";
+// The generated Wasteland on the recording device, at the game's scale.
+class WastelandSurface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path game = COGMIRE_GAME_DIR;
+    if (!DecodeRed(game / "Terrains" / "Wasteland" / "heightmap.png", &map))
+      GTEST_SKIP() << "generated Wasteland terrain absent";
+    manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
+    const fs::path previous = fs::current_path();
+    fs::current_path(game);
+    manager->terrain = new Terrain(s, true, "Wasteland", 300, 300);
+    fs::current_path(previous);
+  }
 
+  const Float3 s{3, 0.45f, 3};
+  DecodedHeights map;
   RecordingGpu gpu;
   FakeOs os;
-  ResourceManager manager(gpu.Device(), gpu.Context(), &os);
-  const fs::path previous = fs::current_path();
-  fs::current_path(game);
-  const Float3 s{3, 0.45f, 3};
-  manager.terrain = new Terrain(s, true, "Wasteland", 300, 300);
-  fs::current_path(previous);
-  const Terrain& terrain = *manager.terrain;
+  std::unique_ptr<ResourceManager> manager;
+};
 
+TEST_F(WastelandSurface, QueryFollowsThePlaneOfEachTriangle) {
+  const Terrain& terrain = *manager->terrain;
   const double hx = map.width / 2, hz = map.height / 2;
   // World position of grid point (i, j) with its height.
   auto corner = [&](uint32_t i, uint32_t j) {
@@ -281,6 +428,50 @@ TEST(WastelandSurface, QueryFollowsThePlaneOfEachTriangle) {
     const Vertex v = terrain.QuerySurface(p.x, p.y, p.z);
     EXPECT_EQ(v.position, Float3{});
     EXPECT_EQ(v.normal, Float3{});
+  }
+}
+
+// Across every 10th grid line from the centre (x or z = 0, ±30, ...), a hair
+// either side: each side's ground, carried across the line along its own
+// plane, meets the other side's.
+TEST_F(WastelandSurface, NoStepAcrossGridLines) {
+  const Terrain& terrain = *manager->terrain;
+  const Mesh& grid = *terrain.heightmapMesh;
+  const uint32_t N = map.width, half = N / 2;
+  ASSERT_EQ(grid.vertices.size(), size_t(N) * N);
+  // Height at `to` predicted from the answer at `from` and its plane's slope
+  // along the axis that crosses the line.
+  auto carried = [](const Vertex& from, float to, bool alongX) {
+    const double slope = -(alongX ? from.normal.x : from.normal.z) / from.normal.y;
+    return from.position.y + slope * (double(to) - (alongX ? from.position.x : from.position.z));
+  };
+  int failures = 0;
+  for (const bool alongX : {true, false}) {
+    for (uint32_t k = half % 10; k < N - 1 && failures < 10; k += 10) {
+      if (k == 0) continue;  // the border has one side only
+      const float line =
+          alongX ? grid.vertices[k * N].position.x * s.x : grid.vertices[k].position.z * s.z;
+      for (uint32_t q = 0; q < 4 * (N - 1) && failures < 10; ++q) {
+        // On and between the lines that cross this one.
+        const float other = (float(q) / 4 - float(half)) * (alongX ? s.z : s.x);
+        const std::pair<float, float> sides[] = {
+            {std::nextafter(line, -INFINITY), std::nextafter(line, INFINITY)},
+            {line - 1e-5f, line + 1e-5f}};
+        for (const auto& [before, after] : sides) {
+          const Vertex a = alongX ? terrain.QuerySurface(before, 0, other)
+                                  : terrain.QuerySurface(other, 0, before);
+          const Vertex b = alongX ? terrain.QuerySurface(after, 0, other)
+                                  : terrain.QuerySurface(other, 0, after);
+          const double stepForward = std::abs(b.position.y - carried(a, after, alongX));
+          const double stepBack = std::abs(a.position.y - carried(b, before, alongX));
+          if (a.normal.y > 0 && b.normal.y > 0 && stepForward < 1e-3 && stepBack < 1e-3) continue;
+          ++failures;
+          ADD_FAILURE() << (alongX ? "x" : "z") << " = " << line << ", " << (alongX ? "z" : "x")
+                        << " = " << other << ": " << a.position.y << " before the line, "
+                        << b.position.y << " after it";
+        }
+      }
+    }
   }
 }
 

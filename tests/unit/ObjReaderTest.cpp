@@ -93,14 +93,16 @@ TEST_F(ObjReaderTest, IndicesOutsideTheirListsAreFatal) {
     const char* error;
   };
   const Case cases[] = {
-      {"f 1 2 3", "line 9: texture coordinate index -1 \\(zero-based\\) is out of range \\(3 read\\)"},
-      {"f 1/1/1 2/2/1 3/3/1 ", "line 9: position index -1 "},  // trailing space: a fourth corner
-      {"f 5/1/1 2/2/1 3/3/1", "line 9: position index 4 \\(zero-based\\) is out of range \\(4 read\\)"},
-      {"f 1/1/2 2/2/1 3/3/1", "line 9: normal index 1 "},
-      {"f 1/4/1 2/2/1 3/3/1", "line 9: texture coordinate index 3 "},
-      {"f -1/1/1 2/2/1 3/3/1", "line 9: position index -2 "},
-      {"f 1/1/1 2/2/1", "line 9: position index -1 "},
-      {"f 1e30/1/1 2/2/1 3/3/1", "line 9: position index -1 "},
+      {"f 1 2 3", "line 9: texture coordinate index \\(none\\) is out of range \\(3 read\\)"},
+      {"f 1/1/1 2/2/1 3/3/1 ", "line 9: position index \\(none\\) "},  // trailing space: a fourth corner
+      {"f 5/1/1 2/2/1 3/3/1", "line 9: position index 5 is out of range \\(4 read\\)"},
+      {"f 1/1/2 2/2/1 3/3/1", "line 9: normal index 2 "},
+      {"f 1/4/1 2/2/1 3/3/1", "line 9: texture coordinate index 4 "},
+      {"f -1/1/1 2/2/1 3/3/1", "line 9: position index -1 "},
+      {"f 1/1/1 2/2/1", "line 9: position index \\(none\\) "},
+      // Indices no list can hold are reported as written, not as a wrapped number.
+      {"f 1e30/1/1 2/2/1 3/3/1", "line 9: position index 1e30 "},
+      {"f 99999999999/1/1 2/2/1 3/3/1", "line 9: position index 99999999999 "},
   };
   for (const Case& c : cases) {
     const std::string path = WriteFile("bad.obj", kLists + c.face + "\n");
@@ -129,9 +131,9 @@ TEST_F(ObjReaderTest, SampleFilesOutsideTheSubsetFailClearly) {
     const char* error;
   };
   const Case cases[] = {
-      {"cube-tinyobjloader.obj", "line 15: texture coordinate index -1 .*\\(0 read\\)"},
-      {"empty_mat.obj", "line 235: texture coordinate index -1 .*\\(0 read\\)"},
-      {"cube-raylib.obj", "line 57: position index -1 .*\\(8 read\\)"},
+      {"cube-tinyobjloader.obj", "line 15: texture coordinate index \\(none\\) .*\\(0 read\\)"},
+      {"empty_mat.obj", "line 235: texture coordinate index \\(none\\) .*\\(0 read\\)"},
+      {"cube-raylib.obj", "line 57: position index \\(none\\) .*\\(8 read\\)"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(Mesh(false, {1, 1, 1}, Samples(c.name)), ::testing::ExitedWithCode(1), c.error)

@@ -105,15 +105,22 @@ TEST_F(PlyReaderTest, CarriageReturnLineEndsReadLikePlainOnes) {
   EXPECT_EQ(windows.vertices[3].uv.y, lfMesh.vertices[3].uv.y);
 }
 
-TEST_F(PlyReaderTest, FaceNamingAMissingVertexIsFatal) {
-  const std::string path = WriteFile("bad.ply", kHeader + kFourVertices + "3 0 1 2\n3 0 4 1\n");
-  EXPECT_EXIT(Mesh(false, {1, 1, 1}, path), ::testing::ExitedWithCode(1),
-              "bad\\.ply, line 10: vertex index 4 is out of range \\(4 vertices\\)");
-  const std::string negative = WriteFile("negative.ply", kHeader + kFourVertices + "3 0 -1 2\n");
-  EXPECT_EXIT(Mesh(false, {1, 1, 1}, negative), ::testing::ExitedWithCode(1),
-              "line 9: vertex index 4294967295 is out of range");
-  const std::string huge = WriteFile("huge.ply", kHeader + kFourVertices + "3 0 1e30 2\n");
-  EXPECT_EXIT(Mesh(false, {1, 1, 1}, huge), ::testing::ExitedWithCode(1), "out of range");
+TEST_F(PlyReaderTest, FaceNamingAMissingVertexIsFatalAndNamesTheIndexAsWritten) {
+  struct Case {
+    const char* faces;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"3 0 1 2\n3 0 4 1\n", "bad\\.ply, line 10: vertex index 4 is out of range \\(4 vertices\\)"},
+      {"3 0 -1 2\n", "line 9: vertex index -1 is out of range"},
+      {"3 0 nan 2\n", "line 9: vertex index nan is out of range"},
+      {"3 0 1e300 2\n", "line 9: vertex index 1e300 is out of range"},
+      {"4 0 1 2 4294967296\n", "line 9: vertex index 4294967296 is out of range"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteFile("bad.ply", kHeader + kFourVertices + c.faces);
+    EXPECT_EXIT(Mesh(false, {1, 1, 1}, path), ::testing::ExitedWithCode(1), c.error) << c.faces;
+  }
 }
 
 TEST_F(PlyReaderTest, SampleFilesInTheSubsetLoad) {
