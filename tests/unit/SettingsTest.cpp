@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +93,13 @@ TEST(SettingsTest, ASaveReadsBackTheSameAndAMissingFileIsTheDefaults) {
   const Settings loaded = LoadSettings(path, warnings);
   EXPECT_EQ(warnings.str(), "");
   EXPECT_EQ(SettingsText(loaded), SettingsText(changed));
+
+  // A pipe in the file's place is refused at once instead of waiting for a writer.
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  std::ostringstream refused;
+  EXPECT_EQ(SettingsText(LoadSettings(path, refused)), SettingsText(Settings{}));
+  EXPECT_EQ(refused.str(), "cogmire: cannot read " + path + ": not a regular file; using the defaults\n");
   std::filesystem::remove_all(dir);
 }
 
