@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game from build/game/.
+# Installs what playing needs, builds the game and its content, and starts it
+# (extra arguments go to the game, e.g. ./play.sh --fullscreen).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-cogmire_install_dependencies
-cogmire_build
-cd build/game
-exec ./cogmire
+cogmire_install_play_dependencies
+cogmire_build_game
+exec build/game/cogmire "$@"

@@ -1,29 +1,36 @@
 # Shared set-up of play.sh and test.sh (sourced, not run): installs the Debian
-# packages the build needs, then configures and builds Release into build/.
+# packages a step needs, then configures and builds Release into build/.
 
-COGMIRE_PACKAGES=(
+# Building and running the game and its content generator.
+COGMIRE_PLAY_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libturbojpeg0-dev libinih-dev
-  libgtest-dev libbenchmark-dev
   libstb-dev fonts-dejavu-core
-  cmake g++ pkg-config
-  xvfb xauth xdotool x11-apps imagemagick openbox
+  cmake make g++ pkg-config
+)
+
+# The tests, benchmarks, sanitizer and fuzz runs, on top of the above.
+COGMIRE_TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
+  desktop-file-utils appstream
   glslang-tools clang libclang-rt-14-dev
 )
 
-# Prints the packages of the list that are not installed, one per line.
+# Prints the packages among the arguments that are not installed, one per line.
 cogmire_missing_packages() {
   local package status
-  for package in "${COGMIRE_PACKAGES[@]}"; do
+  for package in "$@"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
     [[ $status == installed ]] || echo "$package"
   done
 }
 
-# Installs what is missing when run as root; otherwise prints the command and fails.
-cogmire_install_dependencies() {
+# Installs what is missing of the packages given when run as root; otherwise
+# prints the command and fails.
+cogmire_install_packages() {
   local missing
-  mapfile -t missing < <(cogmire_missing_packages)
+  mapfile -t missing < <(cogmire_missing_packages "$@")
   ((${#missing[@]} == 0)) && return 0
 
   if ((EUID != 0)); then
@@ -46,8 +53,24 @@ cogmire_install_dependencies() {
   fi
 }
 
-# Configures and builds the Release tree in build/ (incremental).
+cogmire_install_play_dependencies() { cogmire_install_packages "${COGMIRE_PLAY_PACKAGES[@]}"; }
+cogmire_install_dependencies() {
+  cogmire_install_packages "${COGMIRE_PLAY_PACKAGES[@]}" "${COGMIRE_TEST_PACKAGES[@]}"
+}
+
+# Builds only the game and its content in build/. A first configure leaves
+# the tests and benchmarks out, so their packages are not needed; a tree that
+# test.sh configured keeps them, and only the game's targets are rebuilt.
+cogmire_build_game() {
+  if [[ ! -f build/CMakeCache.txt ]]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=OFF -DCOGMIRE_BENCH=OFF
+  fi
+  cmake --build build -j"$(nproc)" --target cogmire cogmire_content_tree
+}
+
+# Configures and builds the whole Release tree in build/ (incremental), with
+# warnings as errors.
 cogmire_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=ON -DCOGMIRE_BENCH=ON -DCOGMIRE_WERROR=ON
   cmake --build build -j"$(nproc)"
 }

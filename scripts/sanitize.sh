@@ -14,7 +14,7 @@ suppressions=$PWD/scripts/lsan.supp
 run_asan() {
   # NOTE: GCC's -Wmaybe-uninitialized misfires on standard-library code once
   # the sanitizers instrument it; the Release build keeps the warning.
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOGMIRE_SANITIZE=ON \
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOGMIRE_SANITIZE=ON -DCOGMIRE_WERROR=ON \
     -DCOGMIRE_BENCH=OFF -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
   cmake --build build-asan -j"$jobs"
   # NOTE: SDL unloads the GL driver libraries when video shuts down, and a
@@ -41,7 +41,7 @@ run_asan() {
 
 run_fuzz() {
   local seconds=${COGMIRE_FUZZ_SECONDS:-15}
-  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCOGMIRE_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DCOGMIRE_FUZZ=ON -DCOGMIRE_BENCH=OFF \
     -DCOGMIRE_FUZZ_SECONDS="$seconds"
   # The fuzz targets and the content and sample trees their seed corpora come from.

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "platform/Files.h"
 #include "platform/SdlAudio.h"
+#include "platform/ContentFolder.h"
 #include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
       ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr, OptionsFrom(settings));
   if (commandLine.exit) return commandLine.exitStatus;
   KeepFreedMemory();
+  EnterContentFolder(COGMIRE_DATA_FROM_BIN);
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
   SdlOs os;
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
   game.UseCommandLine(commandLine.options);
   game.UseSettings(&settings, settingsPath);
   gpu.vsync = commandLine.options.vsync;
-  if (!game.Initialize()) return 0;
+  // A failed start-up is a failure, whatever the message box said.
+  if (!game.Initialize()) return 1;
   game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.volume);
   game.timer.Reset();
   return game.Run();

@@ -1,5 +1,5 @@
 // cogmire_content: writes the game's whole content tree (models, textures,
-// terrain, font, menu background, sounds) and installs the shader sources under
+// terrain, font, menu background, icons, sounds) and installs the shader sources under
 // the names the game reads. Output is deterministic: every random choice
 // comes from a fixed seed.
 //
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Font.h"
+#include "Icon.h"
 #include "Image.h"
 #include "Models.h"
 #include "Sounds.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string game = std::string(argv[1]) + "/", shaders = argv[2], font = argv[3];
-  for (const char* dir : {"Models/", "Textures/", "Fonts/", "Sounds/", "Terrains/Wasteland/"}) EnsureDirectory(game + dir);
+  for (const char* dir : {"Models/", "Textures/", "Fonts/", "Sounds/", "Terrains/Wasteland/", "Icons/"})
+    EnsureDirectory(game + dir);
 
   bool ok = true;
   for (const ModelInfo& model : BuildModels()) {
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   ok = WriteMenuBackground(game + "Textures/cogmire-menu-bg.png", font) && ok;
   ok = WriteBitmapFont(game + "Fonts/", font, kFontPixels) && ok;
   ok = WriteTerrain(game + "Terrains/Wasteland/", kHeightmapSize) && ok;
+  ok = WriteIcons(game + "Icons/") && ok;
   ok = WriteSounds(game + "Sounds/") && ok;
   ok = InstallShaders(shaders, game) && ok;
   if (!ok) {

@@ -102,12 +102,12 @@ int DXGame::Run() {
 
 bool DXGame::CreateMainWindow() {
   if (!os->RegisterWindowClass(kWindowClassName)) {
-    os->MessageBox("RegisterClass Failed.");
+    os->MessageBox("RegisterClass Failed.", os->FailureReason());
     return false;
   }
   window = os->CreateMainWindow(kWindowClassName, caption, width, height);
   if (window == 0) {
-    os->MessageBox("CreateWindow Failed.");
+    os->MessageBox("CreateWindow Failed.", os->FailureReason());
     return false;
   }
   if (fullscreen) os->SetFullscreen(window, true);  // before it shows: no windowed flash
@@ -118,7 +118,7 @@ bool DXGame::CreateMainWindow() {
 bool DXGame::CreateDevice() {
   featureLevel = FeatureLevel::Level9_1;
   if (!gpu->CreateDevice(&device, &context, &featureLevel)) {
-    os->MessageBox("D3D11CreateDevice Failed");
+    os->MessageBox("D3D11CreateDevice Failed", gpu->FailureReason());
     return false;
   }
   msaa4xQuality = device->CheckMultisampleQualityLevels(kBackBufferFormat, 4);

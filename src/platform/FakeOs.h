@@ -14,10 +14,12 @@ class FakeOs : public Os {
  public:
   bool registerSucceeds = true;
   bool createSucceeds = true;
+  std::string failureReason;  // what a failed registration or creation reports
   std::deque<OsMessage> queue;
   std::set<int> heldKeys;
   std::set<std::string> folders;  // paths as the game writes them (backslashes)
   std::vector<std::string> messageBoxes;
+  std::vector<std::string> messageReasons;  // one per message box
   std::vector<std::string> titles;
   std::vector<uint32_t> sleeps;
   int cursorX = 0, cursorY = 0;
@@ -57,7 +59,11 @@ class FakeOs : public Os {
     queue.push_back({0, Msg::Quit, static_cast<uintptr_t>(exitCode), 0});
   }
   intptr_t DefWindowProc(const OsMessage&) override { return 0; }
-  void MessageBox(const std::string& text) override { messageBoxes.push_back(text); }
+  std::string FailureReason() const override { return failureReason; }
+  void MessageBox(const std::string& text, const std::string& reason = {}) override {
+    messageBoxes.push_back(text);
+    messageReasons.push_back(reason);
+  }
   int16_t GetAsyncKeyState(int virtualKey) override {
     return heldKeys.count(virtualKey) ? static_cast<int16_t>(0x8000) : 0;
   }

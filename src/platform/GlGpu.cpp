@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/GlContextProbe.h"
 #include "platform/GlCulling.h"
 #include "platform/GlReplay.h"
 #include "platform/GlState.h"
@@ -1391,9 +1392,21 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
   if (!window || glContext) return false;
   RequestContextAttributes();
   SDL_GLContext made = SDL_GL_CreateContext(window);
-  if (!made) return false;
+  if (!made) {
+    failureReason = std::string("OpenGL 3.3 core profile is not available (") + SDL_GetError() + ")";
+    const std::string offered = DefaultGlVersion(window);
+    if (!offered.empty()) failureReason += ": the driver offers " + offered;
+    return false;
+  }
   // NOTE: asked for 3.3 core, some drivers still hand out less; refuse it.
-  if (SDL_GL_MakeCurrent(window, made) != 0 || epoxy_gl_version() < 33) {
+  if (SDL_GL_MakeCurrent(window, made) != 0) {
+    failureReason = std::string("the OpenGL context cannot be made current: ") + SDL_GetError();
+    SDL_GL_DeleteContext(made);
+    return false;
+  }
+  if (epoxy_gl_version() < 33) {
+    failureReason = "OpenGL 3.3 core profile is not available: the driver offers " + CurrentGlVersion();
+    SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(made);
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/Gpu.h"
 
@@ -23,6 +24,7 @@ class GlGpu : public GpuPlatform {
   // offers only less.
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override;
+  std::string FailureReason() const override { return failureReason; }
 
   // The window attributes the context needs (3.3 core, RGBA8 with depth 24 and stencil 8,
   // double buffered). NOTE: call before creating the window: on X11 the
@@ -38,4 +40,5 @@ class GlGpu : public GpuPlatform {
   SDL_Window* window;
   void* glContext = nullptr;  // SDL_GLContext
   std::unique_ptr<GlInstruments> instruments;
+  std::string failureReason;
 };

@@ -445,6 +445,8 @@ class GpuPlatform {
   virtual bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) = 0;
   virtual bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc,
                                GpuSwapChain** out) = 0;
+  // Why the last CreateDevice failed, for the report beside the message box.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 // Bytes in one row of blocks (or pixels) and the number of such rows, for the

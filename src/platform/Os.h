@@ -89,8 +89,12 @@ class Os {
   virtual void PostQuitMessage(int exitCode) = 0;
   virtual intptr_t DefWindowProc(const OsMessage& message) = 0;
 
-  // Modal report with an OK button (also written to stderr).
-  virtual void MessageBox(const std::string& text) = 0;
+  // Modal report with an OK button showing text; stderr gets the text and,
+  // on the next line, the reason when there is one.
+  virtual void MessageBox(const std::string& text, const std::string& reason = {}) = 0;
+
+  // Why the last window-class registration or window creation failed.
+  virtual std::string FailureReason() const { return {}; }
 
   // Non-zero while the key with this virtual-key code is down.
   virtual int16_t GetAsyncKeyState(int virtualKey) = 0;

@@ -44,12 +44,14 @@ class RecordingGpu : public GpuPlatform {
 
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override;
+  std::string FailureReason() const override { return failDeviceCreation ? failureReason : std::string(); }
 
   GpuDevice* Device();
   GpuContext* Context();
 
   std::vector<GpuCall> calls;
   bool failDeviceCreation = false;
+  std::string failureReason = "the test asks device creation to fail";
   bool supportsBlockCompression = true;
   uint32_t featureLevel = FeatureLevel::Level11_0;
   uint32_t msaaQuality = 4;

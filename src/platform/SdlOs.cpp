@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 #include "platform/Files.h"
+#include "platform/ImageFiles.h"
 
 namespace {
 
@@ -85,14 +88,47 @@ intptr_t PackPoint(int x, int y) {
 
 static_assert(SDL_NUM_SCANCODES == 512, "pressedSinceQuery is sized for SDL's scancodes");
 
+// The window-manager icon, from the content tree; a missing file leaves SDL's.
+void SetWindowIcon(SDL_Window* window) {
+  std::vector<uint8_t> bytes;
+  DecodedImage icon;
+  if (!ReadFileBytes("Icons/cogmire-64.png", &bytes) || !DecodeImage(bytes.data(), bytes.size(), &icon)) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), int(icon.width), int(icon.height), 32,
+                                                            int(icon.width) * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);  // SDL copies the pixels
+  SDL_FreeSurface(surface);
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
+bool DriverRequested(const char* driver) {
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if (!requested) return false;
+  std::istringstream list(requested);
+  std::string name;
+  while (std::getline(list, name, ','))
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 SdlOs::SdlOs() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+    failureReason = std::string("SDL cannot start its video subsystem: ") + SDL_GetError();
     return;
   }
   videoReady = true;
+  // NOTE: with no display SDL quietly falls back to a driver without a
+  // screen; a player would see nothing while the game runs on.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* fallback : {"offscreen", "dummy"}) {
+    if (driver && SDL_strcasecmp(driver, fallback) == 0 && !DriverRequested(fallback)) {
+      displayless = true;
+      failureReason = std::string("SDL finds no display (DISPLAY, WAYLAND_DISPLAY); SDL_VIDEODRIVER=") +
+                      fallback + " runs the game without one";
+    }
+  }
   // Without pad support the keyboard still works.
   padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
@@ -111,6 +147,7 @@ bool SdlOs::RegisterWindowClass(const std::string&) {
 
 WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& caption,
                                      int clientWidth, int clientHeight) {
+  if (displayless) return 0;
   // NOTE: the GL attributes apply to windows created after they are set, and
   // Mesa hands out a 3.0 context unless 3.3 core is asked for by name.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -129,10 +166,11 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
                                 SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
-    std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
+    failureReason = std::string("SDL cannot create the window: ") + SDL_GetError();
     return 0;
   }
   SDL_SetWindowMinimumSize(window, 200, 200);
+  SetWindowIcon(window);
   // NOTE: SDL starts with text input on, which turns keys into text events
   // (and opens input methods); the game only polls key state.
   SDL_StopTextInput();
@@ -167,11 +205,14 @@ void SdlOs::PostQuitMessage(int exitCode) {
 
 intptr_t SdlOs::DefWindowProc(const OsMessage&) { return 0; }
 
-void SdlOs::MessageBox(const std::string& text) {
+void SdlOs::MessageBox(const std::string& text, const std::string& reason) {
   std::fprintf(stderr, "%s\n", text.c_str());
+  if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
   std::fflush(stderr);
-  // Without a usable video driver this fails at once; stderr already has the text.
-  if (videoReady) SDL_ShowSimpleMessageBox(0, "Error", text.c_str(), nullptr);
+  // Without a display the box cannot be shown; stderr already has the report.
+  if (!videoReady || displayless) return;
+  if (SDL_ShowSimpleMessageBox(0, "Error", text.c_str(), nullptr) != 0)
+    std::fprintf(stderr, "(the message box cannot be shown: %s)\n", SDL_GetError());
 }
 
 void SdlOs::ScancodesFor(int virtualKey, int* first, int* second) {
@@ -264,10 +305,11 @@ std::string SdlOs::UserDataFolder() {
 }
 
 std::string SdlOs::PicturesFolder() {
+  // Only absolute folders: the game runs inside its content folder.
   const char* pictures = std::getenv("XDG_PICTURES_DIR");
-  if (pictures && *pictures) return std::string(pictures) + "/";
+  if (pictures && *pictures == '/') return std::string(pictures) + "/";
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/Pictures/";
+  if (home && *home == '/') return std::string(home) + "/Pictures/";
   return "";
 }
 

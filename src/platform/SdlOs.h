@@ -18,8 +18,10 @@ union SDL_Event;
 
 class SdlOs : public Os {
  public:
-  // Starts SDL's video and timer subsystems (a failure is reported on stderr
-  // and shows up as a failed window-class registration).
+  // Starts SDL's video and timer subsystems. A failure shows up as a failed
+  // window-class registration; SDL's fallback drivers without a display
+  // ("offscreen", "dummy") as a failed window creation, unless SDL_VIDEODRIVER
+  // names them.
   SdlOs();
   ~SdlOs() override;
   SdlOs(const SdlOs&) = delete;
@@ -38,7 +40,8 @@ class SdlOs : public Os {
   void PostQuitMessage(int exitCode) override;
   intptr_t DefWindowProc(const OsMessage& message) override;
 
-  void MessageBox(const std::string& text) override;
+  void MessageBox(const std::string& text, const std::string& reason = {}) override;
+  std::string FailureReason() const override { return failureReason; }
 
   int16_t GetAsyncKeyState(int virtualKey) override;
 
@@ -84,6 +87,8 @@ class SdlOs : public Os {
   bool videoReady = false;
   bool padsReady = false;
   _SDL_GameController* pad = nullptr;
+  bool displayless = false;  // a fallback driver nobody asked for
+  std::string failureReason;
   SDL_Window* window = nullptr;
   WindowHandle handle = 0;
   std::deque<OsMessage> queue;

@@ -6,7 +6,10 @@
 bool WindowGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) {
   *device = nullptr;
   *context = nullptr;
-  if (!os.NativeWindow()) return false;
+  if (!os.NativeWindow()) {
+    failureReason = "there is no window to draw in";
+    return false;
+  }
   gl = std::make_unique<GlGpu>(os.NativeWindow());
   if (!gl->CreateDevice(device, context, featureLevel)) return false;
   // NOTE: some X servers refuse a swap interval; the game runs either way.

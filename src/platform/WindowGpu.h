@@ -20,8 +20,10 @@ class WindowGpu : public GpuPlatform {
     *out = nullptr;
     return gl && gl->CreateSwapChain(device, desc, out);
   }
+  std::string FailureReason() const override { return gl ? gl->FailureReason() : failureReason; }
 
  private:
   SdlOs& os;
   std::unique_ptr<GlGpu> gl;
+  std::string failureReason;
 };

@@ -10,6 +10,7 @@
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
+#include "platform/ContentFolder.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Fuel.h"
 #include "gameplay/Player.h"
@@ -67,7 +68,8 @@ bool DemoGame::LoadShaders() {
   };
   for (const ShaderFile& file : files) {
     std::vector<uint8_t> bytes;
-    bool created = ReadFileBytes(file.name, &bytes);
+    const bool read = ReadFileBytes(file.name, &bytes);
+    bool created = read;
     if (created && file.vertexShader) {
       created = device->CreateVertexShader(bytes.data(), bytes.size(), file.name, file.vertexShader);
       // The layout made with the sky shader replaces the first; it is the one drawn with.
@@ -78,7 +80,10 @@ bool DemoGame::LoadShaders() {
       created = device->CreatePixelShader(bytes.data(), bytes.size(), file.name, file.pixelShader);
     }
     if (!created) {
-      os->MessageBox(std::string("Shader \"") + file.name + "\" cannot be loaded.");
+      const std::string where = std::string(file.name) + " in " + WorkingFolder();
+      os->MessageBox(std::string("Shader \"") + file.name + "\" cannot be loaded.",
+                     read ? where + " is not a shader the graphics driver accepts"
+                          : "no readable file " + where);
       return false;
     }
   }

@@ -1,31 +1,32 @@
 #!/usr/bin/env bash
-# Plays the real game in a virtual X display, driven by xdotool:
-#   the start menu appears; Enter starts the game; holding W for two seconds
+# Plays the real game in a virtual X display, driven by xdotool, started from
+# / as a desktop launcher would (the game finds its content itself):
+#   the window carries the icon; the start menu appears; Enter starts the game; holding W for two seconds
 #   moves the robot (the picture changes) with the fuel read-out at the top
 #   left; Escape shows the pause menu; Down, Down, Enter on "Quit" ends the
 #   process with status 0.
-# Screenshots of the whole screen go to <build>/e2e/.
-# Usage: tests/e2e/play_test.sh [build-dir]
+# Screenshots of the whole screen go to <build>/e2e/ (or <build>/e2e-<name>/).
+# Usage: tests/e2e/play_test.sh [build-dir [game binary [name]]]
 set -euo pipefail
 
 BUILD_DIR=$(cd "${1:-build}" && pwd)
-GAME_DIR=$BUILD_DIR/game
-OUT_DIR=$BUILD_DIR/e2e
+GAME=${2:-$BUILD_DIR/game/cogmire}
+OUT_DIR=$BUILD_DIR/e2e${3:+-$3}
 mkdir -p "$OUT_DIR"
 
 need_tools() {
   local missing=()
-  for tool in Xvfb xdotool import convert compare; do
+  for tool in Xvfb xdotool xprop import convert compare; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   # The project's scripts install these; a test never installs anything.
-  echo "missing: ${missing[*]}; run ./test.sh, or: apt-get install -y --no-install-recommends xvfb xdotool imagemagick" >&2
+  echo "missing: ${missing[*]}; run ./test.sh, or: apt-get install -y --no-install-recommends xvfb xdotool x11-utils imagemagick" >&2
   exit 1
 }
 need_tools
 
-[ -x "$GAME_DIR/cogmire" ] || { echo "no game at $GAME_DIR/cogmire: build first" >&2; exit 1; }
+[ -x "$GAME" ] || { echo "no game at $GAME: build first" >&2; exit 1; }
 
 fail() {
   echo "FAIL: $*" >&2
@@ -48,7 +49,7 @@ for _ in $(seq 100); do [ -s "$OUT_DIR/display" ] && break; sleep 0.1; done
 [ -s "$OUT_DIR/display" ] || fail "Xvfb did not start (see $OUT_DIR/xvfb.log)"
 export DISPLAY=":$(head -n 1 "$OUT_DIR/display")"
 
-(cd "$GAME_DIR" && exec ./cogmire) >"$OUT_DIR/game.log" 2>&1 &
+(cd / && exec "$GAME") >"$OUT_DIR/game.log" 2>&1 &
 GAME_PID=$!
 
 WINDOW=
@@ -60,6 +61,11 @@ for _ in $(seq 300); do
 done
 [ -n "$WINDOW" ] || fail "no window titled Cogmire"
 xdotool windowfocus "$WINDOW" 2>/dev/null || true
+
+# The window-manager icon: the 64 px cog from the content tree.
+ICON=$(xprop -id "$WINDOW" _NET_WM_ICON 2>&1 || true)
+[[ $ICON == *"Icon (64 x 64)"* ]] || fail "the window has no 64 x 64 icon: ${ICON:0:80}"
+echo "ok: window icon"
 
 # The window's client origin on the screen.
 eval "$(xdotool getwindowgeometry --shell "$WINDOW")"

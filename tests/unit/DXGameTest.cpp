@@ -127,7 +127,7 @@ TEST_F(DXGameTest, InitializeBuildsWindowDeviceAndTargets) {
   EXPECT_EQ(viewport.maxDepth, 1.0f);
 }
 
-TEST_F(DXGameTest, StartUpFailuresShowTheirMessage) {
+TEST_F(DXGameTest, StartUpFailuresShowTheirMessageAndReason) {
   struct Case {
     bool registerOk, createOk, deviceOk;
     const char* text;
@@ -141,10 +141,15 @@ TEST_F(DXGameTest, StartUpFailuresShowTheirMessage) {
     failingOs.registerSucceeds = c.registerOk;
     failingOs.createSucceeds = c.createOk;
     failingGpu.failDeviceCreation = !c.deviceOk;
+    failingOs.failureReason = "the window system says no";
+    failingGpu.failureReason = "the driver offers 3.0";
+    const std::string reason = c.deviceOk ? failingOs.failureReason : failingGpu.failureReason;
     {
       TestGame failing(&failingOs, &failingGpu);
       EXPECT_FALSE(failing.Initialize()) << c.text;
+      // The box keeps its fixed text; the reason goes beside it.
       EXPECT_EQ(failingOs.messageBoxes, std::vector<std::string>{c.text});
+      EXPECT_EQ(failingOs.messageReasons, std::vector<std::string>{reason});
       EXPECT_EQ(inputState, nullptr) << c.text;
     }  // tearing down a half-built frame must not crash
     EXPECT_EQ(failingGpu.Count("CreateSwapChain"), 0u);

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Start-up failures end the game with status 1 and say why on stderr: no
+# display at all (and no silent fallback to a screenless driver), a video
+# driver that cannot start, an OpenGL below 3.3, and a missing shader file.
+# Where a display exists the message box must appear; it is closed the way a
+# window manager would close it.
+#   startup_failures_test.sh <game dir> <x11 window helper>
+set -euo pipefail
+
+game_dir=$1
+helper=$2
+work=$(mktemp -d)
+xvfb_pid=''
+game_pid=''
+
+cleanup() {
+  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -s $work/stderr ]] && { echo '--- game stderr ---' >&2; tail -n 20 "$work/stderr" >&2; }
+  exit 1
+}
+
+# expect_line <pattern> <what>: a line of the game's stderr matches.
+expect_line() {
+  grep -Eq -- "$1" "$work/stderr" || fail "$2: no stderr line matches '$1'"
+}
+
+# run_headless <what> <env assignments...>: the game from /, no display.
+run_headless() {
+  local what=$1 status=0
+  shift
+  (cd / && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@" \
+    timeout 60 "$game_dir/cogmire") 2>"$work/stderr" >/dev/null || status=$?
+  [[ $status -eq 1 ]] || fail "$what: exit status $status, not 1"
+}
+
+run_headless "no display"
+expect_line '^CreateWindow Failed\.$' "no display"
+expect_line 'no display' "no display"
+echo "ok: no display ends with status 1 and 'CreateWindow Failed.'"
+
+run_headless "unknown video driver" SDL_VIDEODRIVER=no-such-driver
+expect_line '^RegisterClass Failed\.$' "unknown video driver"
+expect_line 'SDL cannot start its video subsystem' "unknown video driver"
+echo "ok: a video driver that cannot start ends with status 1 and 'RegisterClass Failed.'"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# run_with_box <what> <game binary> <env assignments...>: the game from /
+# fails, shows its message box, and ends with status 1 once it is closed.
+run_with_box() {
+  local what=$1 binary=$2 box='' status=0
+  shift 2
+  (cd / && exec env "$@" "$binary") 2>"$work/stderr" >/dev/null &
+  game_pid=$!
+  for _ in $(seq 600); do
+    # NOTE: SDL titles the box in a UTF-8 WM_NAME, which xdotool cannot match.
+    box=$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Error\":" { print $1; exit }' || true)
+    [[ -n $box ]] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended without a message box"
+    sleep 0.1
+  done
+  [[ -n $box ]] || fail "$what: no message box appeared"
+  "$helper" close "$box" || fail "$what: could not close the message box"
+  wait "$game_pid" || status=$?
+  game_pid=''
+  [[ $status -eq 1 ]] || fail "$what: exit status $status, not 1"
+}
+
+run_with_box "OpenGL 3.0" "$game_dir/cogmire" MESA_GL_VERSION_OVERRIDE=3.0
+expect_line '^D3D11CreateDevice Failed$' "OpenGL 3.0"
+expect_line 'OpenGL 3\.3 core profile is not available.*offers 3\.0' "OpenGL 3.0"
+echo "ok: OpenGL 3.0 ends with status 1 and names 3.3 and the version found"
+
+# A copy of the game tree without one shader, started from / so the game
+# looks for its content beside the binary. The binary itself is copied: the
+# folder it reports is that of the real file behind any link.
+mkdir "$work/game"
+cp -rs "$game_dir"/. "$work/game/"
+rm "$work/game/cogmire" "$work/game/PixelShader_Terrain.cso"
+cp "$game_dir/cogmire" "$work/game/cogmire"
+run_with_box "missing shader" "$work/game/cogmire"
+expect_line '^Shader "PixelShader_Terrain\.cso" cannot be loaded\.$' "missing shader"
+grep -Fq "no readable file PixelShader_Terrain.cso in $work/game" "$work/stderr" ||
+  fail "missing shader: the report does not name $work/game"
+echo "ok: a missing shader ends with status 1 and names the file and its folder"
