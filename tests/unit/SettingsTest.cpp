@@ -23,7 +23,7 @@ Settings Parse(const std::string& text, std::string* warnings) {
 
 TEST(SettingsTest, ReadsEveryKeyAndKeepsDefaultsForTheRest) {
   std::string warnings;
-  const Settings s = Parse("; a comment\n[display]\nfullscreen = yes\nwidth=800\n\n[sound]\nvolume = 35\n", &warnings);
+  const Settings s = Parse("; a comment\n[display]\nfullscreen = yes\nwidth=800\n\n[sound]\nvolume = 35  ; quieter\n", &warnings);
   EXPECT_EQ(warnings, "");
   EXPECT_TRUE(s.fullscreen);
   EXPECT_FALSE(s.vsync);
