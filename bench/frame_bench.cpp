@@ -29,11 +29,13 @@
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
+#include "instruments/BackBuffer.h"
+#include "instruments/GameOnGl.h"
+#include "instruments/GlReplay.h"
 #include "platform/GlGpu.h"
-#include "platform/GlReplay.h"
 #include "platform/SdlAudio.h"
-#include "platform/SdlOs.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/ViewCulling.h"
 
 // ---- counting allocator ------------------------------------------------------
 
@@ -90,94 +92,23 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The game's keys held by the script instead of the keyboard.
-class ScriptedOs : public SdlOs {
- public:
-  int16_t GetAsyncKeyState(int virtualKey) override {
-    return std::find(held.begin(), held.end(), virtualKey) != held.end() ? int16_t(0x8000) : 0;
-  }
-  std::vector<int> held;
-};
-
-// Notes when the frame is handed to Present, and can read the finished frame
-// back just before.
-class TimedSwapChain : public GpuSwapChain {
- public:
-  explicit TimedSwapChain(GpuSwapChain* inner) : inner(inner) {}
-  ~TimedSwapChain() override { inner->Release(); }
-  bool ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags) override {
-    this->width = width;
-    this->height = height;
-    return inner->ResizeBuffers(count, width, height, format, flags);
-  }
-  bool GetBuffer(uint32_t index, GpuTexture2D** out) override { return inner->GetBuffer(index, out); }
-  bool Present(uint32_t syncInterval, uint32_t flags) override {
-    presented = Clock::now();
-    if (readBack) {
-      readBack = false;
-      ReadBack(&pixels);
-    }
-    return inner->Present(syncInterval, flags);
-  }
-  void ReadBack(std::vector<uint8_t>* to) const {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    to->resize(size_t(viewport[2]) * viewport[3] * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, to->data());
-  }
-
-  GpuSwapChain* inner;
-  Clock::time_point presented;
-  bool readBack = false;
-  std::vector<uint8_t> pixels;
-  uint32_t width = 0, height = 0;
-};
-
-// The GL backend on the game's window (as the entry point opens it), with
-// the timed swap chain in front.
-class BenchGpu : public GpuPlatform {
- public:
-  explicit BenchGpu(SdlOs& os) : os(os) {}
-  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
-    *device = nullptr;
-    *context = nullptr;
-    if (!os.NativeWindow()) return false;
-    gl = std::make_unique<GlGpu>(os.NativeWindow());
-    return gl->CreateDevice(device, context, featureLevel);
-  }
-  bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
-    *out = nullptr;
-    GpuSwapChain* inner = nullptr;
-    if (!gl || !gl->CreateSwapChain(device, desc, &inner)) return false;
-    swapChain = new TimedSwapChain(inner);
-    *out = swapChain;
-    return true;
-  }
-  SdlOs& os;
-  std::unique_ptr<GlGpu> gl;
-  TimedSwapChain* swapChain = nullptr;  // owned by the game
-};
-
 void KeepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
   mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 }
 
-void EnterGameDir() {
+// COGMIRE_GAME_DIR in the environment overrides the build's content tree.
+const char* GameDir() {
   const char* dir = std::getenv("COGMIRE_GAME_DIR");
-#ifdef COGMIRE_GAME_DIR
-  if (!dir) dir = COGMIRE_GAME_DIR;
-#endif
-  if (dir && chdir(dir) != 0) std::fprintf(stderr, "cannot enter %s\n", dir);
+  return dir ? dir : COGMIRE_GAME_DIR;
 }
 
 struct FrameFigures {
   double soundAndPad = 0;  // the frame's sound and pad work on the main thread, again on its own
   double update = 0, submit = 0, whole = 0;
   GlFrameCounts counts;
+  CullingCounts culled;
 };
 
 struct Frozen {
@@ -195,10 +126,11 @@ struct Run {
 
 class Bench {
  public:
-  Bench() : gpu(os), game(&os, &gpu) {}
+  // shortcuts off: no culling and no direct mip-0 sampling, the "before" figures.
+  explicit Bench(bool shortcuts) : run(GameDir(), shortcuts) {}
 
   bool Start() {
-    if (!game.Initialize()) return false;
+    if (!run.Start()) return false;
     game.StartSounds(&audio, 100);
     game.timer.Reset();
     Frame();  // the start menu's first frame
@@ -226,9 +158,10 @@ class Bench {
     glFinish();
     const auto finished = Clock::now();
     figures.update = Ms(start, updated);
-    figures.submit = Ms(updated, gpu.swapChain->presented);
+    figures.submit = Ms(updated, run.LastPresent());
     figures.whole = Ms(start, finished);
-    figures.counts = gpu.gl->Instruments()->TakeCounts();
+    figures.counts = run.Gl()->TakeCounts();
+    figures.culled = culling.TakeCounts();
     // What UpdateGame spends on sound and the pad, done once more alone.
     const auto soundStart = Clock::now();
     if (game.sounds) game.sounds->Update(kStep, menu->playing);
@@ -264,36 +197,36 @@ class Bench {
   }
 
   // The scene as it stands, drawn again and again without an update: the game
-  // with backend culling off and on, and the plain-GL replay of its recorded
+  // with culling off and on, and the plain-GL replay of its recorded
   // draws, frame by frame in turn so that all three see the same machine load.
   Frozen FrozenComparison() {
-    GlInstruments* instruments = gpu.gl->Instruments();
-    const bool culling = instruments->culling;
-    instruments->culling = false;
-    instruments->RecordNextFrame();
-    gpu.swapChain->readBack = true;
+    const bool cullingWas = culling.enabled;
+    culling.enabled = false;
+    GlRecorder recorder;
+    run.Gl()->SetObserver(&recorder);
+    recorder.RecordNextFrame();
+    run.ReadBackNextFrame();
     game.DrawGame();
     glFinish();
-    instruments->TakeCounts();
-    const std::vector<uint8_t> gameFrame = gpu.swapChain->pixels;
-    const GlFrameRecording& recording = instruments->Recording();
+    run.Gl()->SetObserver(nullptr);
+    run.Gl()->TakeCounts();
+    const std::vector<uint8_t> gameFrame = run.LastFrame();
+    const GlFrameRecording& recording = recorder.Recording();
     Frozen frozen;
     frozen.replayDraws = recording.draws.size();
     frozen.replayTriangles = recording.triangles;
     GlReplayer replayer(recording);
-    GlStateSnapshot snapshot;
     std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
-        instruments->culling = cull;
+        culling.enabled = cull;
         const auto start = Clock::now();
         game.DrawGame();
         glFinish();
         (cull ? culled : plain).push_back(Ms(start, Clock::now()));
-        (cull ? culledSubmit : plainSubmit).push_back(Ms(start, gpu.swapChain->presented));
-        frozen.counts = instruments->TakeCounts();
+        (cull ? culledSubmit : plainSubmit).push_back(Ms(start, run.LastPresent()));
+        frozen.counts = run.Gl()->TakeCounts();
       }
-      snapshot.Save();
       for (size_t limit : {~size_t(0), size_t(2)}) {
         const auto start = Clock::now();
         replayer.DrawFrame(limit);
@@ -302,9 +235,9 @@ class Bench {
         glFinish();
         (limit == 2 ? ground : replay).push_back(Ms(start, Clock::now()));
       }
-      snapshot.Restore();
+      run.Gl()->InvalidateStateCache();
     }
-    instruments->culling = culling;
+    culling.enabled = cullingWas;
     frozen.plainMs = Median(plain);
     frozen.plainSubmitMs = Median(plainSubmit);
     frozen.culledMs = Median(culled);
@@ -314,9 +247,11 @@ class Bench {
     return frozen;
   }
 
-  double DifferingPixels(const std::vector<uint8_t>& gameFrame) const {
+  // The replayed frame read back through the device, as the game's was.
+  double DifferingPixels(const std::vector<uint8_t>& gameFrame) {
+    run.Gl()->InvalidateStateCache();
     std::vector<uint8_t> replayFrame;
-    gpu.swapChain->ReadBack(&replayFrame);
+    if (!ReadBackBuffer(game.device, game.context, game.swapChain, &replayFrame)) return -1;
     if (replayFrame.size() != gameFrame.size()) return -1;
     size_t different = 0;
     for (size_t p = 0; p + 3 < replayFrame.size(); p += 4)
@@ -324,11 +259,13 @@ class Bench {
     return double(different);
   }
 
-  ScriptedOs os;
-  BenchGpu gpu;
+  // Before the game, which closes the device as it goes.
   SdlAudio audio;
+  GameOnGl run;
+  CullingGpu& culling = run.culling;
+  DemoGame& game = run.game;
+  ScriptedOs& os = run.os;
   PadInput pad;
-  DemoGame game;
   double startupMs = 0, newGameMs = 0;
 };
 
@@ -358,16 +295,17 @@ int main(int argc, char** argv) {
   // FRAME_BENCH_PERCENT shortens every leg of the drive for quick looks.
   const char* percent = std::getenv("FRAME_BENCH_PERCENT");
   const int drivePercent = percent ? std::clamp(std::atoi(percent), 1, 100) : 100;
-  EnterGameDir();
-  auto bench = std::make_unique<Bench>();
+  // COGMIRE_PLAIN_GL=1 turns off the pixel-preserving shortcuts.
+  const char* plain = std::getenv("COGMIRE_PLAIN_GL");
+  auto bench = std::make_unique<Bench>(!(plain && plain[0] == '1'));
   if (!bench->Start()) {
     std::fprintf(stderr, "the game did not start\n");
     return 1;
   }
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s\n", bench->gpu.swapChain->width,
-              bench->gpu.swapChain->height, reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-              threads ? threads : "default", bench->gpu.gl->Instruments()->culling ? "on" : "off");
+  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s\n", bench->run.Width(),
+              bench->run.Height(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              threads ? threads : "default", bench->culling.enabled ? "on" : "off");
   std::string pairs;
   if (!replayOnly) {
     const Run run = bench->Drive(drivePercent);
@@ -388,13 +326,13 @@ int main(int argc, char** argv) {
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
     Report("game_draws", "draw calls made by the game",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.draws); }), "", &pairs);
+           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.draws + f.culled.culledDraws); }), "", &pairs);
     Report("constant_uploads", "constant uploads made by the game",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.constantUploads); }), "", &pairs);
     Report("driver_draws", "draw calls reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.driverDraws); }), "", &pairs);
-    Report("culled_draws", "draws culled by the backend",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.culledDraws); }), "", &pairs);
+    Report("culled_draws", "draws culled by the scene",
+           MedianOf(run, [](const FrameFigures& f) { return double(f.culled.culledDraws); }), "", &pairs);
     Report("triangles", "triangles reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.triangles); }), "", &pairs);
     double worst = 0;
@@ -410,9 +348,9 @@ int main(int argc, char** argv) {
   if (replayOnly) bench->Drive(10);  // the camera in play above the robot
   std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
   const Frozen frozen = bench->FrozenComparison();
-  Report("frozen_game_nocull_ms", "game, backend culling off", frozen.plainMs, "ms", &pairs);
+  Report("frozen_game_nocull_ms", "game, culling off", frozen.plainMs, "ms", &pairs);
   Report("frozen_game_nocull_submit_ms", "  of which submission", frozen.plainSubmitMs, "ms", &pairs);
-  Report("frozen_game_cull_ms", "game, backend culling on", frozen.culledMs, "ms", &pairs);
+  Report("frozen_game_cull_ms", "game, culling on", frozen.culledMs, "ms", &pairs);
   Report("frozen_game_cull_submit_ms", "  of which submission", frozen.culledSubmitMs, "ms", &pairs);
   Report("frozen_driver_draws", "  draw calls reaching GL", double(frozen.counts.driverDraws), "", &pairs);
   Report("frozen_triangles", "  triangles reaching GL", double(frozen.counts.triangles), "", &pairs);

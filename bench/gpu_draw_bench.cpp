@@ -102,7 +102,7 @@ int main() {
   }
   GlGpu::RequestContextAttributes();
   SDL_Window* window = SDL_CreateWindow("gpu_draw_bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  GlGpu gpu(window);
+  GlGpu gpu(window, {{"ObjectConstants", ShaderStage::Vertex, 0}, {"FrameConstants", ShaderStage::Pixel, 0}});
   GpuDevice* device = nullptr;
   GpuContext* context = nullptr;
   uint32_t level = 0;

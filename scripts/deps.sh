@@ -14,7 +14,7 @@ COGMIRE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   desktop-file-utils appstream
-  glslang-tools clang libclang-rt-14-dev
+  glslang-tools clang libclang-rt-14-dev clang-format
 )
 
 # Prints the packages among the arguments that are not installed, one per line.

@@ -1,20 +1,24 @@
 // The entry point: the command line, then one SDL-backed OS, the OpenGL device
-// platform and the game on the stack; start-up, the loop, and the exit code of
-// the quit message.
+// platform with the view culling in front of it, and the game on the stack;
+// start-up, the loop, and the exit code of the quit message.
 #include <malloc.h>
 
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/DemoGame.h"
 #include "app/Settings.h"
+#include "assets/ResourceManager.h"
+#include "platform/ContentFolder.h"
 #include "platform/Files.h"
 #include "platform/SdlAudio.h"
-#include "platform/ContentFolder.h"
-#include "platform/WindowGpu.h"
 #include "platform/SdlOs.h"
+#include "platform/WindowGpu.h"
+#include "scene/FrameRenderer.h"
+#include "scene/ViewCulling.h"
 
 namespace {
 
@@ -41,14 +45,16 @@ int main(int argc, char** argv) {
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
   SdlOs os;
-  WindowGpu gpu(os);
+  WindowGpu windowGpu(os, {std::begin(kShaderBlocks), std::end(kShaderBlocks)});
+  CullingGpu gpu(windowGpu);
   SdlAudio audio;
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
   game.UseSettings(&settings, settingsPath);
-  gpu.vsync = commandLine.options.vsync;
+  windowGpu.vsync = commandLine.options.vsync;
   // A failed start-up is a failure, whatever the message box said.
   if (!game.Initialize()) return 1;
+  gpu.WatchGame(*resources);
   game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.volume);
   game.timer.Reset();
   return game.Run();

@@ -3,7 +3,7 @@
 // the names the game reads. Output is deterministic: every random choice
 // comes from a fixed seed.
 //
-// Usage: cogmire_content <game dir> <shader source dir> <TrueType font>
+// Usage: cogmire_content <game dir> <TrueType font> <shader source>=<installed name>...
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,16 +23,18 @@ const int kHeightmapSize = 256;
 // About 36 px glyphs for the menu's 50 px line spacing.
 const int kFontPixels = 36;
 
-bool InstallShaders(const std::string& from, const std::string& game) {
-  const char* names[][2] = {{"VertexShader.vert", "VertexShader.cso"},
-                            {"VertexShader_Skybox.vert", "VertexShader_Skybox.cso"},
-                            {"PixelShader.frag", "PixelShader.cso"},
-                            {"PixelShader_Terrain.frag", "PixelShader_Terrain.cso"},
-                            {"PixelShader_Skybox.frag", "PixelShader_Skybox.cso"}};
-  std::error_code error;
-  for (auto& n : names) {
-    std::filesystem::copy_file(from + "/" + n[0], game + n[1], std::filesystem::copy_options::overwrite_existing,
-                               error);
+// Each argument is a source path and the name the game reads it by, joined by '='.
+bool InstallShaders(char** installs, int count, const std::string& game) {
+  for (int i = 0; i < count; ++i) {
+    const std::string install = installs[i];
+    const size_t split = install.rfind('=');
+    if (split == std::string::npos) {
+      std::fprintf(stderr, "not <source>=<name>: %s\n", install.c_str());
+      return false;
+    }
+    std::error_code error;
+    std::filesystem::copy_file(install.substr(0, split), game + install.substr(split + 1),
+                               std::filesystem::copy_options::overwrite_existing, error);
     if (error) return false;
   }
   return true;
@@ -41,11 +43,11 @@ bool InstallShaders(const std::string& from, const std::string& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <game dir> <shader source dir> <font.ttf>\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <game dir> <font.ttf> <shader source>=<installed name>...\n", argv[0]);
     return 2;
   }
-  std::string game = std::string(argv[1]) + "/", shaders = argv[2], font = argv[3];
+  std::string game = std::string(argv[1]) + "/", font = argv[2];
   for (const char* dir : {"Models/", "Textures/", "Fonts/", "Sounds/", "Terrains/Wasteland/", "Icons/"})
     EnsureDirectory(game + dir);
 
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
   ok = WriteTerrain(game + "Terrains/Wasteland/", kHeightmapSize) && ok;
   ok = WriteIcons(game + "Icons/") && ok;
   ok = WriteSounds(game + "Sounds/") && ok;
-  ok = InstallShaders(shaders, game) && ok;
+  ok = InstallShaders(argv + 3, argc - 3, game) && ok;
   if (!ok) {
     std::fprintf(stderr, "cogmire_content: could not write the content tree under %s\n", game.c_str());
     return 1;

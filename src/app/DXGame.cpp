@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kWindowClassName = "D3DWndClassName";
 constexpr Format kBackBufferFormat = Format::R8G8B8A8_UNorm;
 constexpr Format kDepthStencilFormat = Format::D24_UNorm_S8_UInt;
-constexpr int32_t kMinTrackSize = 200;
 constexpr intptr_t kMenuCharClose = intptr_t(1) << 16;  // MNC_CLOSE in the high word
 
 // The window procedure: every message goes to the application instance.
@@ -32,13 +31,13 @@ int16_t SignedHigh(intptr_t value) { return static_cast<int16_t>(HighWord(uintpt
 
 const char* FeatureLevelName(uint32_t featureLevel) {
   switch (featureLevel) {
-    case 0x9100: return "    DX 9.1";
-    case 0x9200: return "    DX 9.2";
-    case 0x9300: return "    DX 9.3";
-    case 0xA000: return "    DX 10.0";
-    case 0xA100: return "    DX 10.1";
-    case 0xB000: return "    DX 11.0";
-    case 0xB100: return "    DX 11.1";
+    case FeatureLevel::Level9_1: return "    DX 9.1";
+    case FeatureLevel::Level9_2: return "    DX 9.2";
+    case FeatureLevel::Level9_3: return "    DX 9.3";
+    case FeatureLevel::Level10_0: return "    DX 10.0";
+    case FeatureLevel::Level10_1: return "    DX 10.1";
+    case FeatureLevel::Level11_0: return "    DX 11.0";
+    case FeatureLevel::Level11_1: return "    DX 11.1";
     default: return "    DX ???";
   }
 }
@@ -251,8 +250,8 @@ intptr_t DXGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_t 
     case Msg::GetMinMaxInfo:
       if (lParam != 0) {
         auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-        info->minTrackWidth = kMinTrackSize;
-        info->minTrackHeight = kMinTrackSize;
+        info->minTrackWidth = kMinimumTrackSize;
+        info->minTrackHeight = kMinimumTrackSize;
       }
       return 0;
 

@@ -3,11 +3,8 @@
 // the survival clock and the game-over rule, and the teardown; on top of
 // those the player's comforts: sounds, the gamepad, the fullscreen and
 // screenshot keys, the best time and the menus' extra lines.
-// Shader loading and the frame's draw order live in scene/FrameRenderer.cpp;
-// LoadWorld and NewGame in gameplay/World.cpp.
 #include "app/DemoGame.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,171 +19,31 @@
 #include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
-#include "gameplay/BeelineEnemy.h"
-#include "gameplay/Enemy.h"
-#include "gameplay/Fuel.h"
-#include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
-#include "gameplay/SnakeEnemy.h"
-#include "gameplay/SpinEnemy.h"
 #include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/ParticleEmitter.h"
+#include "scene/FrameRenderer.h"
 
 BitmapFont* menuFont = nullptr;
 Menu* menu = nullptr;
 
 namespace {
 
-// Update and draw culling: an object counts as near while its distance to the
-// camera is below this many collision radii.
-constexpr float kEnemyRadii = 100.0f;
-constexpr float kPelletRadii = 300.0f;
-
 // "Quit" ends the process at once, without the teardown.
 void EndProcess() { std::exit(0); }
 
-Float3 CameraPosition() { return resources->camera->WorldPosition(); }
+DemoGame* Game() { return static_cast<DemoGame*>(application); }
 
-bool IsNear(const Entity* entity, float radii) {
-  return Distance(entity->WorldPosition(), CameraPosition()) < radii * entity->radius;
+// The sprite pass: the robot's fuel read-out while playing, then the menu,
+// then the screenshot's note.
+void DrawOverlays() {
+  if (menu->playing) resources->player->DrawOverlay();
+  menu->DrawOverlay();
+  Game()->DrawScreenshotNote();
 }
 
-void CopyLightsIntoFrameConstants(float dt) {
-  FrameConstants& frame = resources->frameConstants;
-  const std::vector<Light*>& lights = resources->lights;
-  for (size_t i = 0; i < lights.size(); ++i) {
-    lights[i]->Update(dt);
-    // The block has room for seven records; further lights are not shown.
-    if (i < static_cast<size_t>(kMaxLightRecords)) frame.lightRecords[i] = lights[i]->record;
-  }
-  frame.lightCount = static_cast<int32_t>(std::min(lights.size(), static_cast<size_t>(kMaxLightRecords)));
-}
-
-void CopyCameraIntoObjectConstants() {
-  resources->objectConstants.view = resources->camera->view;
-  resources->objectConstants.projection = resources->camera->projection;
-}
-
-void UpdateAndRetireEmitters(float dt) {
-  std::vector<ParticleEmitter*>& emitters = resources->emitters;
-  for (ParticleEmitter* emitter : emitters) emitter->Update(dt);
-  for (size_t i = emitters.size(); i-- > 0;) {
-    if (emitters[i]->Expired()) {
-      delete emitters[i];
-      emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
-}
-
-// The near test reads three fields of an object: its world translation, its
-// radius and, for an enemy, its health. Four thousand enemies spread over
-// megabytes make the walk wait on memory, so the fields are requested some
-// entries ahead.
-void PrefetchNearTest(const Entity* entity) {
-  __builtin_prefetch(&entity->world.m[1][3]);
-  __builtin_prefetch(&entity->radius);
-}
-
-void PrefetchNearTest(const Enemy* enemy) {
-  PrefetchNearTest(static_cast<const Entity*>(enemy));
-  __builtin_prefetch(&enemy->health);
-}
-
-bool PassesNearTest(const Enemy* enemy) { return enemy->health > 0 && IsNear(enemy, kEnemyRadii); }
-
-void PrefetchLines(const void* object, size_t bytes) {
-  constexpr uintptr_t kLine = 64;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(object) & ~(kLine - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(object) + bytes;
-  for (uintptr_t line = start; line < end; line += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(line));
-}
-
-// A near enemy's update reads all of it, its parts and the ground under it.
-// After a frame's drawing these are back in memory, and each is found through
-// the one before, so the walk tests the enemies a little ahead of their turn
-// and requests the next near ones in three steps: the object; then its part
-// list and ground cell; then the parts. It only reads: every enemy is tested
-// again at its turn, and the list may change in between.
-class NearEnemyLookahead {
- public:
-  // Called at every index before its enemy's turn.
-  void Advance(size_t index) {
-    bool changed = false;
-    while (count > 0 && queue[0] <= index) {
-      Pop();
-      changed = true;
-    }
-    scan = std::max(scan, index + 1);
-    const size_t window = std::min(enemies.size(), index + 1 + kWindow);
-    for (; count < kDepth && scan < window; ++scan) {
-      if (scan + kTestAhead < enemies.size()) PrefetchNearTest(enemies[scan + kTestAhead]);
-      if (!PassesNearTest(enemies[scan])) continue;
-      queue[count++] = scan;
-      PrefetchLines(enemies[scan], kEnemyBytes);
-      changed = true;
-    }
-    if (!changed) return;
-    if (count >= 2 && queue[1] < enemies.size()) PrefetchPartListAndGround(enemies[queue[1]]);
-    if (count >= 1 && queue[0] < enemies.size()) PrefetchParts(enemies[queue[0]]);
-  }
-
- private:
-  static constexpr size_t kDepth = 3;
-  static constexpr size_t kWindow = 64;      // entries tested ahead at most
-  static constexpr size_t kTestAhead = 8;    // entries between a request and its test
-  static constexpr size_t kEnemyBytes = 512;  // the largest enemy, in whole lines
-  static_assert(sizeof(SpinEnemy) <= kEnemyBytes && sizeof(BeelineEnemy) <= kEnemyBytes &&
-                sizeof(SnakeEnemy) <= kEnemyBytes);
-
-  static void PrefetchPartListAndGround(const Enemy* enemy) {
-    __builtin_prefetch(enemy->parts.data());
-    __builtin_prefetch(enemy->children.data());
-    if (enemy->followsTerrain && resources->terrain)
-      resources->terrain->PrefetchSurface(enemy->position.x, enemy->position.z);
-  }
-
-  static void PrefetchParts(const Enemy* enemy) {
-    for (const Entity* part : enemy->parts) PrefetchLines(part, sizeof(Entity));
-  }
-
-  void Pop() {
-    std::copy(queue + 1, queue + count, queue);
-    --count;
-  }
-
-  size_t queue[kDepth] = {};  // the next enemies that passed the test, nearest first
-  size_t count = 0;
-  size_t scan = 0;  // the next index to test ahead
-};
-
-void UpdateNearEnemies(float dt) {
-  NearEnemyLookahead lookahead;
-  // By index: an enemy's update may append to the list it lives in.
-  for (size_t i = 0; i < enemies.size(); ++i) {
-    lookahead.Advance(i);
-    Enemy* enemy = enemies[i];
-    if (PassesNearTest(enemy)) enemy->Update(dt);
-  }
-}
-
-// From the back, so removing a collected pellet never skips the next one.
-void UpdateAndCollectPellets(float dt) {
-  Player* player = resources->player;
-  constexpr size_t kAhead = 8;
-  for (size_t i = fuelPellets.size(); i-- > 0;) {
-    if (i >= kAhead) PrefetchNearTest(fuelPellets[i - kAhead]);
-    Fuel* pellet = fuelPellets[i];
-    if (IsNear(pellet, kPelletRadii)) pellet->Update(dt);
-    if (pellet->Collides(player)) {
-      player->AddFuel(pellet->fuel);
-      if (GameEvents* events = Events()) events->PelletCollected(pellet->WorldPosition());
-      delete pellet;
-      fuelPellets.erase(fuelPellets.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
+// The finished frame, read back for F12 before it is presented.
+void BeforePresent() {
+  if (Game()->screenshotWanted) Game()->TakeScreenshot();
 }
 
 }  // namespace
@@ -273,7 +130,7 @@ void DemoGame::ShowGameOverMenu() {
 
 void DemoGame::UpdateGame(float dt) {
   if (menu->playing) {
-    UpdateWorld(dt);
+    UpdatePlaying(dt);
   } else {
     UpdateMenu(dt);  // nothing else moves; the clock stands still
   }
@@ -286,6 +143,46 @@ void DemoGame::UpdateGame(float dt) {
   UpdatePad(dt);
   if (sounds) sounds->Update(dt, menu->playing);
   if (screenshotNoteSeconds > 0) screenshotNoteSeconds -= dt;
+}
+
+void DemoGame::UpdatePlaying(float dt) {
+  secondsSurvived += dt;
+  resources->camera->lastCursor = cursorPosition;
+  os->GetCursorPos(&cursorPosition.x, &cursorPosition.y);
+  UpdateWorld(dt);
+}
+
+bool DemoGame::LoadShaders() { return LoadGameShaders(device, os, &inputLayout); }
+
+void DemoGame::LoadWorld() {
+  CreateTerrainAndLight();
+  NewGame();
+}
+
+void DemoGame::NewGame() { PopulateNewGame(); }
+
+void DemoGame::DrawGame() {
+  const FrameTargets targets{context, renderTargetView, depthStencilView, inputLayout, swapChain};
+  DrawFrame(targets, DrawWorldObjects, DrawOverlays, BeforePresent);
+}
+
+void DemoGame::HandleResize() {
+  DXGame::HandleResize();
+  // Size messages can arrive before the camera exists.
+  if (!resources || !resources->defaultCamera) return;
+  Camera* camera = resources->defaultCamera;
+  camera->SetProjection(camera->fieldOfView, static_cast<float>(width) / static_cast<float>(height),
+                        camera->nearPlane, camera->farPlane);
+}
+
+void DemoGame::MouseDown(uintptr_t buttons, int x, int y) {
+  (void)buttons, (void)x, (void)y;
+  os->SetCapture(window);
+}
+
+void DemoGame::MouseUp(uintptr_t buttons, int x, int y) {
+  (void)buttons, (void)x, (void)y;
+  os->ReleaseCapture();
 }
 
 void DemoGame::UpdatePad(float dt) {
@@ -369,36 +266,4 @@ intptr_t DemoGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_
   const intptr_t result = DXGame::HandleMessage(window, message, wParam, lParam);
   if (sounds) sounds->SetFocused(!isPaused);
   return result;
-}
-
-void DemoGame::UpdateWorld(float dt) {
-  secondsSurvived += dt;
-  resources->camera->lastCursor = cursorPosition;
-  os->GetCursorPos(&cursorPosition.x, &cursorPosition.y);
-  CopyLightsIntoFrameConstants(dt);
-  CopyCameraIntoObjectConstants();
-  UpdateAndRetireEmitters(dt);
-  resources->player->Update(dt);
-  resources->terrain->Update(dt);
-  UpdateNearEnemies(dt);
-  UpdateAndCollectPellets(dt);
-}
-
-void DemoGame::HandleResize() {
-  DXGame::HandleResize();
-  // Size messages can arrive before the camera exists.
-  if (!resources || !resources->defaultCamera) return;
-  Camera* camera = resources->defaultCamera;
-  camera->SetProjection(camera->fieldOfView, static_cast<float>(width) / static_cast<float>(height),
-                        camera->nearPlane, camera->farPlane);
-}
-
-void DemoGame::MouseDown(uintptr_t buttons, int x, int y) {
-  (void)buttons, (void)x, (void)y;
-  os->SetCapture(window);
-}
-
-void DemoGame::MouseUp(uintptr_t buttons, int x, int y) {
-  (void)buttons, (void)x, (void)y;
-  os->ReleaseCapture();
 }

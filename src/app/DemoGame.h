@@ -1,6 +1,6 @@
 // The game: start-up in its fixed order, the per-frame update in both states
-// (menu shown, game running), the three menus, shader loading and the frame's
-// draw order, world population, and the teardown.
+// (menu shown, game running), the three menus and the teardown. The world
+// lives in gameplay/World.h, the frame's drawing in scene/FrameRenderer.h.
 #pragma once
 
 #include <memory>
@@ -9,12 +9,11 @@
 
 #include "app/DXGame.h"
 #include "app/PadInput.h"
+#include "gameplay/World.h"
 #include "scene/Camera.h"
 
 class BitmapFont;
 class Menu;
-class Enemy;
-class Fuel;
 class AudioDevice;
 class BestTime;
 class GameSounds;
@@ -63,9 +62,8 @@ class DemoGame : public DXGame {
   std::unique_ptr<BestTime> bestTime;
 
  private:
-  // The playing half of UpdateGame: clock, cursor, constants, emitters, robot,
-  // terrain, near enemies, pellets.
-  void UpdateWorld(float dt);
+  // The playing half of UpdateGame: clock, cursor, then the world.
+  void UpdatePlaying(float dt);
   void UpdateMenu(float dt);
   // F11, or Enter while Alt is held: once per press.
   void UpdateDisplayKeys();
@@ -87,12 +85,6 @@ class DemoGame : public DXGame {
 // Process-wide objects of the game flow.
 extern BitmapFont* menuFont;
 extern Menu* menu;
-extern std::vector<Enemy*> enemies;     // owned
-extern std::vector<Fuel*> fuelPellets;  // owned
-extern float secondsSurvived;
-
-// Deletes every enemy, then every pellet, and empties both lists.
-void DeleteEnemiesAndPellets();
 
 // "Game Over! You lasted <seconds> seconds!" with default stream formatting.
 std::string GameOverText(float seconds);

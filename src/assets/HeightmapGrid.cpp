@@ -78,7 +78,7 @@ bool LoadHeights(const std::string& path, Texture2DDesc* desc, Heights* out) {
   LoadTextureWith(resources->device, resources->context, &view, &texture, path, limits);
   bool ok = false;
   if (texture) {
-    texture->GetDesc(desc);
+    *desc = texture->Desc();
     // Only four-byte pixels read back as RGBA8 rows.
     ok = FormatRowBytes(desc->format, 1) == 4 && !IsBlockCompressed(desc->format) &&
          ReadBackHeights(texture, *desc, out);

@@ -18,7 +18,7 @@ namespace {
 
 std::string Folder(const std::string& name) { return "Terrains\\" + name + "\\"; }
 
-// The terrain buffer is longer (480 bytes) than the 48-byte block it carries;
+// The terrain buffer is longer (kTerrainConstantBufferBytes) than the block it carries;
 // a whole-buffer update reads the buffer's full length from its source, so the
 // block goes up inside a zeroed copy of that length.
 void UploadTerrainConstants() {
@@ -27,7 +27,7 @@ void UploadTerrainConstants() {
   // The buffer may be larger than the block; the rest is uploaded as zeros.
   // Every frame does this, so the usual size lives on the stack.
   const size_t size = std::max<size_t>(buffer->GetDesc().byteWidth, sizeof(TerrainConstants));
-  std::array<uint8_t, 512> onStack{};
+  std::array<uint8_t, kTerrainConstantBufferBytes> onStack{};
   std::vector<uint8_t> onHeap;
   uint8_t* block = onStack.data();
   if (size > onStack.size()) {

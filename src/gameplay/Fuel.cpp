@@ -2,7 +2,7 @@
 // lightmap, a debug view.
 #include "gameplay/Fuel.h"
 
-#include "app/DemoGame.h"
+#include "gameplay/World.h"
 #include "app/InputState.h"
 #include "assets/ResourceManager.h"
 

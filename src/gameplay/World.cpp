@@ -2,19 +2,26 @@
 // game that replaces the robot, the enemies and the pellets. Every random
 // draw comes from the manager's engine in a fixed order, so a seed fixes the
 // whole layout (the snakes' own segment counts and wander use C rand()).
+// Then the playing frame's update, with its look-ahead over the enemy list,
+// and the draw of the near objects under the same rule.
+#include "gameplay/World.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
-#include "app/DemoGame.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/Fuel.h"
+#include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "scene/ParticleEmitter.h"
 
 std::vector<Enemy*> enemies;
 std::vector<Fuel*> fuelPellets;
@@ -27,6 +34,8 @@ constexpr int kBeelineCount = 40;
 constexpr int kSnakeClasses = 5;
 constexpr int kSnakesPerClass = 10;
 constexpr int kPelletCount = 250;
+
+Float3 CameraPosition() { return resources->camera->WorldPosition(); }
 
 float Unit() { return RandomUnit(resources->randomEngine); }
 
@@ -99,6 +108,142 @@ void SpawnPellets(float halfSize) {
   }
 }
 
+void CopyLightsIntoFrameConstants(float dt) {
+  FrameConstants& frame = resources->frameConstants;
+  const std::vector<Light*>& lights = resources->lights;
+  for (size_t i = 0; i < lights.size(); ++i) {
+    lights[i]->Update(dt);
+    // The block has room for seven records; further lights are not shown.
+    if (i < static_cast<size_t>(kMaxLightRecords)) frame.lightRecords[i] = lights[i]->record;
+  }
+  frame.lightCount = static_cast<int32_t>(std::min(lights.size(), static_cast<size_t>(kMaxLightRecords)));
+}
+
+void CopyCameraIntoObjectConstants() {
+  resources->objectConstants.view = resources->camera->view;
+  resources->objectConstants.projection = resources->camera->projection;
+}
+
+void UpdateAndRetireEmitters(float dt) {
+  std::vector<ParticleEmitter*>& emitters = resources->emitters;
+  for (ParticleEmitter* emitter : emitters) emitter->Update(dt);
+  for (size_t i = emitters.size(); i-- > 0;) {
+    if (emitters[i]->Expired()) {
+      delete emitters[i];
+      emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+// The near test reads three fields of an object: its world translation, its
+// radius and, for an enemy, its health. Four thousand enemies spread over
+// megabytes make the walk wait on memory, so the fields are requested some
+// entries ahead.
+void PrefetchNearTest(const Entity* entity) {
+  __builtin_prefetch(&entity->world.m[1][3]);
+  __builtin_prefetch(&entity->radius);
+}
+
+void PrefetchNearTest(const Enemy* enemy) {
+  PrefetchNearTest(static_cast<const Entity*>(enemy));
+  __builtin_prefetch(&enemy->health);
+}
+
+bool PassesNearTest(const Enemy* enemy) { return enemy->health > 0 && IsNearCamera(enemy, kEnemyNearRadii); }
+
+void PrefetchLines(const void* object, size_t bytes) {
+  constexpr uintptr_t kLine = 64;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(object) & ~(kLine - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(object) + bytes;
+  for (uintptr_t line = start; line < end; line += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// A near enemy's update reads all of it, its parts and the ground under it.
+// After a frame's drawing these are back in memory, and each is found through
+// the one before, so the walk tests the enemies a little ahead of their turn
+// and requests the next near ones in three steps: the object; then its part
+// list and ground cell; then the parts. It only reads: every enemy is tested
+// again at its turn, and the list may change in between.
+class NearEnemyLookahead {
+ public:
+  // Called at every index before its enemy's turn.
+  void Advance(size_t index) {
+    bool changed = false;
+    while (count > 0 && queue[0] <= index) {
+      Pop();
+      changed = true;
+    }
+    scan = std::max(scan, index + 1);
+    const size_t window = std::min(enemies.size(), index + 1 + kWindow);
+    for (; count < kDepth && scan < window; ++scan) {
+      if (scan + kTestAhead < enemies.size()) PrefetchNearTest(enemies[scan + kTestAhead]);
+      if (!PassesNearTest(enemies[scan])) continue;
+      queue[count++] = scan;
+      PrefetchLines(enemies[scan], kEnemyBytes);
+      changed = true;
+    }
+    if (!changed) return;
+    if (count >= 2 && queue[1] < enemies.size()) PrefetchPartListAndGround(enemies[queue[1]]);
+    if (count >= 1 && queue[0] < enemies.size()) PrefetchParts(enemies[queue[0]]);
+  }
+
+ private:
+  static constexpr size_t kDepth = 3;
+  static constexpr size_t kWindow = 64;      // entries tested ahead at most
+  static constexpr size_t kTestAhead = 8;    // entries between a request and its test
+  static constexpr size_t kEnemyBytes = 512;  // the largest enemy, in whole lines
+  static_assert(sizeof(SpinEnemy) <= kEnemyBytes && sizeof(BeelineEnemy) <= kEnemyBytes &&
+                sizeof(SnakeEnemy) <= kEnemyBytes);
+
+  static void PrefetchPartListAndGround(const Enemy* enemy) {
+    __builtin_prefetch(enemy->parts.data());
+    __builtin_prefetch(enemy->children.data());
+    if (enemy->followsTerrain && resources->terrain)
+      resources->terrain->PrefetchSurface(enemy->position.x, enemy->position.z);
+  }
+
+  static void PrefetchParts(const Enemy* enemy) {
+    for (const Entity* part : enemy->parts) PrefetchLines(part, sizeof(Entity));
+  }
+
+  void Pop() {
+    std::copy(queue + 1, queue + count, queue);
+    --count;
+  }
+
+  size_t queue[kDepth] = {};  // the next enemies that passed the test, nearest first
+  size_t count = 0;
+  size_t scan = 0;  // the next index to test ahead
+};
+
+void UpdateNearEnemies(float dt) {
+  NearEnemyLookahead lookahead;
+  // By index: an enemy's update may append to the list it lives in.
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    lookahead.Advance(i);
+    Enemy* enemy = enemies[i];
+    if (PassesNearTest(enemy)) enemy->Update(dt);
+  }
+}
+
+// From the back, so removing a collected pellet never skips the next one.
+void UpdateAndCollectPellets(float dt) {
+  Player* player = resources->player;
+  constexpr size_t kAhead = 8;
+  for (size_t i = fuelPellets.size(); i-- > 0;) {
+    if (i >= kAhead) PrefetchNearTest(fuelPellets[i - kAhead]);
+    Fuel* pellet = fuelPellets[i];
+    if (IsNearCamera(pellet, kPelletNearRadii)) pellet->Update(dt);
+    if (pellet->Collides(player)) {
+      player->AddFuel(pellet->fuel);
+      if (GameEvents* events = Events()) events->PelletCollected(pellet->WorldPosition());
+      delete pellet;
+      fuelPellets.erase(fuelPellets.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
 }  // namespace
 
 void DeleteEnemiesAndPellets() {
@@ -114,7 +259,7 @@ void DeleteEnemiesAndPellets() {
   fuelPellets.clear();
 }
 
-void DemoGame::LoadWorld() {
+void CreateTerrainAndLight() {
   resources->terrain = new Terrain({3, 0.45f, 3}, true, "Wasteland", 300, 300);
 
   auto* light = new Light({400, 500, 600}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr);
@@ -125,11 +270,9 @@ void DemoGame::LoadWorld() {
   light->record.lightParamVector = {1, 0, 0, 1};
   light->facesCamera = true;
   resources->lights.push_back(light);
-
-  NewGame();
 }
 
-void DemoGame::NewGame() {
+void PopulateNewGame() {
   ClearPreviousGame();
   const float halfSize = SpawnHalfSize();
   SpawnSpinEnemies(halfSize);
@@ -141,4 +284,26 @@ void DemoGame::NewGame() {
   resources->player = new Player({0, 15, 0}, {0, 0, 0}, {1.1f, 1.1f, 1.1f},
                                  resources->meshes["cogmire"], resources->materials["cogmireMat"]);
   if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
+}
+
+bool IsNearCamera(const Entity* entity, float radii) {
+  return Distance(entity->WorldPosition(), CameraPosition()) < radii * entity->radius;
+}
+
+void UpdateWorld(float dt) {
+  CopyLightsIntoFrameConstants(dt);
+  CopyCameraIntoObjectConstants();
+  UpdateAndRetireEmitters(dt);
+  resources->player->Update(dt);
+  resources->terrain->Update(dt);
+  UpdateNearEnemies(dt);
+  UpdateAndCollectPellets(dt);
+}
+
+void DrawWorldObjects() {
+  resources->player->Draw();
+  for (Enemy* enemy : enemies)
+    if (PassesNearTest(enemy)) enemy->Draw();
+  for (Fuel* pellet : fuelPellets)
+    if (IsNearCamera(pellet, kPelletNearRadii)) pellet->Draw();
 }

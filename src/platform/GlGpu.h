@@ -6,16 +6,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/GlObserver.h"
 #include "platform/Gpu.h"
 
 struct SDL_Window;
-class GlInstruments;
+class GlState;
 
 class GlGpu : public GpuPlatform {
  public:
   // The window is not owned and must outlive every object this hands out.
-  explicit GlGpu(SDL_Window* window);
+  // blockSlots: the constant blocks of the shaders the caller will create (the
+  // sprite batch's own block is added here).
+  GlGpu(SDL_Window* window, std::vector<ConstantBlockSlot> blockSlots);
   ~GlGpu() override;
   GlGpu(const GlGpu&) = delete;
   GlGpu& operator=(const GlGpu&) = delete;
@@ -33,12 +37,24 @@ class GlGpu : public GpuPlatform {
 
   SDL_Window* Window() const { return window; }
 
-  // Counters, the culling switch and the frame recording (GlReplay.h).
-  GlInstruments* Instruments() const { return instruments.get(); }
+  // NOTE: with maxLOD 0 the clamped level of detail never exceeds 0, so every
+  // fetch takes the magnification filter on mip 0; saying so directly spares
+  // the driver the per-pixel level-of-detail work (same pixels). Read when a
+  // sampler is made; set before CreateDevice.
+  bool sampleBaseLevelDirectly = true;
+
+  // What reached GL since the last call; the counters restart from zero.
+  GlFrameCounts TakeCounts();
+  // Sees every draw from now on (null: none); not owned.
+  void SetObserver(GlObserver* observer);
+  // Others issued GL calls on the context: every cached binding and state is
+  // set again before the next draw.
+  void InvalidateStateCache();
 
  private:
   SDL_Window* window;
+  std::vector<ConstantBlockSlot> blockSlots;
   void* glContext = nullptr;  // SDL_GLContext
-  std::unique_ptr<GlInstruments> instruments;
+  std::shared_ptr<GlState> state;
   std::string failureReason;
 };

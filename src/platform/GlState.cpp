@@ -83,6 +83,24 @@ void GlState::BindUniformRange(GLuint binding, GLuint buffer, GLintptr offset, G
   glBindBufferRange(GL_UNIFORM_BUFFER, binding, buffer, offset, size);
 }
 
+void GlState::Invalidate() {
+  glUseProgram(program = 0);
+  glBindVertexArray(vertexArray = 0);
+  glBindBuffer(GL_ARRAY_BUFFER, arrayBuffer = 0);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, copyWriteBuffer = 0);
+  for (GLuint unit = 0; unit < 16; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindSampler(unit, 0);
+    textures[unit] = TextureBinding{};
+    samplers[unit] = 0;
+  }
+  glActiveTexture(GL_TEXTURE0 + (activeUnit = 0));
+  for (UniformRange& range : uniforms) range = UniformRange{};
+  ++epoch;
+}
+
 void GlState::ForgetBuffer(GLuint buffer) {
   if (arrayBuffer == buffer) arrayBuffer = 0;
   if (copyWriteBuffer == buffer) copyWriteBuffer = 0;

@@ -1,7 +1,8 @@
 // What the GL backend shares between its device, context, swap chain and
 // objects: the context's capabilities, a cache of GL bindings (so unchanged
-// binds are not re-issued), the program cache and the per-frame ring buffer
-// that constant-buffer contents are streamed through.
+// binds are not re-issued), the program cache, the per-frame ring buffer
+// that constant-buffer contents are streamed through, the block slot table,
+// and the counters and observer of GlObserver.h.
 //
 // NOTE: GL reuses deleted names at once. Every object deletion goes through
 // Forget*, or a cached binding would make a new object look already bound.
@@ -14,6 +15,9 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "platform/GlObserver.h"
+#include "platform/Gpu.h"
 
 struct GlCaps {
   int version = 0;  // 33, 45, ...
@@ -79,7 +83,16 @@ class GlState {
   // Bumped whenever the ring's storage is replaced: older offsets are void.
   uint64_t RingGeneration() const { return ringGeneration; }
 
+  // Puts GL's bindings in the state the cache believes (nothing bound) and
+  // bumps the epoch, after which the context applies its states again.
+  void Invalidate();
+  uint64_t Epoch() const { return epoch; }
+
   GlCaps caps;
+  std::vector<ConstantBlockSlot> blockSlots;
+  bool sampleBaseLevelDirectly = true;
+  GlFrameCounts counts;
+  GlObserver* observer = nullptr;
   uint32_t backBufferWidth = 0;
   uint32_t backBufferHeight = 0;
   // The empty vertex array drawn with when no vertex buffer is bound (core
@@ -100,6 +113,7 @@ class GlState {
   void OrphanRing();
 
   uint64_t lastSerial = 0;
+  uint64_t epoch = 0;
   GLuint program = 0;
   GLuint vertexArray = 0;
   GLuint arrayBuffer = 0;

@@ -2,7 +2,8 @@
 // immediate context that binds and draws, and a swap chain that presents.
 // Shaped after the Direct3D 11 subset the game uses, with our own small
 // description structs holding only the fields the game sets. Two backends
-// implement it: GlGpu (OpenGL 3.3 core) and RecordingGpu (tests).
+// implement it: GlGpu (OpenGL 3.3 core) and RecordingGpu (tests); both check
+// descriptions with GpuValidation.h before anything else sees them.
 //
 // Objects are reference counted: Create* hands out one reference, Release()
 // drops it, and views keep their resource alive.
@@ -86,9 +87,12 @@ enum class CullMode : uint32_t { None = 1, Front = 2, Back = 3 };
 // Feature levels as the window title names them.
 namespace FeatureLevel {
 constexpr uint32_t Level9_1 = 0x9100;
+constexpr uint32_t Level9_2 = 0x9200;
+constexpr uint32_t Level9_3 = 0x9300;
 constexpr uint32_t Level10_0 = 0xA000;
 constexpr uint32_t Level10_1 = 0xA100;
 constexpr uint32_t Level11_0 = 0xB000;
+constexpr uint32_t Level11_1 = 0xB100;
 }  // namespace FeatureLevel
 
 struct BufferDesc {
@@ -111,7 +115,7 @@ struct Texture2DDesc {
   uint32_t mipLevels = 1;
   uint32_t arraySize = 1;
   Format format = Format::Unknown;
-  SampleDesc sampleDesc;
+  SampleDesc sampleDesc{};
   Usage usage = Usage::Default;
   uint32_t bindFlags = 0;
   uint32_t cpuAccessFlags = 0;
@@ -217,7 +221,7 @@ struct SwapChainDesc {
   uint32_t refreshNumerator = 60;
   uint32_t refreshDenominator = 1;
   Format format = Format::R8G8B8A8_UNorm;
-  SampleDesc sampleDesc;
+  SampleDesc sampleDesc{};
   uint32_t bufferUsage = 0x20;  // render-target output
   uint32_t bufferCount = 1;
   bool windowed = true;
@@ -266,7 +270,6 @@ class GpuTexture2D : public GpuResource {
  public:
   explicit GpuTexture2D(const Texture2DDesc& d) : desc(d) {}
   Kind GetKind() const override { return Kind::Texture2D; }
-  void GetDesc(Texture2DDesc* out) const { *out = desc; }
   const Texture2DDesc& Desc() const { return desc; }
 
  private:
@@ -422,6 +425,10 @@ class GpuContext : public GpuObject {
                    MappedSubresource* out) = 0;
   virtual void Unmap(GpuResource* resource, uint32_t subresource) = 0;
   virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
+  // runCount indexed draws in one call, run i of indexCounts[i] indices from
+  // startIndices[i]; the same as that many DrawIndexed calls in order.
+  virtual void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                               int32_t baseVertex) = 0;
   virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
   virtual void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) = 0;
   virtual void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
@@ -435,6 +442,15 @@ class GpuSwapChain : public GpuObject {
                              uint32_t flags) = 0;
   virtual bool GetBuffer(uint32_t index, GpuTexture2D** out) = 0;
   virtual bool Present(uint32_t syncInterval, uint32_t flags) = 0;
+};
+
+// A shader language without register annotations names its constant blocks;
+// this says which constant-buffer slot of which stage a block name reads.
+enum class ShaderStage : uint32_t { Vertex, Pixel };
+struct ConstantBlockSlot {
+  const char* name = nullptr;
+  ShaderStage stage = ShaderStage::Vertex;
+  uint32_t slot = 0;
 };
 
 // Where the device and swap chain come from: the real backend opens a GL

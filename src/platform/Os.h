@@ -38,6 +38,11 @@ constexpr uintptr_t Maximized = 2;
 
 using WindowHandle = uintptr_t;
 
+// The smallest client size the main window keeps: the game's answer to
+// WM_GETMINMAXINFO, which an SDL window, receiving no such message, is given
+// when it is made.
+constexpr int32_t kMinimumTrackSize = 200;
+
 struct OsMessage {
   WindowHandle window = 0;
   uint32_t message = Msg::Null;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/GpuValidation.h"
+
 namespace {
 
 std::vector<uint8_t> CopyBytes(const void* data, size_t size) {
@@ -25,7 +27,7 @@ class RecordingDevice : public GpuDevice {
     *out = nullptr;
     GpuCall call{"CreateBuffer", 0, {}, {desc.byteWidth, int64_t(desc.usage), desc.bindFlags}, {}};
     if (initialData) call.bytes = CopyBytes(initialData->sysMem, desc.byteWidth);
-    const bool fails = desc.byteWidth == 0 || (desc.usage == Usage::Immutable && !initialData);
+    const bool fails = ValidateBuffer(desc, initialData) != nullptr;
     if (!fails) {
       auto* buffer = new RecordingBuffer(desc);
       buffer->contents = initialData ? call.bytes : std::vector<uint8_t>(desc.byteWidth, 0);
@@ -36,15 +38,16 @@ class RecordingDevice : public GpuDevice {
     return *out != nullptr;
   }
 
-  bool CreateTexture2D(const Texture2DDesc& desc, const SubresourceData* initialData,
+  bool CreateTexture2D(const Texture2DDesc& requested, const SubresourceData* initialData,
                        GpuTexture2D** out) override {
     *out = nullptr;
+    const Texture2DDesc desc = ResolvedTexture2D(requested);
     GpuCall call{"CreateTexture2D", 0, {},
-                 {desc.width, desc.height, desc.mipLevels, desc.arraySize, int64_t(desc.format),
-                  int64_t(desc.usage), desc.bindFlags, desc.cpuAccessFlags, desc.miscFlags},
+                 {requested.width, requested.height, requested.mipLevels, requested.arraySize,
+                  int64_t(requested.format), int64_t(requested.usage), requested.bindFlags,
+                  requested.cpuAccessFlags, requested.miscFlags},
                  {}};
-    const bool fails = desc.width == 0 || desc.height == 0 || desc.format == Format::Unknown ||
-                       (IsBlockCompressed(desc.format) && !gpu.supportsBlockCompression);
+    const bool fails = ValidateTexture2D(requested, initialData) != nullptr || !SupportsFormat(desc.format);
     if (!fails) {
       auto* texture = new RecordingTexture(desc);
       const uint32_t mips = std::max(1u, desc.mipLevels);
@@ -267,6 +270,13 @@ class RecordingContext : public GpuContext {
 
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
     Log("DrawIndexed", 0, {}, {indexCount, startIndex, baseVertex});
+  }
+  // Values: the base vertex, then the first index and count of each run.
+  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                       int32_t baseVertex) override {
+    std::vector<int64_t> values{baseVertex};
+    for (uint32_t i = 0; i < runCount; ++i) values.insert(values.end(), {startIndices[i], indexCounts[i]});
+    Log("DrawIndexedRuns", 0, {}, std::move(values));
   }
   void Draw(uint32_t vertexCount, uint32_t startVertex) override {
     Log("Draw", 0, {}, {vertexCount, startVertex});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/GlGpu.h"
 #include "platform/ImageFiles.h"
 
 namespace {
@@ -148,18 +149,8 @@ bool SdlOs::RegisterWindowClass(const std::string&) {
 WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& caption,
                                      int clientWidth, int clientHeight) {
   if (displayless) return 0;
-  // NOTE: the GL attributes apply to windows created after they are set, and
-  // Mesa hands out a 3.0 context unless 3.3 core is asked for by name.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  // NOTE: the GL attributes apply to windows created after they are set.
+  GlGpu::RequestContextAttributes();
 
   window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                             clientWidth, clientHeight,
@@ -169,7 +160,8 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
     failureReason = std::string("SDL cannot create the window: ") + SDL_GetError();
     return 0;
   }
-  SDL_SetWindowMinimumSize(window, 200, 200);
+  // NOTE: SDL sends no WM_GETMINMAXINFO; the window takes the game's answer at creation.
+  SDL_SetWindowMinimumSize(window, kMinimumTrackSize, kMinimumTrackSize);
   SetWindowIcon(window);
   // NOTE: SDL starts with text input on, which turns keys into text events
   // (and opens input methods); the game only polls key state.

@@ -16,6 +16,9 @@ struct SpriteRect {
 
 class SpriteBatch {
  public:
+  // The constant block of the batch's own vertex shader.
+  static constexpr ConstantBlockSlot kConstantBlock{"SpriteConstants", ShaderStage::Vertex, 0};
+
   explicit SpriteBatch(GpuContext* context);
   ~SpriteBatch();
   SpriteBatch(const SpriteBatch&) = delete;

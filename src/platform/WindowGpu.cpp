@@ -10,7 +10,7 @@ bool WindowGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t*
     failureReason = "there is no window to draw in";
     return false;
   }
-  gl = std::make_unique<GlGpu>(os.NativeWindow());
+  gl = std::make_unique<GlGpu>(os.NativeWindow(), blocks);
   if (!gl->CreateDevice(device, context, featureLevel)) return false;
   // NOTE: some X servers refuse a swap interval; the game runs either way.
   if (vsync) SDL_GL_SetSwapInterval(1);

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/GlGpu.h"
 #include "platform/SdlOs.h"
 
 class WindowGpu : public GpuPlatform {
  public:
-  explicit WindowGpu(SdlOs& windowOs) : os(windowOs) {}
+  WindowGpu(SdlOs& windowOs, std::vector<ConstantBlockSlot> blockSlots)
+      : os(windowOs), blocks(std::move(blockSlots)) {}
 
   // Present waits for the vertical blank; set before the device is made.
   bool vsync = false;
@@ -24,6 +26,7 @@ class WindowGpu : public GpuPlatform {
 
  private:
   SdlOs& os;
+  std::vector<ConstantBlockSlot> blocks;
   std::unique_ptr<GlGpu> gl;
   std::string failureReason;
 };

@@ -1,19 +1,15 @@
-// The game's two graphics jobs that belong to no single entity: loading the
-// five shader files with the vertex input layout and the constant buffers,
-// and drawing one frame in its fixed order (world with distance culling,
-// emitters farthest first, then the sprite pass) before presenting.
+// Shader loading and the frame's draw order: the world (whose near objects
+// the caller draws under its distance rule), emitters farthest first, then
+// the sprite pass.
+#include "scene/FrameRenderer.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/DemoGame.h"
-#include "app/Menu.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
 #include "platform/ContentFolder.h"
-#include "gameplay/Enemy.h"
-#include "gameplay/Fuel.h"
-#include "gameplay/Player.h"
 #include "platform/Files.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
@@ -34,9 +30,6 @@ const InputElementDesc kVertexLayout[] = {
 };
 constexpr uint32_t kVertexLayoutCount = sizeof(kVertexLayout) / sizeof(kVertexLayout[0]);
 
-constexpr float kEnemyDrawRadii = 100.0f;
-constexpr float kPelletDrawRadii = 300.0f;
-
 GpuBuffer* CreateConstantBuffer(GpuDevice* device, uint32_t byteWidth) {
   BufferDesc desc;
   desc.byteWidth = byteWidth;
@@ -53,18 +46,18 @@ float DistanceToCamera(const Entity* entity) {
 
 }  // namespace
 
-bool DemoGame::LoadShaders() {
+bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
   struct ShaderFile {
     const char* name;
     GpuVertexShader** vertexShader;  // exactly one of the two is set
     GpuPixelShader** pixelShader;
   };
   const ShaderFile files[] = {
-      {"VertexShader.cso", &resources->vertexShader, nullptr},
-      {"VertexShader_Skybox.cso", &resources->skyboxVertexShader, nullptr},
-      {"PixelShader.cso", nullptr, &resources->pixelShader},
-      {"PixelShader_Terrain.cso", nullptr, &resources->terrainPixelShader},
-      {"PixelShader_Skybox.cso", nullptr, &resources->skyboxPixelShader},
+      {kShaderFiles[0], &resources->vertexShader, nullptr},
+      {kShaderFiles[1], &resources->skyboxVertexShader, nullptr},
+      {kShaderFiles[2], nullptr, &resources->pixelShader},
+      {kShaderFiles[3], nullptr, &resources->terrainPixelShader},
+      {kShaderFiles[4], nullptr, &resources->skyboxPixelShader},
   };
   for (const ShaderFile& file : files) {
     std::vector<uint8_t> bytes;
@@ -73,9 +66,9 @@ bool DemoGame::LoadShaders() {
     if (created && file.vertexShader) {
       created = device->CreateVertexShader(bytes.data(), bytes.size(), file.name, file.vertexShader);
       // The layout made with the sky shader replaces the first; it is the one drawn with.
-      SafeRelease(inputLayout);
+      SafeRelease(*inputLayout);
       created = created && device->CreateInputLayout(kVertexLayout, kVertexLayoutCount, bytes.data(),
-                                                     bytes.size(), &inputLayout);
+                                                     bytes.size(), inputLayout);
     } else if (created) {
       created = device->CreatePixelShader(bytes.data(), bytes.size(), file.name, file.pixelShader);
     }
@@ -89,15 +82,17 @@ bool DemoGame::LoadShaders() {
   }
   resources->objectConstantBuffer = CreateConstantBuffer(device, sizeof(ObjectConstants));
   resources->frameConstantBuffer = CreateConstantBuffer(device, sizeof(FrameConstants));
-  resources->terrainConstantBuffer = CreateConstantBuffer(device, 480);
+  resources->terrainConstantBuffer = CreateConstantBuffer(device, kTerrainConstantBufferBytes);
   return true;
 }
 
-void DemoGame::DrawGame() {
+void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOverlays)(),
+               void (*beforePresent)()) {
+  GpuContext* context = targets.context;
   const float clearColor[4] = {0.4f, 0.6f, 0.75f, 0.0f};
-  context->ClearRenderTargetView(renderTargetView, clearColor);
-  context->ClearDepthStencilView(depthStencilView, ClearFlag::Depth | ClearFlag::Stencil, 1.0f, 0);
-  context->IASetInputLayout(inputLayout);
+  context->ClearRenderTargetView(targets.renderTarget, clearColor);
+  context->ClearDepthStencilView(targets.depthStencil, ClearFlag::Depth | ClearFlag::Stencil, 1.0f, 0);
+  context->IASetInputLayout(targets.inputLayout);
   context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
   context->VSSetConstantBuffers(0, 1, &resources->objectConstantBuffer);
   context->PSSetConstantBuffers(0, 1, &resources->frameConstantBuffer);
@@ -105,13 +100,7 @@ void DemoGame::DrawGame() {
 
   resources->terrain->Draw();
   for (Light* light : resources->lights) light->Draw();
-  resources->player->Draw();
-  for (Enemy* enemy : enemies) {
-    if (enemy->health > 0 && DistanceToCamera(enemy) < kEnemyDrawRadii * enemy->radius) enemy->Draw();
-  }
-  for (Fuel* pellet : fuelPellets) {
-    if (DistanceToCamera(pellet) < kPelletDrawRadii * pellet->radius) pellet->Draw();
-  }
+  drawObjects();
   std::vector<ParticleEmitter*>& emitters = resources->emitters;
   std::sort(emitters.begin(), emitters.end(), [](const ParticleEmitter* a, const ParticleEmitter* b) {
     return DistanceToCamera(a) > DistanceToCamera(b);
@@ -121,11 +110,9 @@ void DemoGame::DrawGame() {
   SpriteBatch* sprites = resources->spriteBatch;
   sprites->Begin(resources->blendState, resources->samplerState, resources->depthStencilState,
                  resources->rasterizerState);
-  if (menu->playing) resources->player->DrawOverlay();
-  menu->DrawOverlay();
-  DrawScreenshotNote();
+  drawOverlays();
   sprites->End();
 
-  if (screenshotWanted) TakeScreenshot();
-  swapChain->Present(0, 0);
+  if (beforePresent) beforePresent();
+  targets.swapChain->Present(0, 0);
 }

@@ -51,13 +51,15 @@ static_assert(offsetof(FrameConstants, lit) == 460);
 static_assert(offsetof(FrameConstants, tint) == 464);
 static_assert(offsetof(FrameConstants, hasLightMap) == 476);
 
-// Terrain pixel-shader block, slot b1 (the first 48 bytes of a 480-byte buffer).
+// Terrain pixel-shader block, slot b1: the first 48 bytes of its buffer, which
+// is made as large as the frame block.
 struct TerrainConstants {
   float shaderParams[2] = {0, 0};
   Float2 layerScales[5];
 };
 static_assert(sizeof(TerrainConstants) == 48);
 static_assert(offsetof(TerrainConstants, layerScales) == 8);
+constexpr uint32_t kTerrainConstantBufferBytes = sizeof(FrameConstants);
 
 class Light : public Entity {
  public:

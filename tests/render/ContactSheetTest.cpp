@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "BackBuffer.h"
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
-#include "platform/WindowGpu.h"
+#include "instruments/BackBuffer.h"
+#include "instruments/GameOnGl.h"
 #include "platform/SdlOs.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Light.h"
@@ -103,16 +103,10 @@ float Luminance(const uint8_t* p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114
 class ContactSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::filesystem::path content = COGMIRE_GAME_DIR;
-    if (!std::filesystem::exists(content / "Models" / "cube.ply"))
-      GTEST_SKIP() << "the content tree is not built";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    previousDir = std::filesystem::current_path();
-    std::filesystem::current_path(content);
-    os = std::make_unique<SdlOs>();
-    gpu = std::make_unique<WindowGpu>(*os);
-    game = std::make_unique<DemoGame>(os.get(), gpu.get());
-    ASSERT_TRUE(game->Initialize());
+    run = std::make_unique<GameOnGl>(COGMIRE_GAME_DIR, true);
+    game = &run->game;
+    ASSERT_TRUE(run->Start());
     ASSERT_EQ(game->width, kColumns * kCellWidth);
     ASSERT_EQ(game->height, kRows * kCellHeight);
     ASSERT_FALSE(resources->lights.empty());
@@ -129,10 +123,7 @@ class ContactSheetTest : public ::testing::Test {
   void TearDown() override {
     SafeRelease(cullNone);
     SafeRelease(cullFront);
-    game.reset();
-    gpu.reset();
-    os.reset();
-    if (!previousDir.empty()) std::filesystem::current_path(previousDir);
+    run.reset();
   }
 
   // The whole sheet with the given rasterizer state, read back into pixels.
@@ -307,10 +298,8 @@ class ContactSheetTest : public ::testing::Test {
         << image.message;
   }
 
-  std::filesystem::path previousDir;
-  std::unique_ptr<SdlOs> os;
-  std::unique_ptr<WindowGpu> gpu;
-  std::unique_ptr<DemoGame> game;
+  std::unique_ptr<GameOnGl> run;
+  DemoGame* game = nullptr;
   GpuRasterizerState* cullNone = nullptr;
   GpuRasterizerState* cullFront = nullptr;
 };

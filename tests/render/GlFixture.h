@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "BackBuffer.h"
+#include "instruments/BackBuffer.h"
 #include "platform/GlGpu.h"
 #include "platform/Gpu.h"
+#include "scene/FrameRenderer.h"
 
 using Rgba = std::array<int, 4>;
 
@@ -31,7 +32,7 @@ class GlFixture : public ::testing::Test {
     GlGpu::RequestContextAttributes();
     window = SDL_CreateWindow("render test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
-    gpu = std::make_unique<GlGpu>(window);
+    gpu = std::make_unique<GlGpu>(window, std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     ASSERT_TRUE(gpu->CreateDevice(&device, &context, &featureLevel));
     SwapChainDesc desc;
     desc.width = kWidth;

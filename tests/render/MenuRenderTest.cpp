@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "BackBuffer.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
-#include "platform/WindowGpu.h"
+#include "instruments/BackBuffer.h"
+#include "instruments/GameOnGl.h"
 #include "platform/SdlOs.h"
 
 namespace {
@@ -26,22 +26,13 @@ struct Box {
 class MenuRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::filesystem::path content = COGMIRE_GAME_DIR;
-    if (!std::filesystem::exists(content / "Fonts" / "consolas.fnt"))
-      GTEST_SKIP() << "the content tree is not built";
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    previousDir = std::filesystem::current_path();
-    std::filesystem::current_path(content);
-    os = std::make_unique<SdlOs>();
-    gpu = std::make_unique<WindowGpu>(*os);
-    game = std::make_unique<DemoGame>(os.get(), gpu.get());
-    ASSERT_TRUE(game->Initialize());
+    run = std::make_unique<GameOnGl>(COGMIRE_GAME_DIR, true);
+    game = &run->game;
+    ASSERT_TRUE(run->Start());
   }
   void TearDown() override {
-    game.reset();
-    gpu.reset();
-    os.reset();
-    if (!previousDir.empty()) std::filesystem::current_path(previousDir);
+    run.reset();
   }
 
   // A few frames of the loop without its message pump.
@@ -69,10 +60,8 @@ class MenuRenderTest : public ::testing::Test {
     return count;
   }
 
-  std::filesystem::path previousDir;
-  std::unique_ptr<SdlOs> os;
-  std::unique_ptr<WindowGpu> gpu;
-  std::unique_ptr<DemoGame> game;
+  std::unique_ptr<GameOnGl> run;
+  DemoGame* game = nullptr;
   std::vector<uint8_t> pixels;
   uint32_t width = 0;
 };

@@ -196,8 +196,8 @@ class ContentTree : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(root); }
 
   void SetUp() override {
-    if (!HasBuiltContent()) GTEST_SKIP() << "no built content tree at " << COGMIRE_GAME_DIR;
     previousDir = fs::current_path();
+    ASSERT_TRUE(HasBuiltContent()) << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
     fs::current_path(root);
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "ResourceFixture.h"
 #include "app/BitmapFont.h"
 #include "assets/Mesh.h"
+#include "scene/FrameRenderer.h"
 
 namespace {
 
@@ -175,13 +176,10 @@ TEST_F(Content, EveryFileTheGameReadsExists) {
                                "Terrains/Wasteland/Layer2/splatmap.png",
                                "Terrains/Wasteland/Layer2/texture.png",
                                "Fonts/consolas.fnt",
-                               "Fonts/consolas_0.png",
-                               "VertexShader.cso",
-                               "VertexShader_Skybox.cso",
-                               "PixelShader.cso",
-                               "PixelShader_Terrain.cso",
-                               "PixelShader_Skybox.cso"};
-  for (const char* path : paths) {
+                               "Fonts/consolas_0.png"};
+  std::vector<const char*> all(std::begin(paths), std::end(paths));
+  all.insert(all.end(), std::begin(kShaderFiles), std::end(kShaderFiles));
+  for (const char* path : all) {
     std::string bytes = ReadText(kGame + path);
     EXPECT_FALSE(bytes.empty()) << path;
     std::string name(path);

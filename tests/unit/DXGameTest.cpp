@@ -132,9 +132,11 @@ TEST_F(DXGameTest, StartUpFailuresShowTheirMessageAndReason) {
     bool registerOk, createOk, deviceOk;
     const char* text;
   };
-  const Case cases[] = {{false, true, true, "RegisterClass Failed."},
-                        {true, false, true, "CreateWindow Failed."},
-                        {true, true, false, "D3D11CreateDevice Failed"}};
+  const Case cases[] = {
+      {.registerOk = false, .createOk = true, .deviceOk = true, .text = "RegisterClass Failed."},
+      {.registerOk = true, .createOk = false, .deviceOk = true, .text = "CreateWindow Failed."},
+      {.registerOk = true, .createOk = true, .deviceOk = false, .text = "D3D11CreateDevice Failed"},
+  };
   for (const Case& c : cases) {
     SleepingOs failingOs;
     RecordingGpu failingGpu;

@@ -233,7 +233,6 @@ TEST_F(FrameRendererTest, BehindAMenuTheWorldIsDrawnButNotTheFuelReadOut) {
   EXPECT_EQ(std::count(sequence.begin(), sequence.end(), "robot"), 1);
   EXPECT_EQ(std::count(sequence.begin(), sequence.end(), "near enemy"), 1);
   EXPECT_EQ(std::count(sequence.begin(), sequence.end(), "robot overlay"), 0);
-  if (!HasBuiltContent()) GTEST_SKIP() << "no font or menu picture to draw without the content tree";
   EXPECT_GT(SpriteDrawsAfter("emitter 5"), 0u);
 }
 

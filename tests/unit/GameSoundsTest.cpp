@@ -62,7 +62,6 @@ class GameSoundsTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    if (!HasBuiltContent()) GTEST_SKIP() << "needs the generated sounds";
     EmptyWorld();
     game->StartSounds(&audio, 100);
     ASSERT_TRUE(game->sounds->Playing());

@@ -25,15 +25,13 @@
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Camera.h"
+#include "scene/FrameRenderer.h"
 
 // Virtual-key codes the fake keyboard is driven with.
 namespace vk {
 constexpr int Enter = 0x0D, Escape = 0x1B, Up = 0x26, Down = 0x28, W = 0x57, F1 = 0x70;
 }
 
-inline const char* const kShaderFiles[] = {"VertexShader.cso", "VertexShader_Skybox.cso",
-                                           "PixelShader.cso", "PixelShader_Terrain.cso",
-                                           "PixelShader_Skybox.cso"};
 
 inline bool HasBuiltContent() {
   const std::filesystem::path game = COGMIRE_GAME_DIR;
@@ -53,18 +51,14 @@ inline std::filesystem::path StandInShaderDir(const std::string& name,
   return dir;
 }
 
-inline std::filesystem::path GameContentDir() {
-  if (HasBuiltContent()) return COGMIRE_GAME_DIR;
-  return StandInShaderDir("cogmire-flow-content",
-                          {kShaderFiles[0], kShaderFiles[1], kShaderFiles[2], kShaderFiles[3],
-                           kShaderFiles[4]});
-}
-
+// The whole game on the recording device in the built content tree (the
+// build makes it before any test runs).
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDir = std::filesystem::current_path();
-    std::filesystem::current_path(GameContentDir());
+    ASSERT_TRUE(HasBuiltContent()) << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
+    std::filesystem::current_path(COGMIRE_GAME_DIR);
     game = std::make_unique<DemoGame>(&os, &gpu);
     ASSERT_TRUE(game->Initialize());
   }

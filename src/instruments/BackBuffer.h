@@ -1,4 +1,4 @@
-// Reads a finished frame back for render tests.
+// Reads a finished frame back through the device, for render tests and benchmarks.
 #pragma once
 
 #include <cstdint>

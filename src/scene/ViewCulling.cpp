@@ -1,0 +1,321 @@
+// Mesh bounds, the clip transform of the object block, the side-plane test,
+// the ground's chunked index runs, and the context that leaves out what they
+// prove invisible.
+#include "scene/ViewCulling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+
+// The culler reads the block as the game uploads it and positions as the game's
+// vertex buffers hold them.
+static_assert(std::is_trivially_copyable_v<ObjectConstants>);
+static_assert(std::is_trivially_copyable_v<Vertex> && offsetof(Vertex, position) == 0);
+
+namespace {
+
+// A stored-transposed row-vector matrix: m[r][c] holds element (c, r).
+void ReadTransposed(const Float4x4& stored, float out[4][4]) {
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) out[row][col] = stored.m[col][row];
+}
+
+void Multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += a[row][k] * b[k][col];
+      out[row][col] = sum;
+    }
+}
+
+float Axis(const Float3& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
+
+void Grow(ViewBounds* bounds, const Float3& p) {
+  if (!bounds->valid) {
+    bounds->min = bounds->max = p;
+    bounds->valid = true;
+    return;
+  }
+  bounds->min = {std::min(bounds->min.x, p.x), std::min(bounds->min.y, p.y), std::min(bounds->min.z, p.z)};
+  bounds->max = {std::max(bounds->max.x, p.x), std::max(bounds->max.y, p.y), std::max(bounds->max.z, p.z)};
+}
+
+// Whether the smallest value over the bounds of the linear function
+// f(p) = sign * clip.x_or_y(p) - clip.w(p) is above zero, beyond rounding.
+bool BeyondPlane(const ViewBounds& bounds, const ClipTransform& clip, int axis, float sign) {
+  float coefficient[4];
+  for (int row = 0; row < 4; ++row) coefficient[row] = sign * clip.m[row][axis] - clip.m[row][3];
+  float lowest = coefficient[3], magnitude = std::fabs(coefficient[3]);
+  for (int i = 0; i < 3; ++i) {
+    const float center = 0.5f * (Axis(bounds.min, i) + Axis(bounds.max, i));
+    const float extent = 0.5f * (Axis(bounds.max, i) - Axis(bounds.min, i));
+    lowest += coefficient[i] * center - std::fabs(coefficient[i]) * extent;
+    magnitude += std::fabs(coefficient[i] * center) + std::fabs(coefficient[i]) * extent;
+  }
+  // NOTE: the shader's float arithmetic differs from this one in the last
+  // bits; bounds that only graze a plane are kept.
+  return lowest > 1e-4f * magnitude + 1e-6f;
+}
+
+bool Finite(const Float3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices) {
+  ViewBounds bounds;
+  for (const Vertex& vertex : vertices) {
+    if (!Finite(vertex.position)) return ViewBounds{};
+    Grow(&bounds, vertex.position);
+  }
+  return bounds;
+}
+
+ClipTransform ClipTransformOf(const ObjectConstants& constants) {
+  float world[4][4], view[4][4], projection[4][4], worldView[4][4];
+  ReadTransposed(constants.world, world);
+  ReadTransposed(constants.view, view);
+  ReadTransposed(constants.projection, projection);
+  Multiply(world, view, worldView);
+  ClipTransform clip;
+  Multiply(worldView, projection, clip.m);
+  return clip;
+}
+
+bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip) {
+  if (!bounds.valid) return false;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col)
+      if (!std::isfinite(clip.m[row][col])) return false;
+  return BeyondPlane(bounds, clip, 0, 1) || BeyondPlane(bounds, clip, 0, -1) ||
+         BeyondPlane(bounds, clip, 1, 1) || BeyondPlane(bounds, clip, 1, -1);
+}
+
+void IndexChunks::Build(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices) {
+  chunks.clear();
+  const uint32_t chunkIndices = kTrianglesPerChunk * 3;
+  const uint32_t count = uint32_t(indices.size());
+  for (uint32_t first = 0; first < count; first += chunkIndices) {
+    Chunk chunk{ViewBounds{}, first, std::min(chunkIndices, count - first)};
+    bool inRange = true;
+    for (uint32_t i = chunk.first; i < chunk.first + chunk.count && inRange; ++i) {
+      inRange = indices[i] < vertices.size() && Finite(vertices[indices[i]].position);
+      if (inRange) Grow(&chunk.bounds, vertices[indices[i]].position);
+    }
+    if (!inRange) chunk.bounds.valid = false;
+    chunks.push_back(chunk);
+  }
+}
+
+void IndexChunks::VisibleRuns(const ClipTransform& clip, std::vector<uint32_t>* firsts,
+                              std::vector<uint32_t>* counts) const {
+  firsts->clear();
+  counts->clear();
+  for (const Chunk& chunk : chunks) {
+    if (OutsideView(chunk.bounds, clip)) continue;
+    if (!firsts->empty() && firsts->back() + counts->back() == chunk.first) {
+      counts->back() += chunk.count;
+    } else {
+      firsts->push_back(chunk.first);
+      counts->push_back(chunk.count);
+    }
+  }
+}
+
+// ---- the context ---------------------------------------------------------------
+
+// Forwards every call; keeps what a draw's visibility depends on: the bound
+// vertex shader, object block, vertex and index buffers, and the bytes last
+// uploaded to the object block.
+class CullingContext : public GpuContext {
+ public:
+  CullingContext(GpuContext* inner, CullingGpu& culling) : inner(inner), culling(culling) {}
+  ~CullingContext() override { inner->Release(); }
+
+  GpuDevice* GetDevice() override { return inner->GetDevice(); }
+  Viewport GetViewport() override { return inner->GetViewport(); }
+  void IASetInputLayout(GpuInputLayout* layout) override { inner->IASetInputLayout(layout); }
+  void IASetPrimitiveTopology(PrimitiveTopology topology) override { inner->IASetPrimitiveTopology(topology); }
+  void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset) override {
+    if (slot == 0) {
+      vertexBuffer = buffer;
+      vertexStride = stride;
+      vertexOffset = offset;
+    }
+    inner->IASetVertexBuffers(slot, buffer, stride, offset);
+  }
+  void IASetIndexBuffer(GpuBuffer* buffer, Format format, uint32_t offset) override {
+    indexBuffer = buffer;
+    wideIndicesFromStart = format == Format::R32_UInt && offset == 0;
+    inner->IASetIndexBuffer(buffer, format, offset);
+  }
+  void VSSetShader(GpuVertexShader* shader) override {
+    vertexShader = shader;
+    inner->VSSetShader(shader);
+  }
+  void PSSetShader(GpuPixelShader* shader) override { inner->PSSetShader(shader); }
+  void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    if (slot == 0 && count > 0) vertexBlock = buffers ? buffers[0] : nullptr;
+    inner->VSSetConstantBuffers(slot, count, buffers);
+  }
+  void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    inner->PSSetConstantBuffers(slot, count, buffers);
+  }
+  void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
+    inner->PSSetShaderResources(slot, count, views);
+  }
+  void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* samplers) override {
+    inner->PSSetSamplers(slot, count, samplers);
+  }
+  void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override {
+    inner->OMSetRenderTargets(count, views, depth);
+  }
+  void OMSetBlendState(GpuBlendState* state, const float* blendFactor, uint32_t sampleMask) override {
+    inner->OMSetBlendState(state, blendFactor, sampleMask);
+  }
+  void OMSetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) override {
+    inner->OMSetDepthStencilState(state, stencilRef);
+  }
+  void RSSetState(GpuRasterizerState* state) override { inner->RSSetState(state); }
+  void RSSetViewports(uint32_t count, const Viewport* viewports) override { inner->RSSetViewports(count, viewports); }
+  void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box, const void* data,
+                         uint32_t rowPitch, uint32_t depthPitch) override {
+    if (resource && resource == culling.objectBlock && !box && data) {
+      std::memcpy(&objectConstants, data, sizeof objectConstants);
+      objectKnown = true;
+      clipStale = true;
+    }
+    inner->UpdateSubresource(resource, subresource, box, data, rowPitch, depthPitch);
+  }
+  void CopyResource(GpuResource* destination, GpuResource* source) override {
+    inner->CopyResource(destination, source);
+  }
+  bool Map(GpuResource* resource, uint32_t subresource, MapType type, MappedSubresource* out) override {
+    return inner->Map(resource, subresource, type, out);
+  }
+  void Unmap(GpuResource* resource, uint32_t subresource) override { inner->Unmap(resource, subresource); }
+  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
+    const CullingGpu::WatchedMesh* mesh = Cullable(baseVertex);
+    if (!mesh) return inner->DrawIndexed(indexCount, startIndex, baseVertex);
+    const ClipTransform& clip = Clip();
+    if (OutsideView(mesh->bounds, clip)) {
+      ++culling.counts.culledDraws;
+      return;
+    }
+    const bool wholeMesh = startIndex == 0 && indexCount == mesh->indexCount;
+    if (!mesh->chunked || !wholeMesh || indexBuffer != mesh->indexBuffer || !wideIndicesFromStart)
+      return inner->DrawIndexed(indexCount, startIndex, baseVertex);
+    if (runFirsts.capacity() < culling.mostRuns) {  // once: the frame loop does not allocate
+      runFirsts.reserve(culling.mostRuns);
+      runCounts.reserve(culling.mostRuns);
+    }
+    mesh->chunks.VisibleRuns(clip, &runFirsts, &runCounts);
+    if (runFirsts.empty()) {
+      ++culling.counts.culledDraws;
+      return;
+    }
+    ++culling.counts.chunkedDraws;
+    inner->DrawIndexedRuns(runFirsts.data(), runCounts.data(), uint32_t(runFirsts.size()), baseVertex);
+  }
+  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                       int32_t baseVertex) override {
+    inner->DrawIndexedRuns(startIndices, indexCounts, runCount, baseVertex);
+  }
+  void Draw(uint32_t vertexCount, uint32_t startVertex) override { inner->Draw(vertexCount, startVertex); }
+  void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) override {
+    inner->ClearRenderTargetView(view, color);
+  }
+  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
+    inner->ClearDepthStencilView(view, flags, depth, stencil);
+  }
+  void ClearState() override {
+    vertexBuffer = indexBuffer = vertexBlock = nullptr;
+    vertexShader = nullptr;
+    inner->ClearState();
+  }
+
+ private:
+  // The watched mesh of a draw whose bounds and transform are known: the
+  // game's transform shader with the object block bound, over a mesh's vertices.
+  const CullingGpu::WatchedMesh* Cullable(int32_t baseVertex) const {
+    if (!culling.enabled || !objectKnown || !vertexShader || vertexShader != culling.transformShader ||
+        vertexBlock != culling.objectBlock || vertexStride != sizeof(Vertex) || vertexOffset != 0 || baseVertex != 0)
+      return nullptr;
+    return culling.Find(vertexBuffer);
+  }
+
+  const ClipTransform& Clip() {
+    if (clipStale) clip = ClipTransformOf(objectConstants);
+    clipStale = false;
+    return clip;
+  }
+
+  GpuContext* inner;
+  CullingGpu& culling;
+  const GpuBuffer* vertexBuffer = nullptr;
+  uint32_t vertexStride = 0, vertexOffset = 0;
+  const GpuBuffer* indexBuffer = nullptr;
+  bool wideIndicesFromStart = false;
+  const GpuVertexShader* vertexShader = nullptr;
+  const GpuBuffer* vertexBlock = nullptr;
+  ObjectConstants objectConstants;
+  bool objectKnown = false;
+  ClipTransform clip;
+  bool clipStale = true;
+  // Reused every frame: the runs of a chunked draw.
+  std::vector<uint32_t> runFirsts, runCounts;
+};
+
+// ---- the platform ----------------------------------------------------------------
+
+CullingGpu::CullingGpu(GpuPlatform& platform) : inner(platform) {}
+
+bool CullingGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) {
+  GpuContext* innerContext = nullptr;
+  if (!inner.CreateDevice(device, &innerContext, featureLevel)) {
+    *context = nullptr;
+    return false;
+  }
+  *context = new CullingContext(innerContext, *this);
+  return true;
+}
+
+bool CullingGpu::CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) {
+  return inner.CreateSwapChain(device, desc, out);
+}
+
+void CullingGpu::WatchGame(const ResourceManager& resources) {
+  transformShader = resources.vertexShader;
+  objectBlock = resources.objectConstantBuffer;
+  meshes.clear();
+  mostRuns = 0;
+  auto watch = [this](const Mesh* mesh) {
+    if (!mesh || !mesh->vertexBuffer || mesh->indices.empty()) return;
+    WatchedMesh watched{mesh->vertexBuffer, mesh->indexBuffer, uint32_t(mesh->indices.size()),
+                        BoundsOfVertices(mesh->vertices), IndexChunks{}, false};
+    watched.chunked = watched.bounds.valid && mesh->indices.size() >= kChunkedIndexCount;
+    if (watched.chunked) {
+      watched.chunks.Build(mesh->indices, mesh->vertices);
+      mostRuns = std::max(mostRuns, watched.chunks.MostRuns());
+    }
+    meshes.push_back(std::move(watched));
+  };
+  for (const auto& [name, mesh] : resources.meshes) watch(mesh);
+  if (resources.terrain) watch(resources.terrain->mesh);
+}
+
+const CullingGpu::WatchedMesh* CullingGpu::Find(const GpuBuffer* vertexBuffer) const {
+  for (const WatchedMesh& mesh : meshes)
+    if (mesh.vertexBuffer == vertexBuffer) return &mesh;
+  return nullptr;
+}
+
+CullingCounts CullingGpu::TakeCounts() {
+  const CullingCounts taken = counts;
+  counts = CullingCounts{};
+  return taken;
+}

@@ -1,0 +1,119 @@
+// What the game may leave undrawn without changing a pixel: a mesh whose
+// bounds lie wholly outside one side plane of the view volume, and the runs
+// of the ground's triangles that lie outside it. The bounds come from the
+// vertex lists the meshes keep; the transform is the one the game's vertex
+// shader applies, position * world * view * projection from the object block.
+//
+// CullingGpu stands in front of a device platform where the game is
+// assembled; its context forwards every call unchanged and only leaves out
+// (or cuts into index runs) the draws it can prove invisible.
+//
+// NOTE: the rasterizer clamps depth instead of clipping it, so the near and far
+// planes cut nothing away; only the four side planes may cull.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/Mesh.h"
+#include "platform/Gpu.h"
+#include "scene/Light.h"
+
+class ResourceManager;
+
+struct ViewBounds {
+  Float3 min, max;
+  bool valid = false;
+};
+
+// Row-vector clip transform: clip = (x, y, z, 1) * m, m[row][col].
+struct ClipTransform {
+  float m[4][4] = {};
+};
+
+// Bounds of the vertex positions; invalid when there are none or one is not finite.
+ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices);
+
+// world * view * projection of the block as the game uploads it (each stored transposed).
+ClipTransform ClipTransformOf(const ObjectConstants& constants);
+
+// True when every point of the bounds lies beyond one side plane of the view
+// volume (x > w, x < -w, y > w or y < -w), with a margin for rounding.
+bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip);
+
+// A large index list cut into runs of consecutive triangles, each with its
+// bounds; drawing the visible runs in order draws exactly the triangles a
+// whole draw would show, in the same order.
+class IndexChunks {
+ public:
+  static constexpr uint32_t kTrianglesPerChunk = 128;
+
+  void Build(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices);
+
+  // The visible runs in index order, neighbours merged: first index and
+  // index count of each (both vectors are cleared first). A chunk with an
+  // index beyond the vertices has no bounds and always counts as visible.
+  void VisibleRuns(const ClipTransform& clip, std::vector<uint32_t>* firsts,
+                   std::vector<uint32_t>* counts) const;
+
+  // The most runs VisibleRuns can give.
+  size_t MostRuns() const { return chunks.size(); }
+
+ private:
+  struct Chunk {
+    ViewBounds bounds;
+    uint32_t first, count;
+  };
+  std::vector<Chunk> chunks;
+};
+
+struct CullingCounts {
+  uint64_t culledDraws = 0;   // draws left out wholly
+  uint64_t chunkedDraws = 0;  // draws cut into visible runs
+};
+
+class CullingContext;
+
+class CullingGpu : public GpuPlatform {
+ public:
+  // Meshes with at least this many indices are drawn as their visible runs.
+  static constexpr size_t kChunkedIndexCount = 3 * 16384;
+
+  // The platform is not owned and must outlive this.
+  explicit CullingGpu(GpuPlatform& inner);
+
+  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
+  bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override;
+  std::string FailureReason() const override { return inner.FailureReason(); }
+
+  // The game's transform shader, object block and meshes (the asset table's
+  // and the ground); nothing is culled before this is called.
+  void WatchGame(const ResourceManager& resources);
+
+  // Off: every draw passes as the game made it.
+  bool enabled = true;
+
+  // Counts since the last call; they restart from zero.
+  CullingCounts TakeCounts();
+
+ private:
+  friend class CullingContext;
+  struct WatchedMesh {
+    const GpuBuffer* vertexBuffer;
+    const GpuBuffer* indexBuffer;
+    uint32_t indexCount;
+    ViewBounds bounds;
+    IndexChunks chunks;
+    bool chunked;
+  };
+  const WatchedMesh* Find(const GpuBuffer* vertexBuffer) const;
+
+  GpuPlatform& inner;
+  const GpuVertexShader* transformShader = nullptr;
+  const GpuBuffer* objectBlock = nullptr;
+  std::vector<WatchedMesh> meshes;
+  size_t mostRuns = 0;
+  CullingCounts counts;
+};

@@ -1,0 +1,232 @@
+// The scene's view culling: bounds against the clip transform of the object
+// block, the ground's chunked index runs, and the context in front of the
+// recording device, which must pass every call on unchanged except the draws
+// it proves invisible.
+#include "scene/ViewCulling.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "assets/ResourceManager.h"
+#include "platform/Math.h"
+#include "platform/RecordingGpu.h"
+
+namespace {
+
+// The block as the game fills it: an object at position, the eye at the
+// origin looking down +z.
+ObjectConstants ObjectBlock(Float3 position) {
+  ObjectConstants block;
+  block.world = MatrixTranspose(MatrixTranslation(position));
+  block.view = MatrixTranspose(MatrixLookToLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+  block.projection = MatrixTranspose(MatrixPerspectiveFovLH(0.8f, 16.0f / 9.0f, 0.1f, 1000.0f));
+  return block;
+}
+
+ViewBounds UnitBounds() { return {{-1, -1, -1}, {1, 1, 1}, true}; }
+
+TEST(ViewCullingTest, BoundsAgainstTheSidePlanes) {
+  const struct {
+    Float3 position;
+    bool outside;
+  } cases[] = {
+      {.position = {0, 0, 10}, .outside = false},     // straight ahead
+      {.position = {60, 0, 10}, .outside = true},     // far right
+      {.position = {-60, 0, 10}, .outside = true},    // far left
+      {.position = {0, 40, 10}, .outside = true},     // above
+      {.position = {0, -40, 10}, .outside = true},    // below
+      {.position = {0, 0, -10}, .outside = true},     // behind the eye: w < 0 puts it beyond the side planes too
+      {.position = {0, 0, 5000}, .outside = false},   // beyond the far plane: depth is clamped, not clipped
+      {.position = {9.2f, 0, 10}, .outside = false},  // straddles the right edge
+      {.position = {0, 0, 0}, .outside = false},      // around the eye
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OutsideView(UnitBounds(), ClipTransformOf(ObjectBlock(c.position))), c.outside)
+        << c.position.x << ", " << c.position.y << ", " << c.position.z;
+  }
+  EXPECT_FALSE(OutsideView(ViewBounds{}, ClipTransformOf(ObjectBlock({60, 0, 10}))));
+  ObjectConstants broken = ObjectBlock({60, 0, 10});
+  broken.world.m[0][0] = NAN;
+  EXPECT_FALSE(OutsideView(UnitBounds(), ClipTransformOf(broken)));
+}
+
+TEST(ViewCullingTest, BoundsReadOnlyPositions) {
+  std::vector<Vertex> vertices(3);
+  vertices[0].position = {1, -2, 3};
+  vertices[1].position = {-4, 5, 0};
+  vertices[2].position = {2, 2, 2};
+  for (Vertex& v : vertices) v.normal = v.tangent = {99, 99, 99};
+  const ViewBounds bounds = BoundsOfVertices(vertices);
+  ASSERT_TRUE(bounds.valid);
+  EXPECT_EQ(bounds.min, (Float3{-4, -2, 0}));
+  EXPECT_EQ(bounds.max, (Float3{2, 5, 3}));
+  EXPECT_FALSE(BoundsOfVertices({}).valid);
+  vertices[1].position.y = INFINITY;
+  EXPECT_FALSE(BoundsOfVertices(vertices).valid);
+}
+
+// A strip of `quads` unit quads along x from x0, at depth 10.
+void Strip(uint32_t quads, float x0, std::vector<Vertex>* vertices, std::vector<uint32_t>* indices) {
+  for (uint32_t q = 0; q <= quads; ++q)
+    for (float y : {-0.5f, 0.5f}) {
+      Vertex v;
+      v.position = {float(q) + x0, y, 10.0f};
+      vertices->push_back(v);
+    }
+  for (uint32_t q = 0; q < quads; ++q) {
+    const uint32_t a = q * 2;
+    indices->insert(indices->end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+  }
+}
+
+// The visible chunks come back in order, merged, and a chunk with an index
+// past the vertices is always kept.
+TEST(ViewCullingTest, ChunksKeepOrderAndMergeNeighbours) {
+  constexpr uint32_t kChunk = IndexChunks::kTrianglesPerChunk * 3;
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+  Strip(IndexChunks::kTrianglesPerChunk * 2, -500, &vertices, &indices);  // four chunks of triangles
+  IndexChunks chunks;
+  chunks.Build(indices, vertices);
+  EXPECT_EQ(chunks.MostRuns(), 4u);
+  std::vector<uint32_t> firsts, counts;
+  chunks.VisibleRuns(ClipTransformOf(ObjectBlock({0, 0, 0})), &firsts, &counts);
+  EXPECT_TRUE(firsts.empty());  // x from -500 to -244: left of the view
+
+  chunks.VisibleRuns(ClipTransformOf(ObjectBlock({372, 0, 0})), &firsts, &counts);
+  ASSERT_EQ(firsts.size(), 1u);  // chunks two and three (x -128..0 and 0..128 after the shift) merged
+  EXPECT_EQ(firsts[0], kChunk);
+  EXPECT_EQ(counts[0], 2 * kChunk);
+
+  indices.back() = 1u << 30;  // past the vertices: the last chunk has no bounds
+  chunks.Build(indices, vertices);
+  chunks.VisibleRuns(ClipTransformOf(ObjectBlock({0, 0, 0})), &firsts, &counts);
+  ASSERT_EQ(firsts.size(), 1u);
+  EXPECT_EQ(firsts[0], 3 * kChunk);
+  EXPECT_EQ(counts[0], kChunk);
+}
+
+// The game's draw sequence for one object through the culling context in
+// front of the recording device, with a unit cube and a long strip of ground.
+class CullingContextTest : public ::testing::Test {
+ protected:
+  CullingContextTest() {
+    uint32_t level = 0;
+    culling.CreateDevice(&device, &context, &level);
+    manager = new ResourceManager(device, context, nullptr);
+    resources = manager;
+    device->CreateBuffer({sizeof(ObjectConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
+                         &manager->objectConstantBuffer);
+    const std::string text = "transform";
+    device->CreateVertexShader(text.data(), text.size(), "VertexShader.cso", &manager->vertexShader);
+    device->CreateVertexShader(text.data(), text.size(), "VertexShader_Skybox.cso", &manager->skyboxVertexShader);
+    cube = AddMesh("cube", [](std::vector<Vertex>* vertices, std::vector<uint32_t>* indices) {
+      Strip(1, -0.5f, vertices, indices);
+      for (Vertex& v : *vertices) v.position.z = 0;
+    });
+    ground = AddMesh("ground", [](std::vector<Vertex>* vertices, std::vector<uint32_t>* indices) {
+      Strip(CullingGpu::kChunkedIndexCount / 6, -8192, vertices, indices);
+    });
+    culling.WatchGame(*manager);
+  }
+  ~CullingContextTest() override {
+    delete manager;
+    SafeRelease(context);
+    SafeRelease(device);
+  }
+
+  template <typename Build>
+  Mesh* AddMesh(const std::string& name, Build build) {
+    auto* mesh = new Mesh(false, {1, 1, 1}, ".ply");  // no such file: empty
+    build(&mesh->vertices, &mesh->indices);
+    mesh->CreateBuffers();
+    manager->AddMesh(name, mesh);
+    return mesh;
+  }
+
+  // What an entity's draw does, then the names of the draw calls that reached the device.
+  std::vector<GpuCall> Draw(const Mesh* mesh, Float3 position, GpuVertexShader* shader) {
+    recording.calls.clear();
+    const ObjectConstants block = ObjectBlock(position);
+    context->VSSetShader(shader);
+    context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+    context->UpdateSubresource(manager->objectConstantBuffer, 0, nullptr, &block, 0, 0);
+    mesh->Draw();
+    return recording.calls;
+  }
+
+  static std::vector<std::string> Names(const std::vector<GpuCall>& calls) {
+    std::vector<std::string> names;
+    for (const GpuCall& call : calls) names.push_back(call.name);
+    return names;
+  }
+
+  RecordingGpu recording;
+  CullingGpu culling{recording};
+  GpuDevice* device = nullptr;
+  GpuContext* context = nullptr;
+  ResourceManager* manager = nullptr;
+  Mesh* cube = nullptr;
+  Mesh* ground = nullptr;
+};
+
+TEST_F(CullingContextTest, OnlyInvisibleDrawsOfTheGameTransformAreLeftOut) {
+  const std::vector<std::string> drawn = {"VSSetShader", "VSSetConstantBuffers", "UpdateSubresource",
+                                          "IASetVertexBuffers", "IASetIndexBuffer", "DrawIndexed"};
+  std::vector<std::string> culled = drawn;
+  culled.pop_back();
+  const struct {
+    const char* what;
+    Float3 position;
+    bool skyShader;
+    bool enabled;
+    const std::vector<std::string>* calls;
+  } cases[] = {
+      {.what = "in view", .position = {0, 0, 10}, .skyShader = false, .enabled = true, .calls = &drawn},
+      {.what = "right of the view", .position = {60, 0, 10}, .skyShader = false, .enabled = true, .calls = &culled},
+      {.what = "behind the eye", .position = {0, 0, -10}, .skyShader = false, .enabled = true, .calls = &culled},
+      {.what = "another transform", .position = {60, 0, 10}, .skyShader = true, .enabled = true, .calls = &drawn},
+      {.what = "culling off", .position = {60, 0, 10}, .skyShader = false, .enabled = false, .calls = &drawn},
+  };
+  for (const auto& c : cases) {
+    culling.enabled = c.enabled;
+    GpuVertexShader* shader = c.skyShader ? manager->skyboxVertexShader : manager->vertexShader;
+    const std::vector<GpuCall> calls = Draw(cube, c.position, shader);
+    EXPECT_EQ(Names(calls), *c.calls) << c.what;
+    if (calls.back().name == "DrawIndexed") {
+      EXPECT_EQ(calls.back().values, (std::vector<int64_t>{6, 0, 0})) << c.what;
+    }
+  }
+  EXPECT_EQ(culling.TakeCounts().culledDraws, 2u);
+  EXPECT_EQ(culling.TakeCounts().culledDraws, 0u);
+}
+
+TEST_F(CullingContextTest, AnObjectBlockNotUploadedThroughTheContextIsNotTrusted) {
+  // The block's contents are unknown until the game uploads them.
+  recording.calls.clear();
+  context->VSSetShader(manager->vertexShader);
+  context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+  cube->Draw();
+  EXPECT_EQ(recording.calls.back().name, "DrawIndexed");
+}
+
+TEST_F(CullingContextTest, TheGroundIsDrawnAsItsVisibleRuns) {
+  // x from -8192 to 0 at depth 10: only the last chunks reach into the view.
+  const std::vector<GpuCall> calls = Draw(ground, {0, 0, 0}, manager->vertexShader);
+  ASSERT_EQ(calls.back().name, "DrawIndexedRuns");
+  const std::vector<int64_t>& values = calls.back().values;
+  ASSERT_EQ(values.size(), 3u);  // base vertex, then one merged run
+  EXPECT_EQ(values[0], 0);
+  EXPECT_EQ(values[1] + values[2], int64_t(ground->indices.size()));  // the run ends with the strip
+  EXPECT_GT(values[1], int64_t(ground->indices.size() * 9 / 10));
+  EXPECT_EQ(values[1] % (IndexChunks::kTrianglesPerChunk * 3), 0);
+  EXPECT_EQ(culling.TakeCounts().chunkedDraws, 1u);
+
+  EXPECT_EQ(Draw(ground, {9000, 0, 0}, manager->vertexShader).back().name, "IASetIndexBuffer");  // wholly right
+  EXPECT_EQ(Draw(ground, {0, 0, 0}, manager->skyboxVertexShader).back().name, "DrawIndexed");
+}
+
+}  // namespace
