@@ -5,6 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 cogmire_install_dependencies
+if cogmire_web_present; then
+  cogmire_install_web_dependencies
+  cogmire_web_build -DCOGMIRE_WERROR=ON
+  cogmire_web_test_setup
+fi
 cogmire_build
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 # The whole run (no ctest arguments) also goes through the sanitizers and the fuzzers.

@@ -1,4 +1,4 @@
-# Shared set-up of play.sh and test.sh (sourced, not run): installs the Debian
+# Shared set-up of play.sh, test.sh and web.sh (sourced, not run): installs the Debian
 # packages a step needs, then configures and builds Release into build/.
 
 # Building and running the game and its content generator.
@@ -73,4 +73,38 @@ cogmire_build_game() {
 cogmire_build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=ON -DCOGMIRE_BENCH=ON -DCOGMIRE_WERROR=ON
   cmake --build build -j"$(nproc)"
+}
+
+# The browser build's packages, on top of the play ones (the desktop content
+# generator makes the tree the page preloads).
+COGMIRE_WEB_PACKAGES=(emscripten nodejs node-acorn dpkg-dev libfast-float-dev python3 chromium)
+# NOTE: a node from outside Debian brings its own npm and conflicts with Debian's.
+command -v npm >/dev/null || COGMIRE_WEB_PACKAGES+=(npm)
+
+cogmire_install_web_dependencies() {
+  cogmire_install_packages "${COGMIRE_PLAY_PACKAGES[@]}" "${COGMIRE_WEB_PACKAGES[@]}"
+}
+
+# Whether a browser build is present (its end-to-end test then runs too).
+cogmire_web_present() { [[ -f build-web/page/cogmire.js ]]; }
+
+# The end-to-end test's driver for headless Chromium, from the npm registry.
+cogmire_web_test_setup() {
+  [[ -d tests/web/node_modules/playwright-core ]] || npm ci --prefix tests/web --no-audit --no-fund
+}
+
+# Builds the page into build-web/page (incremental): the desktop build's
+# content tree, the libraries for Emscripten, then the game. Arguments go to
+# the page's configure (test.sh: -DCOGMIRE_WERROR=ON).
+cogmire_web_build() {
+  if [[ ! -f build/CMakeCache.txt ]]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=OFF -DCOGMIRE_BENCH=OFF
+  fi
+  cmake --build build -j"$(nproc)" --target cogmire_content_tree
+  scripts/web-deps.sh build-web
+  # NOTE: Emscripten's JavaScript optimiser needs Debian's acorn module, which
+  # a node from outside Debian does not look for.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_WEB_CONTENT="$PWD/build/game" "$@"
+  cmake --build build-web -j"$(nproc)"
 }

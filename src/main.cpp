@@ -1,8 +1,7 @@
-// The entry point: the command line, then one SDL-backed OS, the OpenGL device
-// platform with the view culling in front of it, and the game on the stack;
-// start-up, the loop, and the exit code of the quit message.
-#include <malloc.h>
-
+// The entry point: the command line, then one SDL-backed OS (its page variant
+// in a browser tab), the OpenGL device platform with the view culling in front
+// of it, and the game on the stack; start-up, the loop, and the exit code of
+// the quit message.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,19 +14,30 @@
 #include "platform/ContentFolder.h"
 #include "platform/Files.h"
 #include "platform/SdlAudio.h"
-#include "platform/SdlOs.h"
 #include "platform/WindowGpu.h"
 #include "scene/FrameRenderer.h"
 #include "scene/ViewCulling.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/BrowserOs.h"
+using PlatformOs = BrowserOs;
+#else
+#include "platform/SdlOs.h"
+using PlatformOs = SdlOs;
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
 // NOTE: glibc returns freed memory to the kernel eagerly; llvmpipe frees and
 // reallocates its per-frame buffers, which then costs page faults every frame.
 void KeepFreedMemory() {
+#ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the largest glibc accepts
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
   mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
 }
 
 }  // namespace
@@ -44,7 +54,7 @@ int main(int argc, char** argv) {
   EnterContentFolder(COGMIRE_DATA_FROM_BIN);
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
-  SdlOs os;
+  PlatformOs os;
   WindowGpu windowGpu(os, {std::begin(kShaderBlocks), std::end(kShaderBlocks)});
   CullingGpu gpu(windowGpu);
   SdlAudio audio;

@@ -7,6 +7,26 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+
+// NOTE: some standard libraries (Emscripten's) have no floating-point
+// from_chars; fast_float parses the same grammar with the same rounding.
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define COGMIRE_DECIMAL_FROM_CHARS 1
+#else
+#include <fast_float/fast_float.h>
+#endif
+
+// from_chars for a double in the fixed-or-scientific grammar: no sign, no
+// "0x", no infinity or NaN spelling is ever handed to it.
+inline std::from_chars_result ReadDouble(const char* begin, const char* end, double& value) {
+#ifdef COGMIRE_DECIMAL_FROM_CHARS
+  return std::from_chars(begin, end, value);
+#else
+  const fast_float::from_chars_result result = fast_float::from_chars(begin, end, value);
+  return {result.ptr, result.ec};
+#endif
+}
 
 // Plain "digits[.digits]" of at most 15 digits: the digits make an exact
 // integer and the power of ten is exact, so one division rounds correctly,
@@ -45,7 +65,7 @@ inline double ReadDecimal(const char* begin, const char* end) {
       !(digits + 1 < end && (digits[1] == 'x' || digits[1] == 'X'))) {
     double value = 0;
     if (ReadShortDecimal(digits, end, &value)) return negative ? -value : value;
-    const std::from_chars_result result = std::from_chars(digits, end, value);
+    const std::from_chars_result result = ReadDouble(digits, end, value);
     // Both are correctly rounded; only out-of-range values are left to atof.
     if (result.ec == std::errc()) return negative ? -value : value;
   }

@@ -163,7 +163,11 @@ void GlImmediateContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32
   GLbitfield mask = 0;
   if (flags & ClearFlag::Depth) {
     glDepthMask(GL_TRUE);
+#ifdef COGMIRE_GLES
+    glClearDepthf(depth);
+#else
     glClearDepth(depth);
+#endif
     if (state->observer) state->observer->DepthCleared(depth);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
@@ -249,18 +253,47 @@ void GlImmediateContext::ReadBackBuffer(GlTexture* to) {
   }
 }
 
-void GlImmediateContext::ReadTexture(GlTexture* from, GlTexture* to) {
+#ifdef COGMIRE_GLES
+// NOTE: WebGL 2 reads textures back only through a framebuffer, and only as
+// RGBA bytes (or RGBA floats); block-compressed levels read as zeros.
+void GlImmediateContext::ReadTextureLevel(const GlTexture* from, GLenum target, uint32_t mip, void* bytes) {
   const Texture2DDesc& desc = from->Desc();
   const GlFormat gl = GlFormatOf(desc.format);
+  if (gl.compressed) return;
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, from->name, GLint(mip));
+  const GLsizei w = GLsizei(std::max(1u, desc.width >> mip)), h = GLsizei(std::max(1u, desc.height >> mip));
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    glReadPixels(0, 0, w, h, gl.format, gl.type, bytes);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  if (desc.format == Format::B8G8R8A8_UNorm) {
+    auto* p = static_cast<uint8_t*>(bytes);
+    for (size_t i = 0; i + 3 < size_t(w) * size_t(h) * 4; i += 4) std::swap(p[i], p[i + 2]);
+  }
+}
+#endif
+
+void GlImmediateContext::ReadTexture(GlTexture* from, GlTexture* to) {
+  const Texture2DDesc& desc = from->Desc();
+#ifndef COGMIRE_GLES
+  const GlFormat gl = GlFormatOf(desc.format);
+#endif
   state->BindTexture(GlState::kScratchUnit, from->target, from->name);
   for (uint32_t face = 0; face < desc.arraySize; ++face) {
     const GLenum target = from->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
     for (uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
       void* bytes = to->staging[face * desc.mipLevels + mip].data();
+#ifdef COGMIRE_GLES
+      ReadTextureLevel(from, target, mip, bytes);
+#else
       if (gl.compressed)
         glGetCompressedTexImage(target, GLint(mip), bytes);
       else
         glGetTexImage(target, GLint(mip), gl.format, gl.type, bytes);
+#endif
     }
   }
 }
@@ -268,8 +301,10 @@ void GlImmediateContext::ReadTexture(GlTexture* from, GlTexture* to) {
 void GlImmediateContext::ApplyDefaults() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+#ifndef COGMIRE_GLES  // always seamless there, and no clip control: the shaders remap depth
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   if (state->caps.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+#endif
 }
 
 

@@ -3,7 +3,7 @@
 // (GlDraw.cpp). Uploads, read-back copies, maps and clears are in GlContext.cpp.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/GlApi.h"
 
 #include <cstdint>
 #include <vector>
@@ -69,6 +69,10 @@ class GlImmediateContext : public GpuContext {
   void UpdateTexture(GlTexture* texture, uint32_t subresource, const void* data, uint32_t rowPitch);
   void ReadBackBuffer(GlTexture* to);
   void ReadTexture(GlTexture* from, GlTexture* to);
+#ifdef COGMIRE_GLES
+  void ReadTextureLevel(const GlTexture* from, GLenum target, uint32_t mip, void* bytes);
+  bool StartVertexArrayAt(int32_t baseVertex);
+#endif
   void ApplyDefaults();
   // Fixed-function state must be applied again: a clear or an invalidation touched GL.
   void ForgetAppliedStates();

@@ -2,7 +2,8 @@
 #include "platform/GlContextProbe.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+
+#include "platform/GlApi.h"
 
 std::string CurrentGlVersion() {
   if (!SDL_GL_GetCurrentContext()) return {};

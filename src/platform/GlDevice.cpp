@@ -26,6 +26,15 @@ class GlDevice : public GpuDevice {
       std::memcpy(buffer->memory.data(), initialData->sysMem, desc.byteWidth);
     if (!cpuSide) {
       glGenBuffers(1, &buffer->name);
+#ifdef COGMIRE_GLES
+      // NOTE: WebGL 2 fixes a buffer's kind at its first binding, and a copy
+      // target makes it a non-index buffer for good. Index buffers are bound
+      // as such first, on the default vertex array so no other one changes.
+      if (desc.bindFlags & BindFlag::IndexBuffer) {
+        state->BindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer->name);
+      }
+#endif
       state->BindCopyWriteBuffer(buffer->name);
       glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth,
                    initialData ? initialData->sysMem : nullptr,
@@ -167,11 +176,15 @@ class GlDevice : public GpuDevice {
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(GlAddress(desc.addressU)));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(GlAddress(desc.addressV)));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GLint(GlAddress(desc.addressW)));
+#ifndef COGMIRE_GLES  // WebGL 2 takes no sampler level-of-detail bias
     glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, desc.mipLODBias);
+#endif
     glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, desc.minLOD);
     // NOTE: maxLOD 0 is kept: only mip 0 is ever sampled, as the game asks.
     glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, desc.maxLOD);
+#ifndef COGMIRE_GLES
     glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
+#endif
     *out = sampler;
     return true;
   }

@@ -16,9 +16,28 @@ void GlImmediateContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, i
   if (state->observer) Observe(IndexType(), offset, baseVertex, GLsizei(indexCount));
   ++state->counts.driverDraws;
   state->counts.triangles += indexCount / 3;
+#ifdef COGMIRE_GLES
+  if (StartVertexArrayAt(baseVertex))
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount), IndexType(), reinterpret_cast<const void*>(offset));
+#else
   glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), IndexType(), reinterpret_cast<const void*>(offset),
                            baseVertex);
+#endif
 }
+
+#ifdef COGMIRE_GLES
+// NOTE: WebGL 2 has no base-vertex draws; a vertex array whose attributes
+// start baseVertex vertices later draws the same. A negative base cannot.
+bool GlImmediateContext::StartVertexArrayAt(int32_t baseVertex) {
+  if (baseVertex == 0) return true;
+  if (baseVertex < 0) return false;
+  const uint32_t offset = vertexOffset;
+  vertexOffset += uint32_t(baseVertex) * vertexStride;
+  BindVertexArray(true);
+  vertexOffset = offset;
+  return true;
+}
+#endif
 
 void GlImmediateContext::DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts,
                                          uint32_t runCount, int32_t baseVertex) {
@@ -41,8 +60,14 @@ void GlImmediateContext::DrawIndexedRuns(const uint32_t* startIndices, const uin
   }
   runBases.assign(runCount, baseVertex);
   ++state->counts.driverDraws;
+#ifdef COGMIRE_GLES
+  // WebGL 2 has no multi-draw: one draw per run, the base applied once.
+  if (StartVertexArrayAt(baseVertex))
+    for (uint32_t i = 0; i < runCount; ++i) glDrawElements(GL_TRIANGLES, runSizes[i], IndexType(), runOffsets[i]);
+#else
   glMultiDrawElementsBaseVertex(GL_TRIANGLES, runSizes.data(), IndexType(), runOffsets.data(), GLsizei(runCount),
                                 runBases.data());
+#endif
 }
 
 void GlImmediateContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
@@ -103,7 +128,11 @@ void GlImmediateContext::ApplyViewport() {
   appliedViewportHeight = state->backBufferHeight;
   const float y = float(state->backBufferHeight) - viewport.topLeftY - viewport.height;
   glViewport(GLint(viewport.topLeftX), GLint(y), GLsizei(viewport.width), GLsizei(viewport.height));
+#ifdef COGMIRE_GLES
+  glDepthRangef(viewport.minDepth, viewport.maxDepth);
+#else
   glDepthRange(viewport.minDepth, viewport.maxDepth);
+#endif
 }
 
 void GlImmediateContext::BindVertexArray(bool indexed) {

@@ -8,7 +8,8 @@
 #include "platform/GlGpu.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+
+#include "platform/GlApi.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,9 +69,9 @@ class GlSwapChain : public GpuSwapChain {
 
 GlCaps QueryCaps() {
   GlCaps caps;
-  caps.version = epoxy_gl_version();
-  caps.clipControl = caps.version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
-  caps.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  caps.version = GlContextVersion();
+  caps.clipControl = caps.version >= 45 || GlHasExtension("GL_ARB_clip_control");
+  caps.s3tc = GlHasExtension("GL_EXT_texture_compression_s3tc");
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string rendererName = renderer ? renderer : "";
   const bool software = rendererName.find("llvmpipe") != std::string::npos ||
@@ -82,6 +83,14 @@ GlCaps QueryCaps() {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &caps.maxTextureSize);
   return caps;
 }
+
+#ifdef COGMIRE_GLES
+constexpr int kLowestGlVersion = 30;
+constexpr const char* kWantedGl = "WebGL 2";
+#else
+constexpr int kLowestGlVersion = 33;
+constexpr const char* kWantedGl = "OpenGL 3.3 core profile";
+#endif
 
 uint32_t FeatureLevelOf(int version) {
   if (version >= 43) return FeatureLevel::Level11_0;
@@ -104,9 +113,15 @@ GlGpu::~GlGpu() {
 
 // NOTE: Mesa hands out a 3.0 context unless 3.3 core is asked for by name.
 void GlGpu::RequestContextAttributes() {
+#ifdef COGMIRE_GLES  // OpenGL ES 3.0 is WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -122,7 +137,7 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
   if (!window || glContext) return false;
   SDL_GLContext made = SDL_GL_CreateContext(window);
   if (!made) {
-    failureReason = std::string("OpenGL 3.3 core profile is not available (") + SDL_GetError() + ")";
+    failureReason = std::string(kWantedGl) + " is not available (" + SDL_GetError() + ")";
     const std::string offered = DefaultGlVersion(window);
     if (!offered.empty()) failureReason += ": the driver offers " + offered;
     return false;
@@ -133,8 +148,8 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
     SDL_GL_DeleteContext(made);
     return false;
   }
-  if (epoxy_gl_version() < 33) {
-    failureReason = "OpenGL 3.3 core profile is not available: the driver offers " + CurrentGlVersion();
+  if (GlContextVersion() < kLowestGlVersion) {
+    failureReason = std::string(kWantedGl) + " is not available: the driver offers " + CurrentGlVersion();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(made);
     return false;

@@ -26,6 +26,13 @@ void UploadLevel(const GlTexture& texture, uint32_t face, uint32_t mip, const Su
   const GLenum target = texture.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
   std::vector<uint8_t> scratch;
   const uint8_t* pixels = data && data->sysMem ? PackRows(*data, rowBytes, rows, &scratch) : nullptr;
+#ifdef COGMIRE_GLES
+  if (pixels && desc.format == Format::B8G8R8A8_UNorm) {
+    if (pixels != scratch.data()) scratch.assign(pixels, pixels + rowBytes * rows);
+    for (size_t i = 0; i + 3 < scratch.size(); i += 4) std::swap(scratch[i], scratch[i + 2]);
+    pixels = scratch.data();
+  }
+#endif
   if (gl.compressed) {
     if (!pixels) {
       scratch.assign(size_t(rowBytes * rows), 0);

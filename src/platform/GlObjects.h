@@ -4,7 +4,7 @@
 // objects, and texture uploads.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/GlApi.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 // and sampler uniforms named texN read texture slot N.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/GlApi.h"
 
 #include <string>
 

@@ -170,6 +170,12 @@ void GlState::WriteRing(RingWrite* writes, size_t count) {
     if (end > ringSize) return;  // larger than the whole ring: nothing sane to do
   }
   BindCopyWriteBuffer(ring);
+#ifdef COGMIRE_GLES
+  ringStaging.resize(end - start);
+  for (size_t i = 0; i < count; ++i)
+    std::memcpy(ringStaging.data() + (writes[i].offset - start), writes[i].data, writes[i].size);
+  glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(start), GLsizeiptr(end - start), ringStaging.data());
+#else
   // NOTE: unsynchronized: the range was never handed to a draw since the last
   // orphaning, so the driver need not wait for (or copy around) pending draws.
   void* mapped = glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(start), GLsizeiptr(end - start),
@@ -180,5 +186,6 @@ void GlState::WriteRing(RingWrite* writes, size_t count) {
     std::memcpy(static_cast<uint8_t*>(mapped) + (writes[i].offset - start), writes[i].data,
                 writes[i].size);
   glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+#endif
   ringHead = end;
 }

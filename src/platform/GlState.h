@@ -8,7 +8,7 @@
 // Forget*, or a cached binding would make a new object look already bound.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/GlApi.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +126,9 @@ class GlState {
   GLuint ring = 0;
   size_t ringSize = 8u << 20;
   size_t ringHead = 0;
+#ifdef COGMIRE_GLES
+  std::vector<uint8_t> ringStaging;  // one write's bytes: WebGL 2 maps no buffers
+#endif
   uint64_t ringGeneration = 1;
 
   std::map<std::pair<uint64_t, uint64_t>, GlProgram> programs;

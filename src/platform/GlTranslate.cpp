@@ -13,7 +13,12 @@ GLuint UniformBinding(bool pixelStage, uint32_t slot) {
 GlFormat GlFormatOf(Format format) {
   switch (format) {
     case Format::R8G8B8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
+#ifdef COGMIRE_GLES
+    // NOTE: WebGL 2 takes no BGRA; UploadLevel swaps the channels.
+    case Format::B8G8R8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
+#else
     case Format::B8G8R8A8_UNorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false};
+#endif
     case Format::R32G32B32A32_Float: return {GL_RGBA32F, GL_RGBA, GL_FLOAT, false};
     case Format::BC1_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true};
     case Format::BC2_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true};
@@ -75,7 +80,11 @@ GLenum GlAddress(AddressMode mode) {
     case AddressMode::Wrap: return GL_REPEAT;
     case AddressMode::Mirror: return GL_MIRRORED_REPEAT;
     case AddressMode::Clamp: return GL_CLAMP_TO_EDGE;
+#ifdef COGMIRE_GLES
+    case AddressMode::Border: return GL_CLAMP_TO_EDGE;  // WebGL 2 has no border colour
+#else
     case AddressMode::Border: return GL_CLAMP_TO_BORDER;
+#endif
   }
   return GL_REPEAT;
 }
@@ -182,8 +191,10 @@ void ApplyRasterizer(const GlRasterSetting& s) {
   Enable(GL_CULL_FACE, s.cull);
   if (s.cull) glCullFace(s.cullFace);
   glFrontFace(s.frontFace);
+#ifndef COGMIRE_GLES  // WebGL 2 draws filled and clips depth, always
   glPolygonMode(GL_FRONT_AND_BACK, s.polygonMode);
   Enable(GL_DEPTH_CLAMP, s.depthClamp);
+#endif
   Enable(GL_SCISSOR_TEST, s.scissor);
   Enable(GL_POLYGON_OFFSET_FILL, s.polygonOffset);
   if (s.polygonOffset) glPolygonOffset(s.offsetFactor, s.offsetUnits);

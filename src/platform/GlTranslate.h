@@ -3,7 +3,7 @@
 // rasterizer state live here and nowhere else.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/GlApi.h"
 
 #include <cstdint>
 

@@ -22,7 +22,14 @@ struct SpriteConstants {
   float viewportWidth, viewportHeight, unused[2];
 };
 
-const char kVertexShader[] = R"(#version 330 core
+// The browser's WebGL 2 takes GLSL ES 3.00, with a default float precision.
+#ifdef __EMSCRIPTEN__
+#define COGMIRE_SPRITE_GLSL_VERSION "#version 300 es\nprecision highp float;\n"
+#else
+#define COGMIRE_SPRITE_GLSL_VERSION "#version 330 core\n"
+#endif
+
+const char kVertexShader[] = COGMIRE_SPRITE_GLSL_VERSION R"(
 layout(std140) uniform SpriteConstants {
   vec4 viewportSize;
 };
@@ -42,7 +49,7 @@ void main() {
 }
 )";
 
-const char kPixelShader[] = R"(#version 330 core
+const char kPixelShader[] = COGMIRE_SPRITE_GLSL_VERSION R"(
 uniform sampler2D tex0;
 in vec4 color;
 in vec2 texCoord;
