@@ -1,8 +1,13 @@
 // Settings through inih. The reader hands inih one line at a time and counts
 // them, so each warning can name its line.
+//
+// NOTE: a browser tab has no configuration folder (UserConfigFolder is empty
+// there), so the page reads no file and is built without the reader.
 #include "app/Settings.h"
 
+#ifndef __EMSCRIPTEN__
 #include <ini.h>
+#endif
 
 #include <charconv>
 #include <cstring>
@@ -13,6 +18,7 @@
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 struct Reader {
   std::istringstream lines;
   int line = 0;
@@ -89,9 +95,11 @@ int Handle(void* user, const char* section, const char* key, const char* value) 
   }
   return 1;  // every problem is reported here, none stops the reading
 }
+#endif
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 Settings ParseSettings(const std::string& text, const std::string& name, std::ostream& warnings) {
   Parse parse;
   parse.reader.lines.str(text);
@@ -103,15 +111,21 @@ Settings ParseSettings(const std::string& text, const std::string& name, std::os
     warnings << "cogmire: " << name << " line " << firstError << ": not a setting; ignored\n";
   return parse.settings;
 }
+#endif
 
 Settings LoadSettings(const std::string& path, std::ostream& warnings) {
   std::string text, reason;
   if (path.empty()) return {};
+#ifdef __EMSCRIPTEN__
+  (void)warnings;
+  return {};
+#else
   if (!ReadUserFile(path, &text, &reason)) {
     if (!reason.empty()) warnings << "cogmire: cannot read " << path << ": " << reason << "; using the defaults\n";
     return {};
   }
   return ParseSettings(text, path, warnings);
+#endif
 }
 
 std::string SettingsText(const Settings& settings) {

@@ -26,7 +26,8 @@ struct Settings {
   int volume = 100;  // 0..100
 };
 
-// name is how warnings refer to the text (the file's path).
+// name is how warnings refer to the text (the file's path). Not in the
+// browser build, which reads no settings file.
 Settings ParseSettings(const std::string& text, const std::string& name, std::ostream& warnings);
 // A missing file is the defaults, without a word.
 Settings LoadSettings(const std::string& path, std::ostream& warnings);

@@ -138,9 +138,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 }
 
 std::string UserConfigFolder() {
+#ifdef __EMSCRIPTEN__
+  return "";  // a page keeps no settings file
+#else
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && *config == '/') return std::string(config) + "/cogmire/";
   const char* home = std::getenv("HOME");
   if (home && *home) return std::string(home) + "/.config/cogmire/";
   return "";
+#endif
 }
