@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 
+#include "assets/DecimalText.h"
 #include "platform/Files.h"
 
 namespace {
@@ -20,12 +21,12 @@ bool ParseSeconds(const std::string& text, float* seconds) {
   std::string trimmed = text;
   while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
   if (trimmed.empty()) return false;
-  float value = 0;
+  double value = 0;
   const char* end = trimmed.data() + trimmed.size();
-  const auto [rest, error] = std::from_chars(trimmed.data(), end, value);
+  const auto [rest, error] = ReadDouble(trimmed.data(), end, value);
   if (error != std::errc() || rest != end) return false;
   if (!std::isfinite(value) || value < 0 || value > kLongestTime) return false;
-  *seconds = value;
+  *seconds = static_cast<float>(value);
   return true;
 }
 
