@@ -4,31 +4,39 @@
 // submission and the whole frame, what reaches the driver, start-up and
 // new-game times, peak memory and the allocations of the steady frame loop.
 // It then freezes the last scene, records one frame's draws in the backend and
-// replays them with plain GL, so game/replay is the device layer's overhead.
-// `--replay` does only the frozen-scene comparison. See bench/README.md.
+// replays them with plain GL, every draw and only what reached GL, so
+// game/replay is the device layer's overhead. `--replay` does only the
+// frozen-scene comparison; `--baseline BIN` alternates this program with
+// another build's in one run and prints the ratios. See bench/README.md.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "WorldState.h"
 #include "app/DemoGame.h"
 #include "app/GameSounds.h"
 #include "app/PadInput.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
+#include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 #include "instruments/BackBuffer.h"
 #include "instruments/GameOnGl.h"
 #include "instruments/GlReplay.h"
@@ -86,6 +94,12 @@ double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+double CpuMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -107,14 +121,17 @@ const char* GameDir() {
 struct FrameFigures {
   double soundAndPad = 0;  // the frame's sound and pad work on the main thread, again on its own
   double update = 0, submit = 0, whole = 0;
+  double mainCpu = 0, workerCpu = 0;  // CPU time of the game thread, of every other thread
+  double updateCpu = 0;               // the game thread's CPU time in UpdateGame
   GlFrameCounts counts;
   CullingCounts culled;
 };
 
 struct Frozen {
   double plainMs = 0, plainSubmitMs = 0, culledMs = 0, culledSubmitMs = 0, replayMs = 0, groundMs = 0;
-  double differingPixels = 0;
-  uint64_t replayDraws = 0, replayTriangles = 0;
+  double culledReplayMs = 0;
+  double differingPixels = 0, culledReplayDifferingPixels = 0;
+  uint64_t replayDraws = 0, replayTriangles = 0, culledReplayDraws = 0;
   GlFrameCounts counts;  // of a culled frame
 };
 
@@ -124,10 +141,23 @@ struct Run {
   int countedFrames = 0;
 };
 
+struct Options {
+  bool replayOnly = false;
+  bool startupOnly = false;  // start-up and NewGame only
+  int width = 1280, height = 720;
+  int enemyTimes = 1;  // the enemy population times this
+  const char* baseline = nullptr;
+  int pairs = 3;
+  const char* screenshot = nullptr;  // the frozen scene as a binary PPM
+};
+
 class Bench {
  public:
   // shortcuts off: no culling and no direct mip-0 sampling, the "before" figures.
-  explicit Bench(bool shortcuts) : run(GameDir(), shortcuts) {}
+  Bench(bool shortcuts, const Options& options) : run(GameDir(), shortcuts), options(options) {
+    game.width = options.width;
+    game.height = options.height;
+  }
 
   bool Start() {
     if (!run.Start()) return false;
@@ -135,10 +165,16 @@ class Bench {
     game.timer.Reset();
     Frame();  // the start menu's first frame
     startupMs = Ms(processStart, Clock::now());
+    // Both generators: the snakes' segments and wander and the particles use C rand().
     resources->randomEngine.seed(kSeed);
+    std::srand(kSeed);
     const auto start = Clock::now();
     game.NewGame();
     newGameMs = Ms(start, Clock::now());
+    if (options.enemyTimes > 1) {
+      const Terrain* terrain = resources->terrain;
+      ScaleEnemyPopulation(options.enemyTimes, terrain->mesh->halfExtent.x * terrain->scale.x);
+    }
     menu->playing = true;  // what "New Game" on the start menu does
     return true;
   }
@@ -151,12 +187,16 @@ class Bench {
     game.UpdateFrameStats();
     inputState->Poll();
     FrameFigures figures;
+    const double mainStart = CpuMs(CLOCK_THREAD_CPUTIME_ID), processCpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = Clock::now();
     game.UpdateGame(kStep);
     const auto updated = Clock::now();
+    figures.updateCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart;
     game.DrawGame();
     glFinish();
     const auto finished = Clock::now();
+    figures.mainCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart;
+    figures.workerCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - figures.mainCpu;
     figures.update = Ms(start, updated);
     figures.submit = Ms(updated, run.LastPresent());
     figures.whole = Ms(start, finished);
@@ -211,12 +251,26 @@ class Bench {
     run.Gl()->SetObserver(nullptr);
     run.Gl()->TakeCounts();
     const std::vector<uint8_t> gameFrame = run.LastFrame();
+    if (options.screenshot) WritePpm(gameFrame, options.screenshot);
     const GlFrameRecording& recording = recorder.Recording();
+    // The same frame with culling on: the replay of only what reached GL.
+    culling.enabled = true;
+    GlRecorder culledRecorder;
+    run.Gl()->SetObserver(&culledRecorder);
+    culledRecorder.RecordNextFrame();
+    game.DrawGame();
+    glFinish();
+    run.Gl()->SetObserver(nullptr);
+    run.Gl()->TakeCounts();
+    culling.enabled = false;
+    const GlFrameRecording& culledRecording = culledRecorder.Recording();
     Frozen frozen;
     frozen.replayDraws = recording.draws.size();
     frozen.replayTriangles = recording.triangles;
+    frozen.culledReplayDraws = culledRecording.draws.size();
     GlReplayer replayer(recording);
-    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground;
+    GlReplayer culledReplayer(culledRecording);
+    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, culledReplay;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
         culling.enabled = cull;
@@ -235,6 +289,12 @@ class Bench {
         glFinish();
         (limit == 2 ? ground : replay).push_back(Ms(start, Clock::now()));
       }
+      const auto start = Clock::now();
+      culledReplayer.DrawFrame();
+      if (i == 0) frozen.culledReplayDifferingPixels = DifferingPixels(gameFrame);
+      SDL_GL_SwapWindow(os.NativeWindow());
+      glFinish();
+      culledReplay.push_back(Ms(start, Clock::now()));
       run.Gl()->InvalidateStateCache();
     }
     culling.enabled = cullingWas;
@@ -244,7 +304,19 @@ class Bench {
     frozen.culledSubmitMs = Median(culledSubmit);
     frozen.replayMs = Median(replay);
     frozen.groundMs = Median(ground);
+    frozen.culledReplayMs = Median(culledReplay);
     return frozen;
+  }
+
+  // Top row first, as the frame is read back.
+  void WritePpm(const std::vector<uint8_t>& rgba, const char* path) const {
+    const uint32_t width = run.Width(), height = run.Height();
+    if (rgba.size() < size_t(width) * height * 4) return;
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+    for (size_t p = 0; p < size_t(width) * height; ++p) std::fwrite(&rgba[p * 4], 1, 3, file);
+    std::fclose(file);
   }
 
   // The replayed frame read back through the device, as the game's was.
@@ -266,6 +338,7 @@ class Bench {
   DemoGame& game = run.game;
   ScriptedOs& os = run.os;
   PadInput pad;
+  const Options options;
   double startupMs = 0, newGameMs = 0;
 };
 
@@ -283,35 +356,185 @@ void Report(const char* key, const char* label, double value, const char* unit, 
   *pairs += pair;
 }
 
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (arg == "--replay") {
+      options.replayOnly = true;
+    } else if (arg == "--startup") {
+      options.startupOnly = true;
+    } else if (arg == "--size" && value && std::sscanf(value, "%dx%d", &options.width, &options.height) == 2) {
+      options.width = std::clamp(options.width, 64, 8192);
+      options.height = std::clamp(options.height, 64, 8192);
+      ++i;
+    } else if (arg == "--enemies" && value) {
+      options.enemyTimes = std::clamp(std::atoi(value), 1, 16);
+      ++i;
+    } else if (arg == "--baseline" && value) {
+      options.baseline = value;
+      ++i;
+    } else if (arg == "--screenshot" && value) {
+      options.screenshot = value;
+      ++i;
+    } else if (arg == "--pairs" && value) {
+      options.pairs = std::clamp(std::atoi(value), 1, 50);
+      ++i;
+    } else {
+      std::fprintf(stderr,
+                   "usage: frame_bench [--replay | --startup] [--size WxH] [--enemies N] [--screenshot PPM] [--baseline BIN [--pairs N]]\n");
+      std::exit(2);
+    }
+  }
+  return options;
+}
+
+// ---- one build against another, alternating -----------------------------------
+
+using Pairs = std::map<std::string, std::string>;
+
+// Runs a command and returns the key=value pairs of its last output line.
+bool RunForPairs(const std::string& command, Pairs* pairs) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  std::string line, last;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      if (line.find('=') != std::string::npos) last = line;
+      line.clear();
+    }
+  }
+  if (line.find('=') != std::string::npos) last = line;
+  if (pclose(pipe) != 0) return false;
+  pairs->clear();
+  size_t at = 0;
+  while (at < last.size()) {
+    size_t end = last.find_first_of(" \n", at);
+    if (end == std::string::npos) end = last.size();
+    const std::string pair = last.substr(at, end - at);
+    const size_t equals = pair.find('=');
+    if (equals != std::string::npos) (*pairs)[pair.substr(0, equals)] = pair.substr(equals + 1);
+    at = end + 1;
+  }
+  return !pairs->empty();
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the other build and this one in turn, `pairs` times each, with the
+// same environment, and prints both builds' medians and ranges and their ratio.
+int CompareWithBaseline(const Options& options) {
+  std::string self = Quoted("/proc/self/exe");
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) self = Quoted(std::string(path, size_t(length)));
+  std::string arguments;
+  if (options.replayOnly) arguments += " --replay";
+  if (options.startupOnly) arguments += " --startup";  // a build without it runs whole
+  char size[48];
+  std::snprintf(size, sizeof size, " --size %dx%d", options.width, options.height);
+  arguments += size;  // an older build ignores what it does not know
+  std::map<std::string, std::vector<double>> figures[2];
+  std::map<std::string, std::vector<std::string>> texts[2];
+  for (int pair = 0; pair < options.pairs; ++pair) {
+    for (int side = 0; side < 2; ++side) {
+      const std::string command =
+          (side == 0 ? Quoted(options.baseline) : self) + arguments + " 2>/dev/null";
+      Pairs pairs;
+      if (!RunForPairs(command, &pairs)) {
+        std::fprintf(stderr, "run %d of %s failed\n", pair + 1, side == 0 ? options.baseline : "this build");
+        return 1;
+      }
+      for (const auto& [key, value] : pairs) {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (end && *end == '\0')
+          figures[side][key].push_back(number);
+        else
+          texts[side][key].push_back(value);
+      }
+      std::fprintf(stderr, "pair %d: %s done\n", pair + 1, side == 0 ? "baseline" : "this build");
+    }
+  }
+  std::printf("%d alternating pairs: baseline %s against this build\n", options.pairs, options.baseline);
+  std::printf("  %-30s %24s %24s %8s\n", "figure", "baseline median [range]", "this build median [range]",
+              "ratio");
+  std::string ratios;
+  for (const auto& [key, values] : figures[1]) {
+    auto range = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3f [%.3f-%.3f]", Median(v), v.front(), v.back());
+      return std::string(text);
+    };
+    const auto other = figures[0].find(key);
+    if (other == figures[0].end()) {
+      std::printf("  %-30s %24s %24s\n", key.c_str(), "-", range(values).c_str());
+      continue;
+    }
+    const double ratio = Median(values) / Median(other->second);
+    std::printf("  %-30s %24s %24s %8.3f\n", key.c_str(), range(other->second).c_str(), range(values).c_str(),
+                ratio);
+    char pair[96];
+    std::snprintf(pair, sizeof pair, "%s%s_ratio=%.3f", ratios.empty() ? "" : " ", key.c_str(), ratio);
+    ratios += pair;
+  }
+  for (const auto& [key, values] : texts[1]) {
+    std::string line;
+    for (const std::string& v : values) line += " " + v;
+    std::printf("  %-30s%s\n", key.c_str(), line.c_str());
+  }
+  std::printf("%s\n", ratios.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (options.baseline) return CompareWithBaseline(options);
   KeepFreedMemory();
   // A sound device that mixes in real time everywhere: SDL's disk driver
   // writing nowhere, unless the caller chose a driver.
   setenv("SDL_AUDIODRIVER", "disk", 0);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
-  const bool replayOnly = argc > 1 && std::strcmp(argv[1], "--replay") == 0;
   // FRAME_BENCH_PERCENT shortens every leg of the drive for quick looks.
   const char* percent = std::getenv("FRAME_BENCH_PERCENT");
   const int drivePercent = percent ? std::clamp(std::atoi(percent), 1, 100) : 100;
   // COGMIRE_PLAIN_GL=1 turns off the pixel-preserving shortcuts.
   const char* plain = std::getenv("COGMIRE_PLAIN_GL");
-  auto bench = std::make_unique<Bench>(!(plain && plain[0] == '1'));
+  auto bench = std::make_unique<Bench>(!(plain && plain[0] == '1'), options);
   if (!bench->Start()) {
     std::fprintf(stderr, "the game did not start\n");
     return 1;
   }
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s\n", bench->run.Width(),
+  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s, %zu enemies\n", bench->run.Width(),
               bench->run.Height(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-              threads ? threads : "default", bench->culling.enabled ? "on" : "off");
+              threads ? threads : "default", bench->culling.enabled ? "on" : "off", enemies.size());
   std::string pairs;
-  if (!replayOnly) {
+  if (options.startupOnly) {
+    Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
+    Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
+    std::printf("%s\n", pairs.c_str());
+    return 0;
+  }
+  char hash[40] = "";
+  if (!options.replayOnly) {
     const Run run = bench->Drive(drivePercent);
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(WorldStateHash()));
     const double whole = MedianOf(run, [](const FrameFigures& f) { return f.whole; });
     std::printf("scripted drive: %zu frames, medians per frame\n", run.frames.size());
     Report("update_ms", "world update", MedianOf(run, [](const FrameFigures& f) { return f.update; }), "ms", &pairs);
+    Report("update_cpu_ms", "  its CPU time (steadier under load)",
+           MedianOf(run, [](const FrameFigures& f) { return f.updateCpu; }), "ms", &pairs);
     double soundWorst = 0;
     for (const FrameFigures& f : run.frames) soundWorst = std::max(soundWorst, f.soundAndPad);
     Report("sound_pad_ms", "  sound and pad code (main thread)",
@@ -323,6 +546,10 @@ int main(int argc, char** argv) {
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }), "ms", &pairs);
     Report("frame_ms", "whole frame (glFinish)", whole, "ms", &pairs);
     Report("fps", "frame rate (1000 / whole frame)", 1000.0 / whole, "fps", &pairs);
+    Report("main_cpu_ms", "CPU of the game thread", MedianOf(run, [](const FrameFigures& f) { return f.mainCpu; }),
+           "ms", &pairs);
+    Report("worker_cpu_ms", "CPU of every other thread (rasterizer)",
+           MedianOf(run, [](const FrameFigures& f) { return f.workerCpu; }), "ms", &pairs);
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
     Report("game_draws", "draw calls made by the game",
@@ -345,7 +572,7 @@ int main(int argc, char** argv) {
     Report("emitters_at_end", "particle emitters alive at the end", double(resources->emitters.size()), "",
            &pairs);
   }
-  if (replayOnly) bench->Drive(10);  // the camera in play above the robot
+  if (options.replayOnly) bench->Drive(10);  // the camera in play above the robot
   std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
   const Frozen frozen = bench->FrozenComparison();
   Report("frozen_game_nocull_ms", "game, culling off", frozen.plainMs, "ms", &pairs);
@@ -359,13 +586,24 @@ int main(int argc, char** argv) {
   Report("replay_triangles", "  triangles replayed", double(frozen.replayTriangles), "", &pairs);
   Report("replay_pixels_differing", "  pixels differing from the game's frame", frozen.differingPixels, "", &pairs);
   Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", frozen.groundMs, "ms", &pairs);
+  Report("culled_replay_ms", "replay of only what reached GL", frozen.culledReplayMs, "ms", &pairs);
+  Report("culled_replay_draws", "  draws replayed", double(frozen.culledReplayDraws), "", &pairs);
+  Report("culled_replay_pixels_differing", "  pixels differing from the game's frame",
+         frozen.culledReplayDifferingPixels, "", &pairs);
   Report("overhead_ratio", "game (culling off) / replay", frozen.plainMs / frozen.replayMs, "", &pairs);
-  Report("ratio_with_culling", "game (culling on) / replay", frozen.culledMs / frozen.replayMs, "", &pairs);
+  Report("ratio_with_culling", "game (culling on) / replay of every draw", frozen.culledMs / frozen.replayMs, "",
+         &pairs);
+  Report("ratio_culled", "game (culling on) / replay of what reached GL", frozen.culledMs / frozen.culledReplayMs,
+         "", &pairs);
   Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
   Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   Report("peak_rss_mb", "peak resident memory", double(usage.ru_maxrss) / 1024.0, "MB", &pairs);
+  if (hash[0]) {
+    std::printf("  %-44s %12s\n", "state hash after the drive", hash);
+    pairs += std::string(" state_hash=") + hash;
+  }
   std::printf("%s\n", pairs.c_str());
   return 0;
 }

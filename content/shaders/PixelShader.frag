@@ -2,7 +2,9 @@
 // Ordinary pixel shader: diffuse texture lit by the frame's light records
 // (ambient plus diffuse toward each light position, a little sky fill and
 // a soft highlight), optional normal map and glowing lightmap, the object's
-// tint and opacity. Unlit objects (particles) are texture times tint.
+// tint and opacity. Unlit objects (particles) are texture times tint. The
+// haze comes from the vertices; so do the vectors to the eye and the first
+// light, which interpolate exactly and are normalised here.
 #ifndef CLIP_DEPTH_ZERO_TO_ONE
 #define CLIP_DEPTH_ZERO_TO_ONE 0
 #endif
@@ -35,7 +37,9 @@ in vec2 vTexCoord;
 in vec3 vNormal;
 in vec3 vTangent;
 in vec3 vBinormal;
-in vec3 vEye;
+in vec3 vToEye;
+in vec3 vToLight;
+in float vHaze;
 
 out vec4 outColor;
 
@@ -51,15 +55,27 @@ vec3 SurfaceNormal() {
   return n;
 }
 
+// The soft highlight: pow(x, 32) as five squarings.
+float Highlight(float x) {
+  x *= x;
+  x *= x;
+  x *= x;
+  x *= x;
+  return x * x;
+}
+
+vec3 LightFrom(int i, vec3 l, vec3 n, vec3 toEye) {
+  float d = max(dot(n, l), 0.0);
+  float s = d > 0.0 ? Highlight(max(dot(n, normalize(l + toEye)), 0.0)) * 0.2 : 0.0;
+  return lightRecords[i].ambientColor.rgb + lightRecords[i].diffuseColor.rgb * (d + s);
+}
+
 vec3 Lighting(vec3 n, vec3 toEye) {
   vec3 light = vec3(0.0);
   int count = min(lightCount, 7);
-  for (int i = 0; i < count; ++i) {
-    vec3 l = normalize(lightRecords[i].lightPosition - vWorldPosition);
-    float d = max(dot(n, l), 0.0);
-    float s = d > 0.0 ? pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * 0.2 : 0.0;
-    light += lightRecords[i].ambientColor.rgb + lightRecords[i].diffuseColor.rgb * (d + s);
-  }
+  if (count > 0) light = LightFrom(0, normalize(vToLight), n, toEye);
+  for (int i = 1; i < count; ++i)
+    light += LightFrom(i, normalize(lightRecords[i].lightPosition - vWorldPosition), n, toEye);
   if (count == 0) {
     // Before the first frame of play the records are still empty: a default sun.
     vec3 l = normalize(vec3(400.0, 500.0, 600.0));
@@ -76,11 +92,10 @@ void main() {
     outColor = vec4(albedo.rgb * tint, albedo.a * clamp(opacity, 0.0, 1.0));
     return;
   }
-  vec3 toEye = normalize(vEye - vWorldPosition);
+  vec3 toEye = normalize(vToEye);
   vec3 colour = albedo.rgb * Lighting(SurfaceNormal(), toEye);
   if (hasLightMap != 0) colour += texture(tex2, vTexCoord).rgb;
   colour *= tint;
-  float haze = 1.0 - exp(-length(vEye - vWorldPosition) / 700.0);
-  colour = mix(colour, kHaze, haze * 0.8);
+  colour = mix(colour, kHaze, vHaze);
   outColor = vec4(colour, albedo.a * clamp(opacity, 0.0, 1.0));
 }

@@ -1,5 +1,6 @@
 #version 330 core
-// Sky pixel shader: the cube map seen along the interpolated direction.
+// Sky pixel shader: the cube map seen along the interpolated direction (a
+// cube-map lookup does not depend on the direction's length).
 #ifndef CLIP_DEPTH_ZERO_TO_ONE
 #define CLIP_DEPTH_ZERO_TO_ONE 0
 #endif
@@ -10,5 +11,5 @@ in vec3 vDirection;
 out vec4 outColor;
 
 void main() {
-  outColor = vec4(texture(tex0, normalize(vDirection)).rgb, 1.0);
+  outColor = vec4(texture(tex0, vDirection).rgb, 1.0);
 }

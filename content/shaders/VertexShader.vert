@@ -1,6 +1,10 @@
 #version 330 core
 // Ordinary vertex shader: row vectors times world, view and projection; it
 // hands the pixel shader world-space position, frame vectors and the eye.
+// What varies too slowly across a triangle to be seen per pixel is done here
+// once per vertex: the ground's lighting, the haze, and the model's vectors
+// to the eye and to the first light. Each pixel shader reads only what it
+// needs; the linker drops the rest from its program.
 #ifndef CLIP_DEPTH_ZERO_TO_ONE
 #define CLIP_DEPTH_ZERO_TO_ONE 0
 #endif
@@ -9,6 +13,27 @@ layout(std140) uniform ObjectConstants {
   mat4 world;
   mat4 view;
   mat4 projection;
+};
+
+struct LightRecord {
+  vec4 ambientColor;
+  vec4 diffuseColor;
+  vec3 lightPosition;
+  float lightParam;
+  vec4 lightParamVector;
+};
+
+// NOTE: GL binds uniform blocks per program, not per stage, so the block the
+// pixel shaders read as their first constant buffer is readable here too.
+// The declaration must match theirs member for member.
+layout(std140) uniform FrameConstants {
+  LightRecord lightRecords[7];
+  float opacity;
+  int lightCount;
+  int hasNormalMap;
+  int lit;
+  vec3 tint;
+  int hasLightMap;
 };
 
 layout(location = 0) in vec3 inPosition;
@@ -24,7 +49,30 @@ out vec2 vTexCoord;
 out vec3 vNormal;
 out vec3 vTangent;
 out vec3 vBinormal;
-out vec3 vEye;
+out vec3 vToEye;       // world position to the eye, not normalised: exact when interpolated
+out vec3 vToLight;     // world position to the first light, likewise
+out float vHaze;       // how much of the haze colour covers the surface
+out vec3 vGroundLight; // the ground's light: ambient, diffuse and the bounce
+
+const float kHazeDistance = 700.0;
+const float kHazeStrength = 0.8;
+
+vec3 GroundLight(vec3 n, vec3 position) {
+  vec3 light = vec3(0.0);
+  int count = min(lightCount, 7);
+  for (int i = 0; i < count; ++i) {
+    vec3 l = normalize(lightRecords[i].lightPosition - position);
+    light += lightRecords[i].ambientColor.rgb + lightRecords[i].diffuseColor.rgb * max(dot(n, l), 0.0);
+  }
+  if (count == 0) {
+    // Before the first frame of play the records are still empty: a default sun.
+    vec3 l = normalize(vec3(400.0, 500.0, 600.0));
+    light = vec3(0.25) + vec3(0.9) * max(dot(n, l), 0.0);
+  }
+  // Light bounced from the sky and the sand keeps shaded slopes readable.
+  light += mix(vec3(0.10, 0.08, 0.06), vec3(0.12, 0.14, 0.17), n.y * 0.5 + 0.5);
+  return light;
+}
 
 void main() {
   vec4 worldPosition = vec4(inPosition, 1.0) * world;
@@ -42,5 +90,9 @@ void main() {
   // The view matrix is a rotation R then a translation t (p * R + t), so
   // the eye sits at -t * transpose(R).
   vec3 t = vec3(view[0][3], view[1][3], view[2][3]);
-  vEye = -(mat3(view) * t);
+  vec3 eye = -(mat3(view) * t);
+  vToEye = eye - vWorldPosition;
+  vToLight = lightRecords[0].lightPosition - vWorldPosition;
+  vHaze = kHazeStrength * (1.0 - exp(-length(vToEye) / kHazeDistance));
+  vGroundLight = GroundLight(normalize(vNormal), vWorldPosition);
 }

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 #include <locale>
 #include <sstream>
 
@@ -19,6 +22,9 @@
 #include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "assets/TextureLoader.h"
+#include "gameplay/World.h"
 #include "gameplay/Player.h"
 #include "scene/Camera.h"
 #include "scene/FrameRenderer.h"
@@ -80,13 +86,24 @@ bool DemoGame::Initialize() {
   if (!DXGame::Initialize()) return false;
   os->ShowCursor(false);
   resources = new ResourceManager(device, context, os);
+  DecodeStartUpImagesAhead();
   // A missing or broken shader file ends start-up like a device failure.
   if (!LoadShaders()) return false;
   resources->LoadContent();
   CreateFontAndMenu();
   LoadWorld();
+  resources->decodeAhead.reset();
   HandleResize();
   return true;
+}
+
+// Every image start-up loads, in the order it loads them, decoded on worker
+// threads meanwhile; the loads take the pixels from there.
+void DemoGame::DecodeStartUpImagesAhead() {
+  std::vector<std::string> files = ResourceManager::TableTextureFiles();
+  files.push_back(kMenuBackgroundFile);
+  for (std::string& file : Terrain::ImageFiles(kTerrainName)) files.push_back(std::move(file));
+  resources->decodeAhead = std::make_unique<TextureDecodeAhead>(std::move(files));
 }
 
 void DemoGame::CreateFontAndMenu() {

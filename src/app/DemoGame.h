@@ -48,6 +48,7 @@ class DemoGame : public DXGame {
   bool screenshotWanted = false;
 
   bool LoadShaders();
+  void DecodeStartUpImagesAhead();
   void CreateFontAndMenu();
   void LoadWorld();
   void NewGame();

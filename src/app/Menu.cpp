@@ -30,7 +30,7 @@ Menu::Menu(const std::vector<MenuButton>& menuEntries, const std::string& menuTi
       font(menuFont),
       title(menuTitle),
       entries(menuEntries) {
-  LoadTexture(&background, nullptr, "Textures\\cogmire-menu-bg.png");
+  LoadTexture(&background, nullptr, kMenuBackgroundFile);
 }
 
 Menu::~Menu() { SafeRelease(background); }

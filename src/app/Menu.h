@@ -17,6 +17,9 @@ struct MenuButton {
   std::string label;
 };
 
+// The background image drawn behind every menu.
+constexpr const char* kMenuBackgroundFile = "Textures\\cogmire-menu-bg.png";
+
 class Menu : public GameEntity {
  public:
   Menu(const std::vector<MenuButton>& entries, const std::string& title);

@@ -169,28 +169,41 @@ void ResourceManager::AddMaterial(GpuSamplerState* sampler, GpuVertexShader* ver
 // ---------------------------------------------------------------------------
 // The fixed asset table
 
+namespace {
+
+struct MaterialEntry {
+  const char* name;
+  const char* diffuse;
+  const char* normal;
+  const char* lightmap;
+};
+const MaterialEntry kMaterials[] = {
+    {"clawAndSawMat", "Textures\\clawAndSaw.png", "", ""},
+    {"cogmireMat", "Textures\\cogmire.png", "", ""},
+    {"wheelMat", "Textures\\wheel.png", "", ""},
+    {"rockMat", "Textures\\rock.png", "Textures\\rockNormal.png", ""},
+    {"redRockMat", "Textures\\redrock.jpg", "Textures\\rockNormal.png", ""},
+    {"smokeMat", "Textures\\smoke.png", "", ""},
+    {"beelineEnemyMat", "Textures\\beelineEnemy.png", "", ""},
+    {"spinEnemyMat", "Textures\\spinEnemy.png", "", ""},
+    {"snakeHeadMat", "Textures\\snakeHead.png", "", "Textures\\snakeHeadLightmap.png"},
+    {"snakeBodyMat", "Textures\\snakeBody.png", "", "Textures\\snakeBodyLightmap.png"},
+    {"snakeTailMat", "Textures\\snakeTail.png", "", "Textures\\snakeTailLightmap.png"},
+    {"fuelPelletMat", "Textures\\fuel.png", "", "Textures\\fuelLightmap.png"},
+};
+
+}  // namespace
+
+std::vector<std::string> ResourceManager::TableTextureFiles() {
+  std::vector<std::string> files;
+  for (const MaterialEntry& entry : kMaterials)
+    for (const char* file : {entry.diffuse, entry.normal, entry.lightmap})
+      if (file[0] != '\0') files.push_back(file);
+  return files;
+}
+
 void ResourceManager::LoadMaterials() {
-  struct Entry {
-    const char* name;
-    const char* diffuse;
-    const char* normal;
-    const char* lightmap;
-  };
-  static const Entry kMaterials[] = {
-      {"clawAndSawMat", "Textures\\clawAndSaw.png", "", ""},
-      {"cogmireMat", "Textures\\cogmire.png", "", ""},
-      {"wheelMat", "Textures\\wheel.png", "", ""},
-      {"rockMat", "Textures\\rock.png", "Textures\\rockNormal.png", ""},
-      {"redRockMat", "Textures\\redrock.jpg", "Textures\\rockNormal.png", ""},
-      {"smokeMat", "Textures\\smoke.png", "", ""},
-      {"beelineEnemyMat", "Textures\\beelineEnemy.png", "", ""},
-      {"spinEnemyMat", "Textures\\spinEnemy.png", "", ""},
-      {"snakeHeadMat", "Textures\\snakeHead.png", "", "Textures\\snakeHeadLightmap.png"},
-      {"snakeBodyMat", "Textures\\snakeBody.png", "", "Textures\\snakeBodyLightmap.png"},
-      {"snakeTailMat", "Textures\\snakeTail.png", "", "Textures\\snakeTailLightmap.png"},
-      {"fuelPelletMat", "Textures\\fuel.png", "", "Textures\\fuelLightmap.png"},
-  };
-  for (const Entry& entry : kMaterials)
+  for (const MaterialEntry& entry : kMaterials)
     AddMaterial(samplerState, vertexShader, pixelShader, entry.name, entry.diffuse, entry.normal,
                 entry.lightmap);
 }

@@ -4,6 +4,7 @@
 // and particle emitters, and the random engine of world layout.
 #pragma once
 
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -38,6 +39,7 @@ struct Material {
   GpuSamplerState* sampler = nullptr;
 };
 
+class TextureDecodeAhead;
 class ResourceManager {
  public:
   // os answers the terrain's folder queries; it is not owned.
@@ -53,6 +55,8 @@ class ResourceManager {
                    const std::string& diffusePath, const std::string& normalPath,
                    const std::string& lightmapPath);
   void LoadMaterials();
+  // The image files of the material table, in table order.
+  static std::vector<std::string> TableTextureFiles();
   void LoadMeshes();
   void LoadContent();
 
@@ -81,6 +85,8 @@ class ResourceManager {
   GpuDevice* device = nullptr;
   GpuContext* context = nullptr;
   std::mt19937 randomEngine;
+  // Start-up images being decoded ahead of their loads; null otherwise.
+  std::unique_ptr<TextureDecodeAhead> decodeAhead;
   std::vector<ParticleEmitter*> emitters;  // owned
   std::vector<Light*> lights;              // owned
   Os* os = nullptr;

@@ -87,6 +87,17 @@ Terrain::~Terrain() {
   layerScales.clear();
 }
 
+std::vector<std::string> Terrain::ImageFiles(const std::string& name) {
+  const std::string folder = Folder(name);
+  std::vector<std::string> files{folder + "heightmap.png", folder + "baseTexture.png", folder + "detailmap.png"};
+  for (int k = 1; k <= 5; ++k) {
+    const std::string layerFolder = folder + "Layer" + std::to_string(k) + "\\";
+    files.push_back(layerFolder + "splatmap.png");
+    files.push_back(layerFolder + "texture.png");
+  }
+  return files;
+}
+
 void Terrain::AddLayer(const std::string& maskPath, const std::string& texturePath, Float2 scale) {
   if (int(layerScales.size()) >= maxLayers) return;
   LoadTexture(&layerTextures[layerTextureCount], nullptr, maskPath);

@@ -16,6 +16,9 @@ class Skybox;
 class Terrain : public Entity {
  public:
   Terrain(Float3 scale, bool fromHeightmap, const std::string& name, float param1, float param2);
+  // The image files a heightmap terrain of that name may load, in load order
+  // (missing ones included): for decoding them ahead.
+  static std::vector<std::string> ImageFiles(const std::string& name);
   ~Terrain() override;
 
   void Update(float dt) override;

@@ -3,9 +3,11 @@
 #include "gameplay/BeelineEnemy.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "assets/ResourceManager.h"
 #include "gameplay/Player.h"
+#include "gameplay/World.h"
 
 namespace {
 
@@ -17,10 +19,13 @@ BeelineEnemy::BeelineEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh*
                            Material* material, float speed)
     : Enemy(position, rotation, scale, mesh, material) {
   this->speed = speed;
-  for (const Float3& clawPosition : kClawPositions) {
-    parts.push_back(new Entity(clawPosition, {0, 0, 0}, {1, 1, 1}, resources->meshes["claw"],
-                               resources->materials["clawAndSawMat"]));
-  }
+  // Looked up once for both claws; each list gets its room once.
+  Mesh* const clawMesh = resources->meshes["claw"];
+  Material* const clawMaterial = resources->materials["clawAndSawMat"];
+  parts.reserve(std::size(kClawPositions));
+  children.reserve(std::size(kClawPositions));
+  for (const Float3& clawPosition : kClawPositions)
+    parts.push_back(new Entity(clawPosition, {0, 0, 0}, {1, 1, 1}, clawMesh, clawMaterial));
   for (Entity* part : parts) {
     part->parent = this;
     part->swayStiffness = 1.0f;
@@ -40,16 +45,26 @@ void BeelineEnemy::KeepApart() {
   if (enemyList == nullptr) return;
   const Float3 here = WorldPosition();
   // Dead enemies still count: they stay where they died.
+  if (const EnemyWalkPositions* walk = WalkPositionsOf(enemyList);
+      walk && walk->current < walk->count && (*enemyList)[walk->current] == this) {
+    for (size_t i = 0; i < walk->count; ++i)
+      if (i != walk->current && walk->present[i]) PushAwayFrom(here, walk->positions[i]);
+    return;
+  }
   for (const Enemy* other : *enemyList) {
     if (other == this || other == nullptr) continue;
-    const Float3 away = here - other->WorldPosition();
-    // The squared test rejects the far majority without a square root; it
-    // never rejects one that the exact test below would accept.
-    if (Dot(away, away) >= 1.0f) continue;
-    if (Length(away) < 1.0f) {
-      const Float3 n = Normalize(away);
-      AddVelocity(2 * n.x, 0, 2 * n.z);
-    }
+    PushAwayFrom(here, other->WorldPosition());
+  }
+}
+
+void BeelineEnemy::PushAwayFrom(Float3 here, Float3 other) {
+  const Float3 away = here - other;
+  // The squared test rejects the far majority without a square root; it
+  // never rejects one that the exact test below would accept.
+  if (Dot(away, away) >= 1.0f) return;
+  if (Length(away) < 1.0f) {
+    const Float3 n = Normalize(away);
+    AddVelocity(2 * n.x, 0, 2 * n.z);
   }
 }
 

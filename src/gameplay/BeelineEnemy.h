@@ -12,5 +12,6 @@ class BeelineEnemy : public Enemy {
 
  private:
   void KeepApart();
+  void PushAwayFrom(Float3 here, Float3 other);
   void Chase();
 };

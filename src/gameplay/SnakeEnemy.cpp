@@ -33,6 +33,7 @@ SnakeEnemy::SnakeEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* hea
       tailMaterial(tailMaterial) {
   this->speed = speed;
   const int count = std::rand() % 4 + 3;
+  segments.reserve(size_t(count));
   for (int i = 0; i < count; ++i) {
     const bool tail = i == count - 1;
     auto* segment = new Entity({0, 0, 0}, {0, 0, 0}, scale, tail ? tailMesh : bodyMesh,

@@ -2,6 +2,8 @@
 // twice its angular speed, with three saws spinning on top.
 #include "gameplay/SpinEnemy.h"
 
+#include <iterator>
+
 #include <cmath>
 
 #include "assets/ResourceManager.h"
@@ -22,9 +24,13 @@ SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
   // A random start spreads enemies of one size class around their circles.
   orbitTime = RandomUnit(resources->randomEngine) * 30;
   orbitCentre = position;
+  // Looked up once for the three saws; each list gets its room once.
+  Mesh* const sawMesh = resources->meshes["saw"];
+  Material* const sawMaterial = resources->materials["clawAndSawMat"];
+  parts.reserve(std::size(kSawPositions));
+  children.reserve(std::size(kSawPositions));
   for (const Float3& sawPosition : kSawPositions) {
-    parts.push_back(new Entity(sawPosition, {0, 0, 0}, {1, 1, 1}, resources->meshes["saw"],
-                               resources->materials["clawAndSawMat"]));
+    parts.push_back(new Entity(sawPosition, {0, 0, 0}, {1, 1, 1}, sawMesh, sawMaterial));
   }
   for (Entity* part : parts) {
     part->parent = this;

@@ -57,7 +57,10 @@ void ClearPreviousGame() {
 }
 
 // Each draw is its own statement: argument evaluation order is unspecified.
+// Each spawn looks its meshes and materials up once for all its enemies.
 void SpawnSpinEnemies(float halfSize) {
+  Mesh* const mesh = resources->meshes["spinEnemy"];
+  Material* const material = resources->materials["spinEnemyMat"];
   for (int i = 0; i < 5; ++i) {
     for (int n = 0; n < kSpinCounts[i]; ++n) {
       const float jitter = 0.5f * Unit();
@@ -65,22 +68,20 @@ void SpawnSpinEnemies(float halfSize) {
       const float x = Coordinate(halfSize);
       const float z = Coordinate(halfSize);
       const float s = 2.0f * i + 0.2f + jitter;
-      enemies.push_back(new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s},
-                                      resources->meshes["spinEnemy"],
-                                      resources->materials["spinEnemyMat"], orbitRadius, 1 / s));
+      enemies.push_back(new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, orbitRadius, 1 / s));
     }
   }
 }
 
 void SpawnBeelineEnemies(float halfSize) {
+  Mesh* const mesh = resources->meshes["beelineEnemy"];
+  Material* const material = resources->materials["beelineEnemyMat"];
   for (int n = 0; n < kBeelineCount; ++n) {
     const float x = Coordinate(halfSize);
     const float z = Coordinate(halfSize);
     const float s = 1 + 0.5f * Unit();
     const float speed = 1 + 3 * Unit();
-    enemies.push_back(new BeelineEnemy({x, 15, z}, {0, 0, 0}, {s, s, s},
-                                       resources->meshes["beelineEnemy"],
-                                       resources->materials["beelineEnemyMat"], speed));
+    enemies.push_back(new BeelineEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, speed));
   }
 }
 
@@ -217,14 +218,71 @@ class NearEnemyLookahead {
   size_t scan = 0;  // the next index to test ahead
 };
 
+// Filled by the first beeline of a frame's walk that asks for it; every
+// later update of the walk writes its enemy's entry. A walk over one compact
+// list instead of every enemy's own cache lines keeps the spacing rule linear
+// in practice as the enemies grow in number.
+class WalkPositions {
+ public:
+  void Begin() {
+    walking = true;
+    filled = false;
+    view.current = 0;
+  }
+  void End() { walking = false; }
+  void At(size_t index) { view.current = index; }
+
+  const EnemyWalkPositions* For(const std::vector<Enemy*>* list) {
+    if (!walking || list != &enemies) return nullptr;
+    if (!filled) Fill();
+    return &view;
+  }
+
+  // After enemy `index` updated (only once filled: before, its object is read).
+  void Updated(size_t index) {
+    if (!filled) return;
+    if (index >= positions.size()) {
+      Fill();
+      return;
+    }
+    if (enemies[index]) positions[index] = enemies[index]->WorldPosition();
+  }
+
+ private:
+  void Fill() {
+    positions.resize(enemies.size());
+    present.resize(enemies.size());
+    for (size_t i = 0; i < enemies.size(); ++i) {
+      present[i] = enemies[i] != nullptr;
+      positions[i] = enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0};
+    }
+    view.positions = positions.data();
+    view.present = present.data();
+    view.count = positions.size();
+    filled = true;
+  }
+
+  std::vector<Float3> positions;
+  std::vector<uint8_t> present;
+  EnemyWalkPositions view{nullptr, nullptr, 0, 0};
+  bool walking = false, filled = false;
+};
+
+WalkPositions walkPositions;
+
 void UpdateNearEnemies(float dt) {
   NearEnemyLookahead lookahead;
+  walkPositions.Begin();
   // By index: an enemy's update may append to the list it lives in.
   for (size_t i = 0; i < enemies.size(); ++i) {
     lookahead.Advance(i);
     Enemy* enemy = enemies[i];
-    if (PassesNearTest(enemy)) enemy->Update(dt);
+    if (!PassesNearTest(enemy)) continue;
+    walkPositions.At(i);
+    enemy->Update(dt);
+    walkPositions.Updated(i);
   }
+  walkPositions.End();
 }
 
 // From the back, so removing a collected pellet never skips the next one.
@@ -260,7 +318,7 @@ void DeleteEnemiesAndPellets() {
 }
 
 void CreateTerrainAndLight() {
-  resources->terrain = new Terrain({3, 0.45f, 3}, true, "Wasteland", 300, 300);
+  resources->terrain = new Terrain({3, 0.45f, 3}, true, kTerrainName, 300, 300);
 
   auto* light = new Light({400, 500, 600}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr);
   light->record.ambientColor = {0.2f, 0.2f, 0.2f, 1};
@@ -285,6 +343,8 @@ void PopulateNewGame() {
                                  resources->meshes["cogmire"], resources->materials["cogmireMat"]);
   if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
 }
+
+const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list) { return walkPositions.For(list); }
 
 bool IsNearCamera(const Entity* entity, float radii) {
   return Distance(entity->WorldPosition(), CameraPosition()) < radii * entity->radius;

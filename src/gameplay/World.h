@@ -4,7 +4,11 @@
 // draw of the robot with the near enemies and pellets.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include "platform/Math.h"
 
 class Enemy;
 class Entity;
@@ -22,12 +26,28 @@ constexpr float kPelletNearRadii = 300.0f;
 
 bool IsNearCamera(const Entity* entity, float radii);
 
+// The folder name of the game's terrain.
+constexpr const char* kTerrainName = "Wasteland";
+
 // The terrain (with its sky) and the one light; the first game is NewGame's.
 void CreateTerrainAndLight();
 // Replaces the robot, the enemies and the pellets; the clock restarts.
 void PopulateNewGame();
 // Deletes every enemy, then every pellet, and empties both lists.
 void DeleteEnemiesAndPellets();
+
+// The enemies' world positions in list order during the enemy walk of a
+// frame, for the beeline enemies' spacing rule: each entry is the position
+// the enemy had when the walk began, replaced by its new one right after its
+// update, which is what reading the enemies themselves gives. Null outside
+// the walk, before the first beeline of the frame asks, and for another list.
+struct EnemyWalkPositions {
+  const Float3* positions;  // one per entry of the list; null entries hold zeros
+  const uint8_t* present;   // 0 for a null entry
+  size_t count;
+  size_t current;  // the index of the enemy being updated
+};
+const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list);
 
 // The playing frame after the clock and the cursor: lights and camera into
 // the constant blocks, emitters, robot, terrain, near enemies, pellets.

@@ -152,10 +152,43 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(record.streamedSize), recording.streamed.data() + record.streamedOffset,
                    GL_STREAM_DRAW);
     }
-    if (draw.elementBuffer)
+    // The runs of one multi-draw arrive as draws that differ only in their
+    // index range: they go out again as one multi-draw, as the game sent them.
+    size_t last = i;
+    while (draw.elementBuffer && last + 1 < recording.draws.size() && last + 1 < drawLimit &&
+           SameDrawButRange(recording.draws[last + 1], record))
+      ++last;
+    if (last > i) {
+      runOffsets.clear();
+      runCounts.clear();
+      for (size_t run = i; run <= last; ++run) {
+        runOffsets.push_back(reinterpret_cast<const void*>(recording.draws[run].draw.indexOffset));
+        runCounts.push_back(recording.draws[run].draw.count);
+      }
+      runBases.assign(runOffsets.size(), draw.baseVertex);
+      glMultiDrawElementsBaseVertex(GL_TRIANGLES, runCounts.data(), draw.indexType, runOffsets.data(),
+                                    GLsizei(runOffsets.size()), runBases.data());
+      i = last;
+    } else if (draw.elementBuffer) {
       glDrawElementsBaseVertex(GL_TRIANGLES, draw.count, draw.indexType,
                                reinterpret_cast<const void*>(draw.indexOffset), draw.baseVertex);
-    else
+    } else {
       glDrawArrays(GL_TRIANGLES, draw.baseVertex, draw.count);
+    }
   }
+}
+
+bool GlReplayer::SameDrawButRange(const GlDrawRecord& a, const GlDrawRecord& b) {
+  const GlDrawObservation &x = a.draw, &y = b.draw;
+  if (a.pipeline != b.pipeline || a.streamedBuffer || b.streamedBuffer || x.program != y.program ||
+      x.vertexArray != y.vertexArray || x.elementBuffer != y.elementBuffer || x.indexType != y.indexType ||
+      x.baseVertex != y.baseVertex)
+    return false;
+  for (int unit = 0; unit < GlDrawObservation::kUnits; ++unit)
+    if (x.textures[unit] != y.textures[unit] || x.textureTargets[unit] != y.textureTargets[unit] ||
+        x.samplers[unit] != y.samplers[unit])
+      return false;
+  for (int binding = 0; binding < GlDrawObservation::kBindings; ++binding)
+    if (a.constantOffset[binding] != b.constantOffset[binding]) return false;
+  return true;
 }

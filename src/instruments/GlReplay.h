@@ -85,7 +85,13 @@ class GlReplayer {
   void DrawFrame(size_t drawLimit = ~size_t(0));
 
  private:
+  // Whether two recorded draws differ in nothing but their index range.
+  static bool SameDrawButRange(const GlDrawRecord& a, const GlDrawRecord& b);
+
   const GlFrameRecording& recording;
+  std::vector<const void*> runOffsets;
+  std::vector<GLsizei> runCounts;
+  std::vector<GLint> runBases;
   GLuint constantBuffer = 0;
   GLint alignment = 256;
 };

@@ -120,6 +120,19 @@ bool CreateImageTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t
   if (!device || (!texture && !view)) return false;
   DecodedImage image;
   if (!DecodeImage(data, size, &image, limits)) return false;
+  return CreateTextureFromDecodedImage(device, image, texture, view);
+}
+
+bool DecodeImageFile(const std::string& path, DecodedImage* out, const ImageLimits& limits) {
+  *out = DecodedImage{};
+  std::vector<uint8_t> bytes;
+  return ReadFileBytes(path, &bytes) && DecodeImage(bytes.data(), bytes.size(), out, limits);
+}
+
+bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image, GpuTexture2D** texture,
+                                   GpuShaderResourceView** view) {
+  ClearSlots(texture, view);
+  if (!device || (!texture && !view) || image.rgba.size() != size_t(image.width) * image.height * 4) return false;
   Texture2DDesc desc;
   desc.width = image.width;
   desc.height = image.height;

@@ -138,8 +138,17 @@ class CullingContext : public GpuContext {
 
   GpuDevice* GetDevice() override { return inner->GetDevice(); }
   Viewport GetViewport() override { return inner->GetViewport(); }
-  void IASetInputLayout(GpuInputLayout* layout) override { inner->IASetInputLayout(layout); }
-  void IASetPrimitiveTopology(PrimitiveTopology topology) override { inner->IASetPrimitiveTopology(topology); }
+  // NOTE: while the sky is held, only the calls the ground's draw makes pass
+  // it (shaders, views, sampler, buffers, the object and terrain blocks);
+  // every other call draws the held sky first, where the game put it.
+  void IASetInputLayout(GpuInputLayout* layout) override {
+    DrawPendingSky();
+    inner->IASetInputLayout(layout);
+  }
+  void IASetPrimitiveTopology(PrimitiveTopology topology) override {
+    DrawPendingSky();
+    inner->IASetPrimitiveTopology(topology);
+  }
   void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset) override {
     if (slot == 0) {
       vertexBuffer = buffer;
@@ -150,6 +159,8 @@ class CullingContext : public GpuContext {
   }
   void IASetIndexBuffer(GpuBuffer* buffer, Format format, uint32_t offset) override {
     indexBuffer = buffer;
+    indexFormat = format;
+    indexOffset = offset;
     wideIndicesFromStart = format == Format::R32_UInt && offset == 0;
     inner->IASetIndexBuffer(buffer, format, offset);
   }
@@ -157,31 +168,47 @@ class CullingContext : public GpuContext {
     vertexShader = shader;
     inner->VSSetShader(shader);
   }
-  void PSSetShader(GpuPixelShader* shader) override { inner->PSSetShader(shader); }
+  void PSSetShader(GpuPixelShader* shader) override {
+    pixelShader = shader;
+    inner->PSSetShader(shader);
+  }
   void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    DrawPendingSky();
     if (slot == 0 && count > 0) vertexBlock = buffers ? buffers[0] : nullptr;
     inner->VSSetConstantBuffers(slot, count, buffers);
   }
   void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+    DrawPendingSky();
     inner->PSSetConstantBuffers(slot, count, buffers);
   }
   void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
+    if (slot == 0 && count > 0) firstView = views ? views[0] : nullptr;
     inner->PSSetShaderResources(slot, count, views);
   }
   void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* samplers) override {
+    if (slot == 0 && count > 0) firstSampler = samplers ? samplers[0] : nullptr;
     inner->PSSetSamplers(slot, count, samplers);
   }
   void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override {
+    DrawPendingSky();
     inner->OMSetRenderTargets(count, views, depth);
   }
   void OMSetBlendState(GpuBlendState* state, const float* blendFactor, uint32_t sampleMask) override {
+    DrawPendingSky();
     inner->OMSetBlendState(state, blendFactor, sampleMask);
   }
   void OMSetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) override {
+    DrawPendingSky();
     inner->OMSetDepthStencilState(state, stencilRef);
   }
-  void RSSetState(GpuRasterizerState* state) override { inner->RSSetState(state); }
-  void RSSetViewports(uint32_t count, const Viewport* viewports) override { inner->RSSetViewports(count, viewports); }
+  void RSSetState(GpuRasterizerState* state) override {
+    DrawPendingSky();
+    inner->RSSetState(state);
+  }
+  void RSSetViewports(uint32_t count, const Viewport* viewports) override {
+    DrawPendingSky();
+    inner->RSSetViewports(count, viewports);
+  }
   void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box, const void* data,
                          uint32_t rowPitch, uint32_t depthPitch) override {
     if (resource && resource == culling.objectBlock && !box && data) {
@@ -189,16 +216,115 @@ class CullingContext : public GpuContext {
       objectKnown = true;
       clipStale = true;
     }
+    if (resource != culling.objectBlock && resource != culling.terrainBlock && resource != culling.frameBlock)
+      DrawPendingSky();
+    if (resource && resource == culling.frameBlock) {
+      // The held sky reads the block as it stands now: it draws before the block changes.
+      DrawPendingSky();
+      frameKnown = culling.skyShader && vertexShader == culling.skyShader && !box && data;
+    }
     inner->UpdateSubresource(resource, subresource, box, data, rowPitch, depthPitch);
   }
   void CopyResource(GpuResource* destination, GpuResource* source) override {
+    DrawPendingSky();
     inner->CopyResource(destination, source);
   }
   bool Map(GpuResource* resource, uint32_t subresource, MapType type, MappedSubresource* out) override {
+    DrawPendingSky();
     return inner->Map(resource, subresource, type, out);
   }
-  void Unmap(GpuResource* resource, uint32_t subresource) override { inner->Unmap(resource, subresource); }
+  void Unmap(GpuResource* resource, uint32_t subresource) override {
+    DrawPendingSky();
+    inner->Unmap(resource, subresource);
+  }
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
+    if (sky.pending) {
+      // Only the ground may go before the sky; anything else meets it where the game put it.
+      if (vertexBuffer != culling.groundVertices || vertexShader != culling.transformShader) DrawPendingSky();
+      DrawCulled(indexCount, startIndex, baseVertex);
+      DrawPendingSky();
+      return;
+    }
+    if (KeepSkyForLater(indexCount, startIndex, baseVertex)) return;
+    DrawCulled(indexCount, startIndex, baseVertex);
+  }
+  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
+                       int32_t baseVertex) override {
+    DrawPendingSky();
+    inner->DrawIndexedRuns(startIndices, indexCounts, runCount, baseVertex);
+  }
+  void Draw(uint32_t vertexCount, uint32_t startVertex) override {
+    DrawPendingSky();
+    inner->Draw(vertexCount, startVertex);
+  }
+  void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) override {
+    DrawPendingSky();
+    inner->ClearRenderTargetView(view, color);
+  }
+  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
+    DrawPendingSky();
+    inner->ClearDepthStencilView(view, flags, depth, stencil);
+  }
+  void ClearState() override {
+    DrawPendingSky();
+    vertexBuffer = indexBuffer = nullptr;
+    vertexBlock = nullptr;
+    vertexShader = nullptr;
+    pixelShader = nullptr;
+    firstView = nullptr;
+    firstSampler = nullptr;
+    inner->ClearState();
+  }
+  // A frame ends at Present with nothing pending: the sprite pass draws after the world.
+  void DrawPendingSky() {
+    if (!sky.pending) return;
+    sky.pending = false;
+    // The sky's draw as the game made it, then every binding and block put back.
+    inner->VSSetShader(sky.vertexShader);
+    inner->PSSetShader(sky.pixelShader);
+    inner->PSSetShaderResources(0, 1, &sky.view);
+    inner->PSSetSamplers(0, 1, &sky.sampler);
+    inner->IASetVertexBuffers(0, sky.vertexBuffer, sky.vertexStride, sky.vertexOffset);
+    inner->IASetIndexBuffer(sky.indexBuffer, sky.indexFormat, sky.indexOffset);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &sky.objectConstants, 0, 0);
+    inner->DrawIndexed(sky.indexCount, sky.startIndex, sky.baseVertex);
+    inner->VSSetShader(vertexShader);
+    inner->PSSetShader(pixelShader);
+    inner->PSSetShaderResources(0, 1, &firstView);
+    inner->PSSetSamplers(0, 1, &firstSampler);
+    inner->IASetVertexBuffers(0, vertexBuffer, vertexStride, vertexOffset);
+    inner->IASetIndexBuffer(indexBuffer, indexFormat, indexOffset);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &objectConstants, 0, 0);
+  }
+
+ private:
+  // The sky's draw is held back until the ground has drawn. Only when every
+  // binding and block it reads is known, so that it can be made again exactly:
+  // its object block is kept, and its frame block stays in place because any
+  // upload to that block draws the held sky first.
+  bool KeepSkyForLater(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    if (!culling.enabled || !culling.skyShader || vertexShader != culling.skyShader || !objectKnown || !frameKnown ||
+        !culling.groundVertices || vertexBlock != culling.objectBlock)
+      return false;
+    sky.pending = true;
+    sky.vertexShader = vertexShader;
+    sky.pixelShader = pixelShader;
+    sky.view = firstView;
+    sky.sampler = firstSampler;
+    sky.vertexBuffer = vertexBuffer;
+    sky.vertexStride = vertexStride;
+    sky.vertexOffset = vertexOffset;
+    sky.indexBuffer = indexBuffer;
+    sky.indexFormat = indexFormat;
+    sky.indexOffset = indexOffset;
+    sky.indexCount = indexCount;
+    sky.startIndex = startIndex;
+    sky.baseVertex = baseVertex;
+    sky.objectConstants = objectConstants;
+    return true;
+  }
+
+  void DrawCulled(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     const CullingGpu::WatchedMesh* mesh = Cullable(baseVertex);
     if (!mesh) return inner->DrawIndexed(indexCount, startIndex, baseVertex);
     const ClipTransform& clip = Clip();
@@ -221,24 +347,7 @@ class CullingContext : public GpuContext {
     ++culling.counts.chunkedDraws;
     inner->DrawIndexedRuns(runFirsts.data(), runCounts.data(), uint32_t(runFirsts.size()), baseVertex);
   }
-  void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
-                       int32_t baseVertex) override {
-    inner->DrawIndexedRuns(startIndices, indexCounts, runCount, baseVertex);
-  }
-  void Draw(uint32_t vertexCount, uint32_t startVertex) override { inner->Draw(vertexCount, startVertex); }
-  void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) override {
-    inner->ClearRenderTargetView(view, color);
-  }
-  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
-    inner->ClearDepthStencilView(view, flags, depth, stencil);
-  }
-  void ClearState() override {
-    vertexBuffer = indexBuffer = vertexBlock = nullptr;
-    vertexShader = nullptr;
-    inner->ClearState();
-  }
 
- private:
   // The watched mesh of a draw whose bounds and transform are known: the
   // game's transform shader with the object block bound, over a mesh's vertices.
   const CullingGpu::WatchedMesh* Cullable(int32_t baseVertex) const {
@@ -256,14 +365,34 @@ class CullingContext : public GpuContext {
 
   GpuContext* inner;
   CullingGpu& culling;
-  const GpuBuffer* vertexBuffer = nullptr;
+  GpuBuffer* vertexBuffer = nullptr;
   uint32_t vertexStride = 0, vertexOffset = 0;
-  const GpuBuffer* indexBuffer = nullptr;
+  GpuBuffer* indexBuffer = nullptr;
+  Format indexFormat = Format::R32_UInt;
+  uint32_t indexOffset = 0;
   bool wideIndicesFromStart = false;
-  const GpuVertexShader* vertexShader = nullptr;
+  GpuVertexShader* vertexShader = nullptr;
+  GpuPixelShader* pixelShader = nullptr;
+  GpuShaderResourceView* firstView = nullptr;
+  GpuSamplerState* firstSampler = nullptr;
   const GpuBuffer* vertexBlock = nullptr;
   ObjectConstants objectConstants;
   bool objectKnown = false;
+  bool frameKnown = false;  // the last frame-block upload was made for the sky
+  struct HeldSky {
+    bool pending = false;
+    GpuVertexShader* vertexShader = nullptr;
+    GpuPixelShader* pixelShader = nullptr;
+    GpuShaderResourceView* view = nullptr;
+    GpuSamplerState* sampler = nullptr;
+    GpuBuffer* vertexBuffer = nullptr;
+    uint32_t vertexStride = 0, vertexOffset = 0;
+    GpuBuffer* indexBuffer = nullptr;
+    Format indexFormat = Format::R32_UInt;
+    uint32_t indexOffset = 0, indexCount = 0, startIndex = 0;
+    int32_t baseVertex = 0;
+    ObjectConstants objectConstants;
+  } sky;
   ClipTransform clip;
   bool clipStale = true;
   // Reused every frame: the runs of a chunked draw.
@@ -290,7 +419,11 @@ bool CullingGpu::CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, G
 
 void CullingGpu::WatchGame(const ResourceManager& resources) {
   transformShader = resources.vertexShader;
+  skyShader = resources.skyboxVertexShader;
   objectBlock = resources.objectConstantBuffer;
+  frameBlock = resources.frameConstantBuffer;
+  terrainBlock = resources.terrainConstantBuffer;
+  groundVertices = resources.terrain && resources.terrain->mesh ? resources.terrain->mesh->vertexBuffer : nullptr;
   meshes.clear();
   mostRuns = 0;
   auto watch = [this](const Mesh* mesh) {

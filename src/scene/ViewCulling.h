@@ -6,7 +6,10 @@
 //
 // CullingGpu stands in front of a device platform where the game is
 // assembled; its context forwards every call unchanged and only leaves out
-// (or cuts into index runs) the draws it can prove invisible.
+// (or cuts into index runs) the draws it can prove invisible. It also draws
+// the sky right after the ground instead of right before it: the sky lies at
+// the far plane and the ground is opaque, so the picture is the same, and the
+// ground's depth spares the sky's pixel work wherever the ground covers it.
 //
 // NOTE: the rasterizer clamps depth instead of clipping it, so the near and far
 // planes cut nothing away; only the four side planes may cull.
@@ -112,7 +115,11 @@ class CullingGpu : public GpuPlatform {
 
   GpuPlatform& inner;
   const GpuVertexShader* transformShader = nullptr;
+  const GpuVertexShader* skyShader = nullptr;
   const GpuBuffer* objectBlock = nullptr;
+  const GpuBuffer* frameBlock = nullptr;
+  const GpuBuffer* terrainBlock = nullptr;
+  const GpuBuffer* groundVertices = nullptr;
   std::vector<WatchedMesh> meshes;
   size_t mostRuns = 0;
   CullingCounts counts;

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "GameTestFixture.h"
+#include "gameplay/BeelineEnemy.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
 
@@ -304,6 +305,39 @@ TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
       continue;
     EXPECT_EQ(placed[i]->updates, i % 3 == 0 ? 1 : 0) << i;
   }
+}
+
+// The walk hands the beeline enemies' spacing rule the positions the enemies
+// themselves hold at that moment (earlier ones moved this frame, later ones
+// not yet): a tight cluster updated by the walk ends where the same cluster
+// updated one enemy after another does, bit for bit.
+TEST_F(GameTest, BeelineSpacingInTheWalkMatchesUpdatingOneAfterAnother) {
+  if (!HasBuiltContent()) GTEST_SKIP() << "needs the generated meshes";
+  EmptyWorld();
+  StartPlaying();
+  Frame();
+  const Float3 centre = resources->player->WorldPosition() + Float3{0, 0, 12};
+  const Float3 offsets[] = {{0, 0, 0}, {0.3f, 0, 0.2f}, {-0.2f, 0, 0.4f}, {0.5f, 0, -0.3f}, {0.1f, 0, -0.6f}};
+  std::vector<Enemy*> reference;
+  for (const Float3& offset : offsets) {
+    for (std::vector<Enemy*>* list : {&enemies, &reference})
+      list->push_back(new BeelineEnemy(centre + offset, {0, 0, 0}, {1, 1, 1}, resources->meshes["beelineEnemy"],
+                                       resources->materials["beelineEnemyMat"], 2.0f));
+  }
+  for (Enemy* enemy : enemies) enemy->enemyList = &enemies;
+  for (Enemy* enemy : reference) enemy->enemyList = &reference;
+  ASSERT_GT(enemies[0]->radius, 0.0f);
+  for (int frame = 0; frame < 6; ++frame) {
+    Frame();
+    for (Enemy* enemy : reference) enemy->Update(1 / 60.0f);
+  }
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(enemies[i]->health, 0);  // no contact with the robot: only the spacing and the chase
+    EXPECT_EQ(std::memcmp(&enemies[i]->world, &reference[i]->world, sizeof(Float4x4)), 0);
+    EXPECT_NE(enemies[i]->WorldPosition(), centre + offsets[i]);  // it moved
+  }
+  for (Enemy* enemy : reference) delete enemy;
 }
 
 TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
 #include "platform/RecordingGpu.h"
 
@@ -111,6 +112,62 @@ TEST_F(TextureLoaderTest, BackslashPathsOpenTheirFiles) {
   LoadTextureWith(device, context, &view, nullptr, path);
   EXPECT_NE(view, nullptr);
   SafeRelease(view);
+}
+
+// Start-up decodes its images on worker threads ahead of the loads: each
+// listed PNG or JPEG is handed out once, in any order, with the pixels the
+// file decodes to; DDS files and unlisted paths are left to the load itself.
+TEST_F(TextureLoaderTest, ImagesDecodedAheadAreTakenOnceEach) {
+  DecodedImage direct;
+  ASSERT_TRUE(DecodeImageFile(Path("rock.png"), &direct));
+  TextureDecodeAhead ahead({Path("missing.png"), Path("rock.png"), Path("sky.dds"), Path("rock.png")});
+  DecodedImage image;
+  bool decoded = false;
+  for (int copy = 0; copy < 2; ++copy) {
+    ASSERT_TRUE(ahead.Take(Path("rock.png"), &image, &decoded)) << copy;
+    EXPECT_TRUE(decoded);
+    EXPECT_EQ(image.width, direct.width);
+    EXPECT_EQ(image.height, direct.height);
+    EXPECT_EQ(image.rgba, direct.rgba);
+  }
+  EXPECT_FALSE(ahead.Take(Path("rock.png"), &image, &decoded));  // both copies taken
+  ASSERT_TRUE(ahead.Take(Path("missing.png"), &image, &decoded));
+  EXPECT_FALSE(decoded);
+  EXPECT_FALSE(ahead.Take(Path("sky.dds"), &image, &decoded));
+  EXPECT_FALSE(ahead.Take(Path("png"), &image, &decoded));
+}
+
+// A load served by the decoder makes the texture a direct load makes, and a
+// file that failed to decode leaves both slots null.
+TEST_F(TextureLoaderTest, LoadsFromImagesDecodedAheadMakeTheSameTextures) {
+  ResourceManager manager(device, context, nullptr);
+  resources = &manager;
+  auto createdBytes = [&] {
+    for (auto call = gpu.calls.rbegin(); call != gpu.calls.rend(); ++call)
+      if (call->name == "CreateTexture2D") return call->bytes;
+    return std::vector<uint8_t>{};
+  };
+  GpuShaderResourceView* view = nullptr;
+  LoadTexture(&view, nullptr, Path("rock.png"));
+  ASSERT_NE(view, nullptr);
+  SafeRelease(view);
+  const std::vector<uint8_t> direct = createdBytes();
+  ASSERT_FALSE(direct.empty());
+
+  gpu.calls.clear();
+  manager.decodeAhead = std::make_unique<TextureDecodeAhead>(std::vector<std::string>{Path("rock.png"), Path("missing.png")});
+  LoadTexture(&view, nullptr, Path("rock.png"));
+  ASSERT_NE(view, nullptr);
+  SafeRelease(view);
+  EXPECT_EQ(createdBytes(), direct);
+
+  GpuTexture2D* texture = staleTexture;
+  view = staleView;
+  LoadTexture(&view, &texture, Path("missing.png"));
+  EXPECT_EQ(view, nullptr);
+  EXPECT_EQ(texture, nullptr);
+  manager.decodeAhead.reset();
+  resources = nullptr;
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // The scene's view culling: bounds against the clip transform of the object
 // block, the ground's chunked index runs, and the context in front of the
 // recording device, which must pass every call on unchanged except the draws
-// it proves invisible.
+// it proves invisible, and the sky, which it draws right after the ground.
 #include "scene/ViewCulling.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 #include "platform/Math.h"
 #include "platform/RecordingGpu.h"
 
@@ -227,6 +229,81 @@ TEST_F(CullingContextTest, TheGroundIsDrawnAsItsVisibleRuns) {
 
   EXPECT_EQ(Draw(ground, {9000, 0, 0}, manager->vertexShader).back().name, "IASetIndexBuffer");  // wholly right
   EXPECT_EQ(Draw(ground, {0, 0, 0}, manager->skyboxVertexShader).back().name, "DrawIndexed");
+}
+
+// The frame's start as the game makes it: the sky, then the ground, then the
+// next object's upload. The sky waits for the ground and is then drawn with
+// its own shaders and blocks, and the ground's are bound again after it.
+TEST_F(CullingContextTest, TheSkyIsDrawnRightAfterTheGroundWithItsOwnBindings) {
+  device->CreateBuffer({sizeof(FrameConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
+                       &manager->frameConstantBuffer);
+  manager->terrain = new Terrain({1, 1, 1}, true, "NoSuchTerrain", 1, 1);
+  manager->terrain->mesh = ground;
+  culling.WatchGame(*manager);
+  GpuPixelShader* skyPixels = nullptr;
+  GpuPixelShader* groundPixels = nullptr;
+  device->CreatePixelShader("sky", 3, "PixelShader_Skybox.cso", &skyPixels);
+  device->CreatePixelShader("ground", 6, "PixelShader_Terrain.cso", &groundPixels);
+  FrameConstants frame;
+  frame.lit = 0;
+  const ObjectConstants skyBlock = ObjectBlock({0, 0, 0});
+  const ObjectConstants groundBlock = ObjectBlock({0, 0, 5});
+  auto upload = [&](GpuBuffer* buffer, const auto& block) {
+    context->UpdateSubresource(buffer, 0, nullptr, &block, 0, 0);
+  };
+  for (const bool enabled : {true, false}) {
+    culling.enabled = enabled;
+    recording.calls.clear();
+    context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+    context->VSSetShader(manager->skyboxVertexShader);
+    context->PSSetShader(skyPixels);
+    upload(manager->objectConstantBuffer, skyBlock);
+    upload(manager->frameConstantBuffer, frame);
+    cube->Draw();
+    context->VSSetShader(manager->vertexShader);
+    context->PSSetShader(groundPixels);
+    upload(manager->objectConstantBuffer, groundBlock);
+    ground->Draw();
+    const size_t afterGround = recording.calls.size();
+    upload(manager->objectConstantBuffer, ObjectBlock({0, 0, 9}));
+
+    // Each draw with the shaders and object block bound at its call.
+    struct Seen {
+      const void* vertexShader = nullptr;
+      const void* pixelShader = nullptr;
+      std::vector<uint8_t> objectBytes;
+      std::string draw;
+    };
+    std::vector<Seen> draws;
+    Seen now;
+    for (size_t i = 0; i < afterGround && i < recording.calls.size(); ++i) {
+      const GpuCall& call = recording.calls[i];
+      if (call.name == "VSSetShader") now.vertexShader = call.objects.at(0);
+      if (call.name == "PSSetShader") now.pixelShader = call.objects.at(0);
+      if (call.name == "UpdateSubresource" && call.objects.at(0) == manager->objectConstantBuffer)
+        now.objectBytes = call.bytes;
+      if (call.name.rfind("DrawIndexed", 0) == 0) {
+        now.draw = call.name;
+        draws.push_back(now);
+      }
+    }
+    ASSERT_EQ(draws.size(), 2u) << enabled;
+    const Seen& sky = enabled ? draws[1] : draws[0];
+    const Seen& groundDraw = enabled ? draws[0] : draws[1];
+    EXPECT_EQ(sky.vertexShader, manager->skyboxVertexShader) << enabled;
+    EXPECT_EQ(sky.pixelShader, skyPixels) << enabled;
+    ASSERT_EQ(sky.objectBytes.size(), sizeof skyBlock);
+    EXPECT_EQ(std::memcmp(sky.objectBytes.data(), &skyBlock, sizeof skyBlock), 0) << enabled;
+    EXPECT_EQ(groundDraw.vertexShader, manager->vertexShader) << enabled;
+    EXPECT_EQ(groundDraw.draw, enabled ? "DrawIndexedRuns" : "DrawIndexed");
+    // What the game bound for the ground is bound again once the sky has drawn.
+    EXPECT_EQ(now.vertexShader, manager->vertexShader) << enabled;
+    EXPECT_EQ(now.pixelShader, groundPixels) << enabled;
+    ASSERT_EQ(now.objectBytes.size(), sizeof groundBlock);
+    EXPECT_EQ(std::memcmp(now.objectBytes.data(), &groundBlock, sizeof groundBlock), 0) << enabled;
+  }
+  SafeRelease(skyPixels);
+  SafeRelease(groundPixels);
 }
 
 }  // namespace
