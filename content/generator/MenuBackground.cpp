@@ -1,7 +1,7 @@
-// The menu background: drawn unscaled from the top-left corner over the
-// running world, so it is mostly see-through. The menu text sits on a dark
-// panel at x 50-400, y 50-250; the title fills the space to its right and
-// below, inside the first 1280 x 720 pixels the window shows at start.
+// The menu background: drawn over the running world, so it is mostly
+// see-through, and scaled to the back buffer by the menu. The menu draws its
+// own panel behind the text at the top left; the name fills the space to its
+// right and below. Also the plain white texture of panels and bars.
 #include <cmath>
 
 #include "Font.h"
@@ -27,33 +27,45 @@ void Cog(Image& img, float cx, float cy, float r, Color c) {
 }  // namespace
 
 bool WriteMenuBackground(const std::string& path, const std::string& fontPath) {
+  // Laid out in 1280 x 720 units and painted at 1.5 times that, so it stays
+  // sharp in large windows; the menu scales it to the back buffer.
+  const float k = 1.5f;
   const int w = 1920, h = 1080;
   Image img(w, h, {0, 0, 0, 0});
   // Vignette: darker toward the corners, clear in the middle.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      float dx = (x - 640.0f) / 900, dy = (y - 360.0f) / 600;
+      float dx = (x / k - 640.0f) / 900, dy = (y / k - 360.0f) / 600;
       float a = SmoothStep(0.5f, 1.3f, std::sqrt(dx * dx + dy * dy)) * 0.65f;
       img.At(x, y) = {0.03f, 0.02f, 0.02f, a};
     }
-  // Menu panel behind the text.
-  img.FillRect(30, 30, 430, 290, Color{0.04f, 0.04f, 0.05f, 0.72f}, 12);
-  img.FillRect(30, 30, 430, 34, Color{0.95f, 0.6f, 0.15f, 0.9f}, 1);
-  img.FillRect(30, 286, 430, 290, Color{0.95f, 0.6f, 0.15f, 0.9f}, 1);
-  // Title band across the lower middle.
-  img.FillRect(0, 440, w, 660, Color{0.03f, 0.02f, 0.02f, 0.55f}, 40);
-  float size = 190, width = TextWidth(fontPath, "Cogmire", size);
-  float x = 760 - width * 0.5f + 90, baseline = 610;
-  Cog(img, x - 110, 540, 62, Color{0.95f, 0.6f, 0.15f, 1});
+  // Title band across the lower part, dark enough under the tagline that it
+  // reads over the brightest sky or sand.
+  img.FillRect(0, 440 * k, w, 650 * k, Color{0.03f, 0.02f, 0.02f, 0.55f}, 40 * k);
+  img.FillRect(0, 640 * k, w, 716 * k, Color{0.03f, 0.02f, 0.02f, 0.8f}, 14 * k);
+  float size = 190 * k, width = TextWidth(fontPath, "Cogmire", size);
+  float x = (760 + 90) * k - width * 0.5f, baseline = 610 * k;
+  Cog(img, x - 110 * k, 540 * k, 62 * k, Color{0.95f, 0.6f, 0.15f, 1});
   // Soft shadow, then a dark outline so the name reads over any ground.
   for (float o = 0; o <= 3; o += 1)
-    if (!DrawText(img, fontPath, "Cogmire", x + 8 + o, baseline + 8, size, Color{0, 0, 0, 0.5f})) return false;
-  for (int k = 0; k < 12; ++k) {
-    float a = k * 2 * kPi / 12;
-    DrawText(img, fontPath, "Cogmire", x + 1.5f + std::cos(a) * 4, baseline + std::sin(a) * 4, size,
+    if (!DrawText(img, fontPath, "Cogmire", x + (8 + o) * k, baseline + 8 * k, size, Color{0, 0, 0, 0.5f}))
+      return false;
+  for (int i = 0; i < 12; ++i) {
+    float a = i * 2 * kPi / 12;
+    DrawText(img, fontPath, "Cogmire", x + (1.5f + std::cos(a) * 4) * k, baseline + std::sin(a) * 4 * k, size,
              Color{0.08f, 0.04f, 0.02f, 0.9f});
   }
-  for (float o = 0; o <= 3; o += 1) DrawText(img, fontPath, "Cogmire", x + o, baseline, size, Color{1.0f, 0.72f, 0.2f, 1});
-  DrawText(img, fontPath, "eat, grow, keep your fuel up", x + 40, baseline + 70, 34, Color{0.96f, 0.9f, 0.8f, 0.9f});
+  for (float o = 0; o <= 3; o += 1)
+    DrawText(img, fontPath, "Cogmire", x + o * k, baseline, size, Color{1.0f, 0.72f, 0.2f, 1});
+  const char* tagline = "eat, grow, keep your fuel up";
+  const float taglineX = x + 40 * k, taglineBaseline = baseline + 70 * k, taglineSize = 34 * k;
+  for (int i = 0; i < 8; ++i) {
+    float a = i * 2 * kPi / 8;
+    DrawText(img, fontPath, tagline, taglineX + std::cos(a) * 2 * k, taglineBaseline + std::sin(a) * 2 * k,
+             taglineSize, Color{0.05f, 0.03f, 0.02f, 0.9f});
+  }
+  DrawText(img, fontPath, tagline, taglineX, taglineBaseline, taglineSize, Color{0.98f, 0.93f, 0.84f, 1});
   return img.WritePng(path);
 }
+
+bool WritePlainTexture(const std::string& path) { return Image(4, 4, {1, 1, 1, 1}).WritePng(path); }

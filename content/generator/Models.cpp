@@ -94,14 +94,14 @@ MeshBuilder Claw() {
 MeshBuilder Saw() {
   // A flat toothed blade in the xz plane with a raised hub; spins about y.
   MeshBuilder m;
-  const int teeth = 7;
-  const float outer = 0.23f, inner = 0.18f, half = 0.018f;
+  const int teeth = 16;
+  const float outer = 0.23f, inner = 0.2f, half = 0.014f;
   UvRect face{0.0f, 0.0f, 1.0f, 0.5f};
   std::vector<V3> ring;
   for (int i = 0; i < teeth * 2; ++i) {
     float a = 2 * kPi * i / (teeth * 2);
     float r = (i % 2 == 0) ? outer : inner;
-    if (i % 2 == 1) a -= 0.12f;  // hooked teeth
+    if (i % 2 == 1) a -= 0.09f;  // hooked teeth
     ring.push_back({r * std::cos(a), 0, r * std::sin(a)});
   }
   for (float y : {half, -half}) {
@@ -127,12 +127,12 @@ MeshBuilder SpinEnemy() {
   MeshBuilder m = Lathe({{0.0f, -0.72f, 0.0f},
                          {0.14f, -0.55f, 0.12f},
                          {0.40f, -0.20f, 0.35f},
-                         {0.56f, 0.02f, 0.5f, true},
-                         {0.52f, 0.14f, 0.58f, true},
+                         {0.56f, 0.02f, 0.5f},
+                         {0.52f, 0.14f, 0.58f},
                          {0.32f, 0.30f, 0.75f},
-                         {0.10f, 0.38f, 0.9f, true},
+                         {0.10f, 0.38f, 0.9f},
                          {0.0f, 0.40f, 1.0f}},
-                        9, {0, 0, 1, 0.75f}, true);
+                        12, {0, 0, 1, 0.75f}, true);
   // Arms from the shell out under each saw, kept inside the body's radius.
   const V3 saws[3] = {{-0.7f, 0.478f, -0.33f}, {0.466f, 0.267f, -0.53f}, {0.238f, 0.034f, 0.674f}};
   UvRect armUv{0.0f, 0.75f, 1.0f, 1.0f};

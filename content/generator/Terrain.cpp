@@ -109,11 +109,13 @@ Image LayerTexture(int kind, int s) {
         float warp = 12 * Fbm(x / 32.0f, y / 32.0f, 305, 3, s / 32);
         float strata = 0.5f + 0.5f * std::sin((y + warp) / float(s) * 2 * kPi * 5);
         c = Scale(Mix(Rgb(150, 124, 100), Rgb(182, 156, 126), strata), 0.8f + 0.35f * n);
+        // Soft-edged fractures: a one-texel hard line breaks into dots far off,
+        // where only the full-size texture is sampled.
         float crack = std::fabs(ValueNoise(x / 40.0f, y / 40.0f, 333, s / 40) - 0.5f);
-        if (crack < 0.012f) c = Scale(c, 0.7f);
+        c = Scale(c, 0.78f + 0.22f * SmoothStep(0.004f, 0.035f, crack));
       } else if (kind == 2) {  // cracked dry earth: plates with dark seams
         float best = 1e9f, second = 1e9f;
-        int cells = 14;
+        int cells = 10;
         float cx = x / float(s) * cells, cy = y / float(s) * cells;
         for (int j = -1; j <= 1; ++j)
           for (int i = -1; i <= 1; ++i) {
@@ -125,14 +127,17 @@ Image LayerTexture(int kind, int s) {
             else if (d < second) second = d;
           }
         c = Scale(Rgb(156, 120, 86), 0.85f + 0.3f * n);
-        // Plates curl up at their edges: lighter rims around dark cracks.
+        // Plates curl up at their edges: lighter rims around dark cracks. Both
+        // fade in over a few texels so that distant ground, sampled at full
+        // size only, shows a soft pattern and no speckle.
         float seam = second - best;
-        if (seam < 0.16f) c = Scale(c, 1.08f);
-        if (seam < 0.06f) c = Mix(Rgb(84, 60, 42), c, seam / 0.06f * 0.5f);
+        float rim = 1 - SmoothStep(0.08f, 0.26f, seam);
+        c = Scale(c, 1 + 0.06f * rim);
+        c = Mix(Rgb(100, 74, 52), c, 0.3f + 0.7f * SmoothStep(0.0f, 0.13f, seam));
       } else {  // gravel: pebbles on sand
         c = Scale(Rgb(168, 140, 104), 0.85f + 0.3f * n);
-        float p = ValueNoise(x / 3.0f, y / 3.0f, 351, s / 3);
-        if (p > 0.72f) c = Scale(Rgb(110, 100, 92), 0.8f + 0.6f * (p - 0.72f));
+        float p = ValueNoise(x / 4.0f, y / 4.0f, 351, s / 4);
+        c = Mix(c, Scale(Rgb(120, 108, 98), 0.85f + 0.5f * (p - 0.7f)), 0.8f * SmoothStep(0.68f, 0.8f, p));
       }
       img.At(x, y) = c;
     }

@@ -136,10 +136,12 @@ Image Smoke() {
       float dx = (x + 0.5f) / s * 2 - 1, dy = (y + 0.5f) / s * 2 - 1;
       float d = std::sqrt(dx * dx + dy * dy);
       float puff = Fbm(x / 14.0f, y / 14.0f, 41, 4);
-      float a = Clamp01(1 - d * (0.9f + 0.5f * puff));
+      float a = Clamp01(1 - d * (0.95f + 0.45f * puff));
       a = a * a * (3 - 2 * a);
-      float shade = 0.78f + 0.22f * (1 - d) + 0.1f * (puff - 0.5f);
-      img.At(x, y) = {shade, shade, shade, a * 0.9f};
+      // A soft window that is exactly clear from well inside the border on.
+      a *= 1 - SmoothStep(0.7f, 0.96f, d);
+      float shade = 0.8f + 0.2f * (1 - d) + 0.1f * (puff - 0.5f);
+      img.At(x, y) = {shade, shade, shade, a * 0.7f};
     }
   return img;
 }
@@ -200,11 +202,13 @@ Image ClawAndSaw() {
       float dx = (x + 0.5f) / s * 2 - 1, dy = (y + 0.5f) / h * 2 - 1, d = std::sqrt(dx * dx + dy * dy);
       float a = std::atan2(dy, dx);
       Color& c = img.At(x, y);
-      c = Scale(c, 0.85f + 0.2f * std::sin(d * 60));  // machining rings
-      if (d < 0.28f) c = Rgb(230, 150, 40);
-      if (d < 0.12f) c = Rgb(50, 50, 55);
-      if (d > 0.45f && d < 0.7f && std::fmod(a + 7, 0.9f) < 0.25f) c = Scale(c, 0.45f);
-      if (d > 0.82f) c = Rgb(235, 235, 240);
+      // A steel blade: machining rings, expansion slots, a dark clamp and a
+      // small hot bolt; the teeth are a brighter ground edge.
+      c = Scale(c, 0.82f + 0.16f * std::sin(d * 70));
+      if (d < 0.2f) c = Rgb(62, 64, 70);
+      if (d < 0.08f) c = Rgb(230, 150, 40);
+      if (d > 0.5f && d < 0.74f && std::fmod(a + 7, 0.785f) < 0.06f) c = Rgb(40, 40, 44);
+      if (d > 0.86f) c = Rgb(225, 228, 235);
     }
   // Bottom-left: dark steel; bottom-right: polished prongs.
   PaintMetal(img, 0, h, h, s, Rgb(70, 72, 78), 72, 0.4f);
@@ -219,7 +223,13 @@ Color SnakeSkin(float u, float v, int x, int y) {
   Color c = Mix(Rgb(40, 130, 60), Rgb(200, 190, 110), belly);
   float diamond = std::fabs(std::fmod(u * 8 + 0.5f, 1.0f) - 0.5f) + std::fabs(std::fmod(v * 4, 1.0f) - 0.5f);
   if (diamond < 0.25f && belly < 0.5f) c = Rgb(25, 70, 35);
-  return Scale(c, 0.85f + scale);
+  // Overlapping scales in offset rows: each is lit at its middle and dark
+  // along the rounded edge that overlaps the next row.
+  float row = v * 10, column = u * 20 + (int(std::floor(row)) % 2 == 0 ? 0.0f : 0.5f);
+  float su = std::fmod(column, 1.0f) - 0.5f, sv = std::fmod(row, 1.0f);
+  float edge = std::sqrt(su * su * 4 + sv * sv * 1.2f);
+  float shade = 0.8f + 0.3f * (1 - SmoothStep(0.55f, 1.0f, edge)) - 0.25f * SmoothStep(0.85f, 1.0f, edge);
+  return Scale(c, (0.85f + scale) * (belly < 0.6f ? shade : 1.0f));
 }
 
 void SnakeHead(Image& colour, Image& glow) {
@@ -280,8 +290,15 @@ void Fuel(Image& colour, Image& glow) {
         float bubbles = ValueNoise(u * 24, v * 30, 92);
         c = Mix(Rgb(80, 255, 120), Rgb(220, 255, 200), SmoothStep(0.7f, 0.9f, bubbles));
         float frame = std::fabs(std::fmod(u * 6, 1.0f) - 0.5f);
+        // A fuel drop on every panel, dark-rimmed, so the canister reads as fuel.
+        float pu = std::fmod(u * 6, 1.0f) - 0.5f, pv = (v - 0.3f) / 0.4f;
+        float round = std::hypot(pu * 1.4f, (pv - 0.64f) * 1.0f);
+        float tip = pv > 0.2f && pv < 0.64f ? std::fabs(pu) * 1.4f - 0.2f * (pv - 0.2f) / 0.44f : 1.0f;
+        float drop = std::min(round - 0.2f, tip);
+        if (drop < 0.03f) c = Rgb(30, 40, 30);
+        if (drop < 0.0f) c = Rgb(255, 215, 70);
         if (frame > 0.45f) c = Rgb(50, 50, 55);
-        glow.At(x, y) = frame > 0.45f ? Color{0, 0, 0, 1} : Scale(c, 0.8f);
+        glow.At(x, y) = frame > 0.45f || (drop >= 0 && drop < 0.03f) ? Color{0, 0, 0, 1} : Scale(c, 0.8f);
       }
       colour.At(x, y) = c;
     }

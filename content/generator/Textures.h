@@ -7,3 +7,5 @@
 bool WriteMaterialTextures(const std::string& dir);
 // Menu background with the game's name set in the given TrueType font.
 bool WriteMenuBackground(const std::string& path, const std::string& fontPath);
+// A small white picture the menu panel and the fuel bar are tinted from.
+bool WritePlainTexture(const std::string& path);

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   }
   ok = WriteMaterialTextures(game + "Textures/") && ok;
   ok = WriteMenuBackground(game + "Textures/cogmire-menu-bg.png", font) && ok;
+  ok = WritePlainTexture(game + "Textures/plain.png") && ok;
   ok = WriteBitmapFont(game + "Fonts/", font, kFontPixels) && ok;
   ok = WriteTerrain(game + "Terrains/Wasteland/", kHeightmapSize) && ok;
   ok = WriteIcons(game + "Icons/") && ok;

@@ -89,7 +89,10 @@ vec3 Lighting(vec3 n, vec3 toEye) {
 void main() {
   vec4 albedo = texture(tex0, vTexCoord) * vColor;
   if (lit == 0) {
-    outColor = vec4(albedo.rgb * tint, albedo.a * clamp(opacity, 0.0, 1.0));
+    float alpha = albedo.a * clamp(opacity, 0.0, 1.0);
+    // A (nearly) clear texel writes no depth, so a puff's corners hide nothing behind them.
+    if (alpha < 0.01) discard;
+    outColor = vec4(albedo.rgb * tint, alpha);
     return;
   }
   vec3 toEye = normalize(vToEye);

@@ -196,3 +196,15 @@ void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 co
     penX += static_cast<float>(glyph.xadvance);
   }
 }
+
+Float2 BitmapFont::MeasureString(const std::string& text) const {
+  Float2 extent{0, 0};
+  for (const char byte : text) {
+    const auto found = glyphs.find(static_cast<uint8_t>(byte));
+    if (found == glyphs.end()) continue;
+    const Glyph& glyph = *found->second;
+    extent.x += static_cast<float>(glyph.xadvance);
+    extent.y = std::max(extent.y, static_cast<float>(glyph.yoffset + glyph.height));
+  }
+  return extent;
+}

@@ -28,6 +28,8 @@ class BitmapFont {
   void DrawString(const std::string& text, float x, float y, Float4 color, float scale) const;
   // How far the pen moves over the text, unscaled.
   float Advance(const std::string& text) const;
+  // The pen advance of the line (x) and the lowest glyph edge below its top (y).
+  Float2 MeasureString(const std::string& text) const;
 
   GpuShaderResourceView* pageTexture = nullptr;     // owned
   std::unordered_map<uint8_t, Glyph*> glyphs;       // owned records

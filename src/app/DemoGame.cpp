@@ -149,7 +149,10 @@ void DemoGame::UpdateGame(float dt) {
   if (menu->playing) {
     UpdatePlaying(dt);
   } else {
-    UpdateMenu(dt);  // nothing else moves; the clock stands still
+    // Nothing else moves and the clock stands still, but the world is drawn
+    // behind the menu, seen from where the camera is now.
+    CopyCameraIntoObjectConstants();
+    UpdateMenu(dt);
   }
   if (inputState->IsKeyHeld(Key::Escape)) ShowPauseMenu();
   if (menu->playing && resources->player->fuel == 0) ShowGameOverMenu();

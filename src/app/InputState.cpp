@@ -82,4 +82,5 @@ bool InputState::IsKeyPressed(KeyId key) const {
 void InputState::AddWheelDelta(int16_t rawDelta) {
   const int step = rawDelta / 12;
   wheelAmount = static_cast<int16_t>(wheelAmount + step);
+  wheelSteps += step;
 }

@@ -33,6 +33,9 @@ class InputState {
   int16_t wheelAmount = 0;
   // Virtual-key codes a gamepad holds; the poll counts them as keys down.
   std::bitset<256> padKeys;
+  // Every wheel step ever added (10 a notch), never decayed: the camera takes
+  // what is new each frame and times its own decay, whatever the frame rate.
+  int64_t wheelSteps = 0;
 
  private:
   Os* os;

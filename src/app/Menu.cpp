@@ -2,6 +2,9 @@
 // the highlighted entry, and the overlay of background, title and entries.
 #include "app/Menu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
@@ -23,6 +26,19 @@ float ViewportWidth() {
   return resources && resources->context ? resources->context->GetViewport().width : 0;
 }
 
+constexpr Float4 kPanel{0.04f, 0.04f, 0.05f, 0.72f};
+constexpr Float4 kPanelRule{0.95f, 0.6f, 0.15f, 0.9f};
+
+// The panel reaches at least this far, and this far beyond its text.
+constexpr SpriteRect kSmallestPanel{30, 30, 430, 290};
+constexpr int32_t kPanelMargin = 30;
+constexpr int32_t kRuleHeight = 4;
+
+void Grow(SpriteRect& bounds, float x, float y, Float2 extent) {
+  bounds.right = std::max(bounds.right, static_cast<int32_t>(std::ceil(x + extent.x)) + kPanelMargin);
+  bounds.bottom = std::max(bounds.bottom, static_cast<int32_t>(std::ceil(y + extent.y)) + kPanelMargin);
+}
+
 }  // namespace
 
 Menu::Menu(const std::vector<MenuButton>& menuEntries, const std::string& menuTitle)
@@ -31,9 +47,13 @@ Menu::Menu(const std::vector<MenuButton>& menuEntries, const std::string& menuTi
       title(menuTitle),
       entries(menuEntries) {
   LoadTexture(&background, nullptr, kMenuBackgroundFile);
+  LoadTexture(&plain, nullptr, "Textures\\plain.png");
 }
 
-Menu::~Menu() { SafeRelease(background); }
+Menu::~Menu() {
+  SafeRelease(background);
+  SafeRelease(plain);
+}
 
 void Menu::Update(float dt) {
   (void)dt;
@@ -60,7 +80,8 @@ void Menu::WrapSelection() {
 
 void Menu::DrawOverlay() {
   if (playing) return;
-  resources->spriteBatch->Draw(background, {0, 0}, kWhite);
+  DrawBackground();
+  DrawPanel();
   font->DrawString(title, 50, 50, kBeige);
   for (size_t i = 0; i < entries.size(); ++i) {
     const float y = 100.0f + 50.0f * static_cast<float>(i);
@@ -77,14 +98,63 @@ void Menu::DrawOverlay() {
 // Below the last entry, over a shadow, shrunk further where a line would run
 // past the right edge of the back buffer.
 void Menu::DrawNotes() const {
-  const float right = ViewportWidth() - 20;
-  float y = 100.0f + 50.0f * static_cast<float>(entries.size()) + 10;
-  for (const std::string& note : notes) {
-    const float advance = font->Advance(note);
-    float scale = kNoteScale;
-    if (right > 100 && advance * scale > right - 50) scale = (right - 50) / advance;
-    font->DrawString(note, 52, y + 2, kNoteShadow, scale);
-    font->DrawString(note, 50, y, kNoteGrey, scale);
-    y += kNoteSpacing;
+  for (size_t k = 0; k < notes.size(); ++k) {
+    const float scale = NoteScale(notes[k]);
+    const float y = NoteTop(k);
+    font->DrawString(notes[k], 52, y + 2, kNoteShadow, scale);
+    font->DrawString(notes[k], 50, y, kNoteGrey, scale);
   }
+}
+
+float Menu::NoteTop(size_t k) const {
+  return 100.0f + 50.0f * static_cast<float>(entries.size()) + 10 + kNoteSpacing * static_cast<float>(k);
+}
+
+float Menu::NoteScale(const std::string& note) const {
+  // Room from the note's left edge to the back buffer's, the panel's margin kept.
+  const float room = ViewportWidth() - 50 - static_cast<float>(kPanelMargin) - 10;
+  const float advance = font->Advance(note);
+  if (room > 50 && advance * kNoteScale > room) return room / advance;
+  return kNoteScale;
+}
+
+void Menu::DrawBackground() const {
+  const GpuTexture2D* art = background ? background->GetTexture() : nullptr;
+  if (!art || !application || application->width <= 0 || application->height <= 0) {
+    resources->spriteBatch->Draw(background, {0, 0}, kWhite);
+    return;
+  }
+  // The whole art, as large as the back buffer allows and centred, so that
+  // the name is never cut off and never stretched.
+  const float width = static_cast<float>(application->width);
+  const float height = static_cast<float>(application->height);
+  const float artWidth = static_cast<float>(art->Desc().width), artHeight = static_cast<float>(art->Desc().height);
+  const float scale = std::min(width / artWidth, height / artHeight);
+  const Float2 corner{std::round((width - artWidth * scale) / 2), std::round((height - artHeight * scale) / 2)};
+  resources->spriteBatch->Draw(background, corner, nullptr, kWhite, 0, {0, 0}, scale);
+}
+
+SpriteRect Menu::PanelBounds() const {
+  // NOTE: every line DrawOverlay writes belongs here, or it may run out of the panel.
+  SpriteRect bounds = kSmallestPanel;
+  if (!font) return bounds;
+  Grow(bounds, 50, 50, font->MeasureString(title));
+  for (size_t i = 0; i < entries.size(); ++i)
+    Grow(bounds, 100, 100.0f + 50.0f * static_cast<float>(i), font->MeasureString(entries[i].label));
+  for (size_t k = 0; k < notes.size(); ++k) {
+    const Float2 extent = font->MeasureString(notes[k]);
+    const float scale = NoteScale(notes[k]);
+    Grow(bounds, 50, NoteTop(k), {extent.x * scale, extent.y * scale});
+  }
+  return bounds;
+}
+
+void Menu::DrawPanel() const {
+  // Without the plain texture the text stands on the background alone.
+  if (!plain) return;
+  const SpriteRect panel = PanelBounds();
+  resources->spriteBatch->DrawStretched(plain, panel, kPanel);
+  resources->spriteBatch->DrawStretched(plain, {panel.left, panel.top, panel.right, panel.top + kRuleHeight}, kPanelRule);
+  resources->spriteBatch->DrawStretched(plain, {panel.left, panel.bottom - kRuleHeight, panel.right, panel.bottom},
+                                        kPanelRule);
 }

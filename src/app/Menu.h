@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Gpu.h"
+#include "platform/SpriteBatch.h"
 #include "scene/Entity.h"
 
 class BitmapFont;
@@ -32,6 +33,7 @@ class Menu : public GameEntity {
   bool playing = false;
   BitmapFont* font;                          // not owned
   GpuShaderResourceView* background = nullptr;  // owned
+  GpuShaderResourceView* plain = nullptr;       // owned: a white texture for the panel
   std::string title;
   std::vector<MenuButton> entries;
   // Lines of small print below the entries (the best time, the key help);
@@ -42,4 +44,13 @@ class Menu : public GameEntity {
   // Negative wraps to the last entry; then modulo the count, on unsigned values.
   void WrapSelection();
   void DrawNotes() const;
+  // Where note k starts, and its scale: small print, smaller still where the
+  // line would run past the back buffer's right edge.
+  float NoteTop(size_t k) const;
+  float NoteScale(const std::string& note) const;
+  // The background art scaled to the back buffer, keeping its aspect.
+  void DrawBackground() const;
+  // The dark panel behind the text, grown to hold its longest line.
+  SpriteRect PanelBounds() const;
+  void DrawPanel() const;
 };

@@ -13,6 +13,7 @@
 #include "platform/Fatal.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
+#include "scene/ContactShadows.h"
 #include "scene/ParticleEmitter.h"
 
 ResourceManager* resources = nullptr;
@@ -250,6 +251,7 @@ void ResourceManager::LoadContent() {
   LoadMeshes();
 
   spriteBatch = new SpriteBatch(context);
+  contactShadows = new ContactShadows(device, context);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,6 +264,8 @@ ResourceManager::~ResourceManager() {
   terrain = nullptr;
   delete spriteBatch;
   spriteBatch = nullptr;
+  delete contactShadows;
+  contactShadows = nullptr;
 
   for (ParticleEmitter* emitter : emitters) delete emitter;
   for (Light* light : lights) delete light;

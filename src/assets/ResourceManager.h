@@ -20,6 +20,7 @@ class Terrain;
 class Camera;
 class ParticleEmitter;
 class SpriteBatch;
+class ContactShadows;
 class Os;
 
 // Shaders and sampler belong to the manager; the three views to the material.
@@ -69,6 +70,7 @@ class ResourceManager {
   GpuVertexShader* vertexShader = nullptr;
   GpuVertexShader* skyboxVertexShader = nullptr;
   SpriteBatch* spriteBatch = nullptr;
+  ContactShadows* contactShadows = nullptr;  // owned, like the sprite batch
   GpuPixelShader* pixelShader = nullptr;
   GpuPixelShader* terrainPixelShader = nullptr;
   GpuPixelShader* skyboxPixelShader = nullptr;

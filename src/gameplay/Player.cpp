@@ -10,6 +10,8 @@
 #include "app/BitmapFont.h"
 #include "app/InputState.h"
 #include "assets/ResourceManager.h"
+#include "assets/TextureLoader.h"
+#include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
 #include "scene/ParticleEmitter.h"
 
@@ -48,6 +50,7 @@ Player::Player(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Mater
   attached.push_back(exhaust);
 
   font = new BitmapFont("Fonts\\consolas.fnt");
+  LoadTexture(&plain, nullptr, "Textures\\plain.png");
   hurtTimer = 0;
   if (resources->camera != nullptr) resources->camera->LookAt(this);
 }
@@ -58,6 +61,7 @@ Player::~Player() {
   wheels.clear();
   delete font;
   font = nullptr;
+  SafeRelease(plain);
   // The emitter list owns the exhaust, but it follows this robot: take it
   // out and delete it so that no emitter is left with a dangling parent.
   ParticleEmitter* exhaust = Exhaust();
@@ -141,4 +145,18 @@ Float4 FuelColor(float fuel) {
   return {1 - t, t * 128 / 255, 0, 1};
 }
 
-void Player::DrawOverlay() { font->DrawString(FuelText(fuel), 10, 10, FuelColor(fuel)); }
+void Player::DrawOverlay() {
+  font->DrawString(FuelText(fuel), 10, 10, FuelColor(fuel));
+  DrawFuelBar();
+}
+
+void Player::DrawFuelBar() const {
+  // The amount at a glance, below the read-out, in its colour on a dark frame.
+  if (!plain || !(maxFuel > 0)) return;
+  constexpr int32_t kLeft = 10, kTop = 46, kWidth = 200, kHeight = 12, kFrame = 2;
+  const float share = std::clamp(fuel / maxFuel, 0.0f, 1.0f);
+  const SpriteRect frame{kLeft - kFrame, kTop - kFrame, kLeft + kWidth + kFrame, kTop + kHeight + kFrame};
+  resources->spriteBatch->DrawStretched(plain, frame, {0.05f, 0.04f, 0.03f, 0.85f});
+  const SpriteRect filled{kLeft, kTop, kLeft + static_cast<int32_t>(std::lround(share * kWidth)), kTop + kHeight};
+  if (filled.right > filled.left) resources->spriteBatch->DrawStretched(plain, filled, FuelColor(fuel));
+}

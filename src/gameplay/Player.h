@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Gpu.h"
 #include "scene/Entity.h"
 
 class BitmapFont;
@@ -29,9 +30,11 @@ class Player : public GameEntity {
 
   std::vector<Entity*> wheels;  // owned, four
   BitmapFont* font = nullptr;   // owned
+  GpuShaderResourceView* plain = nullptr;  // owned: the white texture of the fuel bar
   float hurtTimer = 0;
 
  private:
+  void DrawFuelBar() const;
   void BurnFuel(float dt);
   void Drive(float dt);
   void SteerFrontWheels(float k, float dt);

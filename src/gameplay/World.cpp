@@ -20,6 +20,7 @@
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
 #include "scene/Camera.h"
+#include "scene/ContactShadows.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
 
@@ -47,6 +48,27 @@ float SpawnHalfSize() {
   const Terrain* terrain = resources->terrain;
   if (terrain == nullptr || terrain->mesh == nullptr) return 0;
   return terrain->mesh->halfExtent.x * terrain->scale.x;
+}
+
+// The robot's first update puts it on the ground under it. Its matrices show
+// it there from the start, so the world behind the start menu has it in view;
+// its position keeps the spawn height until that update.
+void StandOnGround(Player* robot) {
+  const Terrain* terrain = resources->terrain;
+  if (terrain == nullptr) return;
+  const Float3 spawn = robot->position;
+  const Vertex ground = terrain->QuerySurface(spawn.x, spawn.y, spawn.z);
+  if (ground.normal == Float3{0, 0, 0}) return;  // off the grid
+  robot->position.y = ground.position.y + robot->radius;
+  robot->Entity::Update(0);  // the matrices only: no driving, no fuel
+  robot->position = spawn;
+}
+
+// A snake casts one blob per segment as well as its head's.
+void AddShadows(ContactShadows& shadows, const Enemy& enemy) {
+  shadows.Add(enemy);
+  if (const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy))
+    for (const Entity* segment : snake->segments) shadows.Add(*segment);
 }
 
 void ClearPreviousGame() {
@@ -118,11 +140,6 @@ void CopyLightsIntoFrameConstants(float dt) {
     if (i < static_cast<size_t>(kMaxLightRecords)) frame.lightRecords[i] = lights[i]->record;
   }
   frame.lightCount = static_cast<int32_t>(std::min(lights.size(), static_cast<size_t>(kMaxLightRecords)));
-}
-
-void CopyCameraIntoObjectConstants() {
-  resources->objectConstants.view = resources->camera->view;
-  resources->objectConstants.projection = resources->camera->projection;
 }
 
 void UpdateAndRetireEmitters(float dt) {
@@ -304,6 +321,11 @@ void UpdateAndCollectPellets(float dt) {
 
 }  // namespace
 
+void CopyCameraIntoObjectConstants() {
+  resources->objectConstants.view = resources->camera->view;
+  resources->objectConstants.projection = resources->camera->projection;
+}
+
 void DeleteEnemiesAndPellets() {
   for (Enemy*& enemy : enemies) {
     delete enemy;
@@ -341,6 +363,7 @@ void PopulateNewGame() {
 
   resources->player = new Player({0, 15, 0}, {0, 0, 0}, {1.1f, 1.1f, 1.1f},
                                  resources->meshes["cogmire"], resources->materials["cogmireMat"]);
+  StandOnGround(resources->player);
   if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
 }
 
@@ -361,9 +384,17 @@ void UpdateWorld(float dt) {
 }
 
 void DrawWorldObjects() {
+  ContactShadows* shadows = resources->contactShadows;
   resources->player->Draw();
-  for (Enemy* enemy : enemies)
-    if (PassesNearTest(enemy)) enemy->Draw();
-  for (Fuel* pellet : fuelPellets)
-    if (IsNearCamera(pellet, kPelletNearRadii)) pellet->Draw();
+  if (shadows) shadows->Add(*resources->player);
+  for (Enemy* enemy : enemies) {
+    if (!PassesNearTest(enemy)) continue;
+    enemy->Draw();
+    if (shadows) AddShadows(*shadows, *enemy);
+  }
+  for (Fuel* pellet : fuelPellets) {
+    if (!IsNearCamera(pellet, kPelletNearRadii)) continue;
+    pellet->Draw();
+    if (shadows) shadows->Add(*pellet);
+  }
 }

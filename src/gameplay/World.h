@@ -36,6 +36,10 @@ void PopulateNewGame();
 // Deletes every enemy, then every pellet, and empties both lists.
 void DeleteEnemiesAndPellets();
 
+// The camera's view and projection into the object block: in play, and in the
+// menus too, so the world is drawn behind them from where the camera is.
+void CopyCameraIntoObjectConstants();
+
 // The enemies' world positions in list order during the enemy walk of a
 // frame, for the beeline enemies' spacing rule: each entry is the position
 // the enemy had when the walk began, replaced by its new one right after its

@@ -159,6 +159,16 @@ void SpriteBatch::Draw(GpuShaderResourceView* texture, Float2 position, Float4 c
   Draw(texture, position, nullptr, color);
 }
 
+void SpriteBatch::DrawStretched(GpuShaderResourceView* texture, const SpriteRect& destination, Float4 color) {
+  const size_t before = queued.size();
+  Draw(texture, {float(destination.left), float(destination.top)}, nullptr, color);
+  if (queued.size() == before) return;
+  float width = 0, height = 0;
+  TextureSize(texture, &width, &height);
+  queued.back().stretch = {width > 0 ? float(destination.right - destination.left) / width : 0,
+                           height > 0 ? float(destination.bottom - destination.top) / height : 0};
+}
+
 void SpriteBatch::End() {
   if (!inBegin) return;
   inBegin = false;
@@ -205,8 +215,8 @@ void SpriteBatch::Flush(size_t first, size_t count) {
     const float corners[4][4] = {{0, 0, u0, v0}, {width, 0, u1, v0}, {width, height, u1, v1}, {0, height, u0, v1}};
     const float c = std::cos(sprite.rotation), s = std::sin(sprite.rotation);
     for (int k = 0; k < 4; ++k) {
-      const float x = (corners[k][0] - sprite.origin.x) * sprite.scale;
-      const float y = (corners[k][1] - sprite.origin.y) * sprite.scale;
+      const float x = (corners[k][0] - sprite.origin.x) * sprite.scale * sprite.stretch.x;
+      const float y = (corners[k][1] - sprite.origin.y) * sprite.scale * sprite.stretch.y;
       vertices[i * 4 + k] = {sprite.position.x + x * c - y * s, sprite.position.y + x * s + y * c, sprite.layerDepth,
                              sprite.color.x, sprite.color.y, sprite.color.z, sprite.color.w,
                              corners[k][2], corners[k][3]};

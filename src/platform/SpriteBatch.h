@@ -32,6 +32,8 @@ class SpriteBatch {
             float rotation = 0, Float2 origin = {}, float scale = 1, float layerDepth = 0);
   // Whole texture at its own size.
   void Draw(GpuShaderResourceView* texture, Float2 position, Float4 color);
+  // Whole texture stretched over a destination rectangle.
+  void DrawStretched(GpuShaderResourceView* texture, const SpriteRect& destination, Float4 color);
   void End();
 
   // Sprites skipped because their view was null (since construction).
@@ -48,6 +50,7 @@ class SpriteBatch {
     Float2 origin;
     float scale;
     float layerDepth;
+    Float2 stretch{1, 1};  // per-axis size factor on top of scale
   };
   void Flush(size_t first, size_t count);
   void CreateResources();

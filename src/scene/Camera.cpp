@@ -1,12 +1,17 @@
 // The one camera. Follow keeps a fixed world offset from the target; Orbit
 // circles an anchor entity that carries the orbit yaw and trails the target
 // by one frame; the wheel shrinks or grows the offset of the current mode.
+// The wheel's zoom and the orbit's follow-through play out in 1/60 s ticks,
+// so a notch or a mouse move carries the camera as far at any frame rate.
 #include "scene/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "app/InputState.h"
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 
 namespace {
 
@@ -15,6 +20,23 @@ constexpr float kPitchLimit = 1.483505f;  // 85 degrees
 constexpr float kZoomRate = 0.15f;
 constexpr float kOrbitYawPerPixel = 15.0f;  // degrees per second
 constexpr float kCursorDecay = 0.99999988f;
+constexpr float kWheelDecay = 0.994f;
+constexpr float kTick = 1.0f / 60.0f;
+constexpr float kLongestStep = 1.0f;  // a longer hitch plays as one second
+// The offset's x may range over [reach + kReachPerRadius * target radius, kFarthest].
+constexpr float kFollowReach = 1.5f;
+constexpr float kOrbitReach = 2.5f;
+constexpr float kReachPerRadius = 2.0f;
+constexpr float kFarthest = 40.0f;
+constexpr float kGroundMargin = 0.5f;
+
+// The zoom that moves offset.x by -zoom, limited so that x stays in
+// [lowest, highest], or at least moves no further outside it.
+float ClampZoom(float zoom, float x, float lowest, float highest) {
+  return std::clamp(zoom, std::min(0.0f, x - highest), std::max(0.0f, x - lowest));
+}
+
+int Truncate(float value) { return static_cast<int>(value); }
 
 }  // namespace
 
@@ -24,6 +46,8 @@ Camera::Camera() : Entity({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr) {
   clampPitch = true;
   mode = Free;
   SetTarget(nullptr);
+  // Wheel movement from before the camera existed is not its to play.
+  if (inputState) wheelStepsTaken = inputState->wheelSteps;
 }
 
 Camera::~Camera() { delete anchor; }
@@ -53,17 +77,55 @@ void Camera::LookAt(const Entity* entity) {
     // The offset turns with the anchor's yaw and sits on its translation.
     position = Vector3TransformCoord({orbitOffset.x, orbitOffset.y, 0}, MatrixTranspose(anchor->world));
   }
+  KeepAboveGround();
   view = MatrixTranspose(MatrixLookToLH(position, entity->WorldPosition() - position, up));
 }
+
+void Camera::KeepAboveGround() {
+  if (!resources || !resources->terrain) return;
+  const Vertex ground = resources->terrain->QuerySurface(position.x, position.y, position.z);
+  // A zero normal means the eye is off the grid: there is no ground to keep above.
+  if (ground.normal == Float3{0, 0, 0}) return;
+  position.y = std::max(position.y, ground.position.y + kGroundMargin);
+}
+
+void Camera::TakeWheelSteps() {
+  if (!inputState) return;
+  wheelLevel += static_cast<int>(inputState->wheelSteps - wheelStepsTaken);
+  wheelStepsTaken = inputState->wheelSteps;
+}
+
+Float2 Camera::FollowThrough(float dt) {
+  // NOTE: the wheel level decays where a tick begins (the poll came before the
+  // read at 60 fps), the cursor where it ends (it decayed after its use).
+  Float2 moved{0, 0};  // x: zoom, y: orbit yaw in degrees
+  float left = std::isfinite(dt) ? std::clamp(dt, 0.0f, kLongestStep) : 0.0f;
+  while (left > 0) {
+    if (tickPhase == 0) wheelLevel = Truncate(static_cast<float>(wheelLevel) * kWheelDecay);
+    const float step = std::min(left, kTick - tickPhase);
+    moved.x += static_cast<float>(wheelLevel) * kZoomRate * step;
+    moved.y += static_cast<float>(cursorAccum.x) * kOrbitYawPerPixel * step;
+    left -= step;
+    tickPhase += step;
+    if (tickPhase >= kTick * 0.9999f) {
+      tickPhase = 0;
+      cursorAccum.x = Truncate(static_cast<float>(cursorAccum.x) * kCursorDecay);
+      cursorAccum.y = Truncate(static_cast<float>(cursorAccum.y) * kCursorDecay);
+    }
+  }
+  return moved;
+}
+
+float Camera::Reach(float base) const { return base + kReachPerRadius * (target ? target->radius : 0.0f); }
 
 void Camera::UpdateView(float dt, Int2 cursor) {
   cursorAccum.x += cursor.x - lastCursor.x;
   cursorAccum.y += cursor.y - lastCursor.y;
-
-  const int16_t wheel = inputState ? inputState->wheelAmount : int16_t(0);
-  const float zoom = wheel * kZoomRate * dt;
+  TakeWheelSteps();
+  const Float2 moved = FollowThrough(dt);
 
   if (mode == Follow && target) {
+    const float zoom = ClampZoom(moved.x, followOffset.x, Reach(kFollowReach), kFarthest);
     followOffset.x -= zoom;
     followOffset.y -= zoom;
     const Float3 at = target->WorldPosition();
@@ -71,17 +133,16 @@ void Camera::UpdateView(float dt, Int2 cursor) {
     LookAt(target);
     cursorAccum = {0, 0};
   } else if (mode == Orbit && target && anchor) {
+    const float zoom = ClampZoom(moved.x, orbitOffset.x, Reach(kOrbitReach), kFarthest);
     orbitOffset.x -= zoom;
     orbitOffset.y -= zoom;
     const Float3 at = anchor->WorldPosition();
     SetPosition(at.x + orbitOffset.x, at.y + orbitOffset.y, at.z);
-    anchor->Rotate(0, float(cursorAccum.x) * kOrbitYawPerPixel, 0);
+    // A rate that the anchor's update turns into exactly this frame's yaw.
+    anchor->Rotate(0, dt > 0 ? moved.y / dt : 0.0f, 0);
     LookAt(anchor);
   }
   // Free: position and view stay as they are.
-
-  cursorAccum.x = int(float(cursorAccum.x) * kCursorDecay);
-  cursorAccum.y = int(float(cursorAccum.y) * kCursorDecay);
 
   if (anchor) {
     anchor->Update(dt);

@@ -3,6 +3,8 @@
 // transposed, ready for the constant block.
 #pragma once
 
+#include <cstdint>
+
 #include "scene/Entity.h"
 
 struct Int2 {
@@ -40,4 +42,16 @@ class Camera : public Entity {
   Int2 cursorAccum;
   Int2 lastCursor;
   bool clampPitch = true;
+  int wheelLevel = 0;            // wheel steps still zooming, decaying each tick
+  int64_t wheelStepsTaken = 0;   // the input state's wheelSteps already taken
+  float tickPhase = 0;           // seconds into the current 1/60 s tick
+
+ private:
+  // Raises the eye to a margin above the ground under it.
+  void KeepAboveGround();
+  void TakeWheelSteps();
+  // This frame's zoom (x) and orbit yaw in degrees (y), in whole and partial ticks.
+  Float2 FollowThrough(float dt);
+  // The nearest offset.x for a mode's base reach, wider for a bigger target.
+  float Reach(float base) const;
 };

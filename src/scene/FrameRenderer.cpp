@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
+#include "scene/ContactShadows.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
 
@@ -100,7 +101,10 @@ void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOv
 
   resources->terrain->Draw();
   for (Light* light : resources->lights) light->Draw();
+  ContactShadows* shadows = resources->contactShadows;
+  if (shadows) shadows->Begin(resources->camera->WorldPosition());
   drawObjects();
+  if (shadows) shadows->Draw();
   std::vector<ParticleEmitter*>& emitters = resources->emitters;
   std::sort(emitters.begin(), emitters.end(), [](const ParticleEmitter* a, const ParticleEmitter* b) {
     return DistanceToCamera(a) > DistanceToCamera(b);

@@ -49,8 +49,10 @@ const PresetValues& Preset(int preset) {
 
 float RandomSign(int modulus, int threshold) { return std::rand() % modulus < threshold ? -1.0f : 1.0f; }
 
+// Moves toward the target by step and stops there: a slow frame must not
+// carry the tint past the key it walks to.
 float Approach(float value, float target, float step) {
-  return target > value ? value + step : value - step;
+  return target > value ? std::min(value + step, target) : std::max(value - step, target);
 }
 
 }  // namespace
@@ -173,7 +175,8 @@ void ParticleEmitter::ColorParticle(Entity& particle, float dt) const {
     }
     particle.colorIndex += 1;
   }
-  // Every pair is crossed at the rate of the first pair.
+  // Every pair is crossed at the rate of the first pair; a channel that reaches
+  // its key waits there for the next pair.
   const float step = dt / ((secondColorKey.w - firstColorKey.w) * particleLifetime);
   const Float4& from = particle.colorFrom;
   const Float4& to = particle.colorTo;

@@ -58,26 +58,64 @@ TEST_F(CameraTest, FollowSitsAtTheOffsetAndLooksAtTheTarget) {
   ExpectNear(ViewSpace(camera, {14, 8, -3}), {0, 0, 0}, 1e-4f);
 }
 
-TEST_F(CameraTest, WheelZoomsTheOffsetsOfTheCurrentMode) {
+// At 60 fps a notch (10 steps) is read as 9, 8, ... 1 over nine frames:
+// 45 steps of 0.15 / 60 each. Every frame rate must come to the same total.
+TEST_F(CameraTest, ANotchZoomsTheCurrentModeAsFarAtAnyFrameRate) {
+  constexpr float kNotch = 45 * 0.15f / 60;
   struct Case {
     int mode;
-    int16_t wheel;
-    float change;
+    int16_t delta;
+    float fps;
   };
-  const Case cases[] = {{Camera::Follow, 10, -0.15f}, {Camera::Follow, -10, 0.15f},
-                        {Camera::Orbit, 10, -0.15f}, {Camera::Orbit, -10, 0.15f}};
+  const Case cases[] = {{Camera::Follow, 120, 60},  {Camera::Follow, 120, 8},  {Camera::Follow, -120, 15},
+                        {Camera::Orbit, 120, 144},  {Camera::Orbit, -120, 60}, {Camera::Orbit, -120, 8}};
   for (const Case& c : cases) {
     Camera subject;
     subject.SetTarget(&robot);
     subject.mode = c.mode;
-    input.wheelAmount = c.wheel;
-    subject.UpdateView(0.1f, {0, 0});
+    input.AddWheelDelta(c.delta);
+    for (int frame = 0; frame < int(c.fps) * 2; ++frame) subject.UpdateView(1 / c.fps, {0, 0});
     const Float2 moved = c.mode == Camera::Follow ? subject.followOffset : subject.orbitOffset;
     const Float2 still = c.mode == Camera::Follow ? subject.orbitOffset : subject.followOffset;
     const Float2 start = c.mode == Camera::Follow ? Float2{4, 8} : Float2{7, 2};
-    EXPECT_NEAR(moved.x, start.x + c.change, 1e-5f) << c.mode << " " << c.wheel;
-    EXPECT_NEAR(moved.y, start.y + c.change, 1e-5f) << c.mode << " " << c.wheel;
+    const float change = c.delta > 0 ? -kNotch : kNotch;
+    EXPECT_NEAR(moved.x, start.x + change, 1e-4f) << c.mode << " " << c.delta << " at " << c.fps;
+    EXPECT_NEAR(moved.y, start.y + change, 1e-4f) << c.mode << " " << c.delta << " at " << c.fps;
     EXPECT_EQ(still.x, c.mode == Camera::Follow ? 7 : 4);
+    EXPECT_EQ(subject.wheelLevel, 0) << "the notch is spent within two seconds";
+  }
+}
+
+TEST_F(CameraTest, FirstFrameOfANotchAtSixtyFpsZoomsAsOnePollDecayedRead) {
+  camera.SetTarget(&robot);
+  input.AddWheelDelta(120);
+  camera.UpdateView(1 / 60.0f, {0, 0});
+  EXPECT_NEAR(camera.followOffset.x, 4 - 9 * 0.15f / 60, 1e-6f);
+  EXPECT_EQ(camera.wheelLevel, 9);
+}
+
+TEST_F(CameraTest, ZoomStopsAtTheNearestAndFarthestOffsets) {
+  struct Case {
+    int mode;
+    int16_t delta;
+    float x;
+  };
+  // Far out and far in, with the robot's radius widening the nearest reach.
+  robot.radius = 0.5f;
+  const Case cases[] = {{Camera::Follow, 120, 1.5f + 1}, {Camera::Follow, -120, 40},
+                        {Camera::Orbit, 120, 2.5f + 1}, {Camera::Orbit, -120, 40}};
+  for (const Case& c : cases) {
+    Camera subject;
+    subject.SetTarget(&robot);
+    subject.mode = c.mode;
+    for (int notch = 0; notch < 400; ++notch) {
+      input.AddWheelDelta(c.delta);
+      for (int frame = 0; frame < 6; ++frame) subject.UpdateView(1 / 8.0f, {0, 0});
+    }
+    const Float2 offset = c.mode == Camera::Follow ? subject.followOffset : subject.orbitOffset;
+    const Float2 start = c.mode == Camera::Follow ? Float2{4, 8} : Float2{7, 2};
+    EXPECT_NEAR(offset.x, c.x, 1e-4f) << c.mode << " " << c.delta;
+    EXPECT_NEAR(offset.y - offset.x, start.y - start.x, 1e-4f) << "both components move together";
   }
 }
 
@@ -92,10 +130,11 @@ TEST_F(CameraTest, OrbitTurnsTheAnchorByTheAccumulatedCursor) {
   camera.SetTarget(&robot);
   camera.ToggleMode();
   ASSERT_EQ(camera.mode, Camera::Orbit);
+  constexpr float kTick = 1 / 60.0f;
   camera.lastCursor = {100, 50};
-  camera.UpdateView(0.5f, {102, 50});
-  // 2 pixels at 15 degrees per second per pixel, for half a second.
-  EXPECT_NEAR(camera.anchor->rotation.y, 30 * 0.0174532924f * 0.5f, 1e-6f);
+  camera.UpdateView(kTick, {102, 50});
+  // 2 pixels at 15 degrees per second per pixel, for one tick.
+  EXPECT_NEAR(camera.anchor->rotation.y, 30 * 0.0174532924f * kTick, 1e-6f);
   EXPECT_EQ(camera.cursorAccum.x, 1);
   EXPECT_EQ(camera.cursorAccum.y, 0);
   // The view was taken before the anchor turned: offset (7, 2) from the robot.
@@ -103,20 +142,58 @@ TEST_F(CameraTest, OrbitTurnsTheAnchorByTheAccumulatedCursor) {
   ExpectNear(ViewSpace(camera, robot.WorldPosition()), {0, 0, std::sqrt(53.0f)}, 1e-4f);
 
   camera.lastCursor = {102, 50};
-  camera.UpdateView(0.5f, {102, 50});  // the remaining pixel keeps turning
+  camera.UpdateView(kTick, {102, 50});  // the remaining pixel keeps turning
   EXPECT_EQ(camera.cursorAccum.x, 0);
-  const float yaw = 45 * 0.0174532924f * 0.5f;
-  EXPECT_NEAR(camera.anchor->rotation.y, yaw, 1e-6f);
-  const float turned = 30 * 0.0174532924f * 0.5f;  // the anchor's yaw when the view was built
+  EXPECT_NEAR(camera.anchor->rotation.y, 45 * 0.0174532924f * kTick, 1e-6f);
+  const float turned = 30 * 0.0174532924f * kTick;  // the anchor's yaw when the view was built
   ExpectNear(camera.position, {10 + 7 * std::cos(turned), 2, -3 - 7 * std::sin(turned)}, 1e-4f);
 }
 
-TEST_F(CameraTest, CursorAccumulatorLosesOneUnitAFrameTowardZero) {
+// A 20-pixel move turns the orbit by (20 + 19 + ... + 1) * 15 / 60 degrees
+// within a third of a second, at any frame rate.
+TEST_F(CameraTest, OrbitFollowThroughTurnsAsFarAndAsLongAtAnyFrameRate) {
+  constexpr float kYaw = 210 * 15 / 60.0f * 0.0174532924f;
+  for (float fps : {8.0f, 15.0f, 60.0f, 144.0f}) {
+    Camera subject;
+    subject.SetTarget(&robot);
+    subject.ToggleMode();
+    subject.UpdateView(1 / fps, {20, 0});
+    EXPECT_NE(subject.cursorAccum.x, 0) << "still turning after the first frame at " << fps;
+    for (int frame = 1; frame < int(fps) * 2; ++frame) {
+      subject.lastCursor = {20, 0};
+      subject.UpdateView(1 / fps, {20, 0});
+      if (frame == int(fps * 0.5f)) {
+        EXPECT_EQ(subject.cursorAccum.x, 0) << "done at " << fps;
+      }
+    }
+    EXPECT_NEAR(subject.anchor->rotation.y, kYaw, 1e-4f) << fps;
+  }
+}
+
+TEST_F(CameraTest, CursorAccumulatorLosesOneUnitATickTowardZero) {
   camera.SetTarget(&robot);
   camera.mode = Camera::Orbit;
-  camera.UpdateView(0.01f, {-5, 3});
+  camera.UpdateView(1 / 120.0f, {-5, 3});
+  EXPECT_EQ(camera.cursorAccum.x, -5) << "half a tick";
+  camera.lastCursor = {-5, 3};
+  camera.UpdateView(1 / 120.0f, {-5, 3});
   EXPECT_EQ(camera.cursorAccum.x, -4);
   EXPECT_EQ(camera.cursorAccum.y, 2);
+  camera.lastCursor = {-5, 3};
+  camera.UpdateView(3 / 60.0f, {-5, 3});
+  EXPECT_EQ(camera.cursorAccum.x, -1);
+}
+
+TEST_F(CameraTest, AHitchOrABrokenFrameTimeStaysBounded) {
+  camera.SetTarget(&robot);
+  input.AddWheelDelta(-1200);
+  for (float dt : {NAN, INFINITY, -1.0f}) {
+    camera.UpdateView(dt, {0, 0});
+    EXPECT_EQ(camera.followOffset.x, 4) << dt;
+  }
+  camera.UpdateView(1000.0f, {0, 0});  // plays as one second
+  EXPECT_NE(camera.wheelLevel, 0) << "a hundred steps outlast one second";
+  EXPECT_LT(camera.followOffset.x, 40);
 }
 
 TEST_F(CameraTest, FollowClearsTheCursorAccumulator) {

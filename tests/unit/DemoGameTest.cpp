@@ -341,12 +341,17 @@ TEST_F(GameTest, BeelineSpacingInTheWalkMatchesUpdatingOneAfterAnother) {
 }
 
 TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {
-  // In the menu nothing is copied.
+  // In the menu only the camera is copied, so the world behind it is seen from the camera.
   resources->frameConstants.lightCount = -1;
   resources->objectConstants.view = Float4x4{};
+  resources->objectConstants.projection = Float4x4{};
+  Float4x4 menuMarker = MatrixIdentity();
+  menuMarker.m[3][1] = 7;
+  resources->camera->view = menuMarker;
   Frame();
   EXPECT_EQ(resources->frameConstants.lightCount, -1);
-  EXPECT_EQ(resources->objectConstants.view.m[0][0], 0.0f);
+  EXPECT_EQ(resources->objectConstants.view.m[3][1], 7.0f);
+  EXPECT_EQ(resources->objectConstants.projection.m[3][2], 1.0f);
 
   StartPlaying();
   // Seven more lights than the one of the world: only seven records fit.

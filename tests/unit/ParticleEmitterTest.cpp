@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -197,6 +198,29 @@ TEST_F(ParticleEmitterTest, TintStepsAtTheRateOfTheFirstPair) {
   EXPECT_FLOAT_EQ(p.tint.x, 1.0f);
   EXPECT_FLOAT_EQ(p.tint.y, 1.0f);
   EXPECT_NEAR(p.tint.z, step, 1e-6);
+}
+
+// Slow frames cross a key in one step: the tint must wait at the key and so
+// never leave the keys' range (0 to 1 here), and end dark.
+TEST_F(ParticleEmitterTest, TintStaysWithinTheKeysAtAnyFrameRate) {
+  for (int preset : {Exhaust, Explosion}) {
+    for (float dt : {1 / 60.0f, 0.05f, 0.1f}) {
+      auto emitter = Make(preset);
+      for (float time = 0; time < 2.4f; time += dt) {
+        emitter->Update(dt);
+        for (const Entity& p : emitter->particles) {
+          for (float channel : {p.tint.x, p.tint.y, p.tint.z}) {
+            ASSERT_GE(channel, 0.0f) << preset << " dt " << dt << " age " << p.age;
+            ASSERT_LE(channel, 1.0f) << preset << " dt " << dt << " age " << p.age;
+          }
+          if (p.age > 1.0f) {
+            // A channel still short of a key when its pair ends keeps the rest.
+            EXPECT_LT(std::max({p.tint.x, p.tint.y, p.tint.z}), 0.1f) << preset << " dt " << dt;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ParticleEmitterTest, ColourWalkRestartsAtTheFirstPairAfterTheLastKey) {

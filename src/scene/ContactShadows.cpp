@@ -1,0 +1,164 @@
+// Contact shadows: a quad laid on the ground under each object, shaded by a
+// small program of its own as a soft round blob: the ordinary pixel shader
+// costs far more per pixel, and blended pixels are what a software
+// rasteriser pays for. The blob's strength is its vertices' alpha.
+#include "scene/ContactShadows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
+#include "scene/Camera.h"
+
+namespace {
+
+constexpr float kReach = 45.0f;  // farther blobs are a few pixels, not worth their cost
+constexpr float kSizePerRadius = 2.0f;  // half the quad's side, per radius
+// A big object's blob reaches at most this far past its radius: the contact
+// reads the same, and blended pixels are what a software rasteriser pays for.
+constexpr float kWidestSpread = 1.0f;
+constexpr float kStrongest = 0.75f;
+constexpr float kFadeRadii = 3.0f;  // gone when the lowest point is this many radii up
+constexpr float kLift = 0.04f;      // above the ground, against depth fighting
+// NOTE: the drawn ground between grid points is not the queried one (the
+// triangles' diagonals differ), so the blob is also pulled toward the eye
+// by this much: it then wins the depth test wherever the ground is near.
+constexpr float kPullTowardEye = 0.4f;
+
+// The game's vertex layout and object block: only view and projection are
+// used, as the quads are laid out in world space.
+const char kVertexShader[] = R"(#version 330 core
+layout(std140) uniform ObjectConstants {
+  mat4 world;
+  mat4 view;
+  mat4 projection;
+};
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec4 inColor;
+layout(location = 2) in vec2 inTexCoord;
+out float strength;
+out vec2 across;
+void main() {
+  gl_Position = vec4(inPosition, 1.0) * view * projection;
+#if !CLIP_DEPTH_ZERO_TO_ONE
+  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+#endif
+  strength = inColor.a;
+  across = inTexCoord * 2.0 - 1.0;
+}
+)";
+
+// Dense where the object meets the ground, then a long soft fall to nothing
+// at the quad's inscribed circle.
+const char kPixelShader[] = R"(#version 330 core
+in float strength;
+in vec2 across;
+out vec4 outColor;
+void main() {
+  float a = 1.0 - smoothstep(0.0, 0.97, length(across));
+  outColor = vec4(0.0, 0.0, 0.0, strength * a * (0.6 + 0.4 * a));
+}
+)";
+
+}  // namespace
+
+ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context) : context(context), vertices(kMaxBlobs * 4) {
+  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "contact shadow", &vertexShader);
+  device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "contact shadow", &pixelShader);
+
+  BufferDesc vertexDesc;
+  vertexDesc.byteWidth = kMaxBlobs * 4 * sizeof(Vertex);
+  vertexDesc.usage = Usage::Dynamic;
+  vertexDesc.bindFlags = BindFlag::VertexBuffer;
+  vertexDesc.cpuAccessFlags = CpuAccess::Write;
+  device->CreateBuffer(vertexDesc, nullptr, &vertexBuffer);
+
+  // Two clockwise triangles per quad, seen from above.
+  std::vector<uint32_t> indices;
+  indices.reserve(kMaxBlobs * 6);
+  for (uint32_t i = 0; i < kMaxBlobs; ++i)
+    for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(i * 4 + corner);
+  BufferDesc indexDesc;
+  indexDesc.byteWidth = uint32_t(indices.size() * sizeof(uint32_t));
+  indexDesc.usage = Usage::Immutable;
+  indexDesc.bindFlags = BindFlag::IndexBuffer;
+  const SubresourceData indexData{indices.data(), 0, 0};
+  device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+
+  DepthStencilDesc depth;
+  depth.depthEnable = true;
+  depth.depthWriteMask = DepthWriteMask::Zero;
+  depth.depthFunc = ComparisonFunc::LessEqual;
+  device->CreateDepthStencilState(depth, &noDepthWrites);
+}
+
+ContactShadows::~ContactShadows() {
+  SafeRelease(vertexShader);
+  SafeRelease(pixelShader);
+  SafeRelease(vertexBuffer);
+  SafeRelease(indexBuffer);
+  SafeRelease(noDepthWrites);
+}
+
+void ContactShadows::Begin(Float3 from) {
+  count = 0;
+  eye = from;
+}
+
+bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* normal, float* strength) {
+  if (!resources || !resources->terrain || !(radius > 0)) return false;
+  const Vertex surface = resources->terrain->QuerySurface(center.x, center.y, center.z);
+  if (surface.normal == Float3{0, 0, 0}) return false;  // off the grid
+  // Below the ground (an enemy not yet placed by its first update) fades the same way.
+  const float height = std::fabs(center.y - radius - surface.position.y);
+  *strength = kStrongest * std::clamp(1.0f - height / (kFadeRadii * radius), 0.0f, 1.0f);
+  *ground = surface.position;
+  *normal = surface.normal;
+  return *strength > 0;
+}
+
+void ContactShadows::Add(const Entity& entity) {
+  if (count == kMaxBlobs || !vertexShader || !pixelShader) return;
+  const Float3 center = entity.WorldPosition();
+  if (Distance(center, eye) > kReach) return;
+  Float3 ground, normal;
+  float strength = 0;
+  if (!Blob(center, entity.radius, &ground, &normal, &strength)) return;
+
+  // Two directions along the ground: across the slope and down it.
+  Float3 across = Cross(normal, {0, 0, 1});
+  across = Dot(across, across) > 1e-6f ? Normalize(across) : Float3{1, 0, 0};
+  const Float3 along = Cross(across, normal);
+  const float size = std::min(kSizePerRadius * entity.radius, entity.radius + kWidestSpread);
+  const Float3 lifted = ground + normal * (kLift + 0.05f * size);
+  const Float3 middle = lifted + Normalize(eye - lifted) * kPullTowardEye;
+  const Float3 corners[4] = {middle - across * size + along * size, middle + across * size + along * size,
+                             middle + across * size - along * size, middle - across * size - along * size};
+  const Float2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    Vertex& v = vertices[count * 4 + k];
+    v.position = corners[k];
+    v.color = {1, 1, 1, strength};
+    v.uv = uvs[k];
+    v.normal = normal;
+  }
+  ++count;
+}
+
+void ContactShadows::Draw() {
+  if (count == 0 || !vertexBuffer || !indexBuffer) return;
+  MappedSubresource mapped;
+  if (!context->Map(vertexBuffer, 0, MapType::WriteDiscard, &mapped)) return;
+  std::copy_n(vertices.data(), count * 4, static_cast<Vertex*>(mapped.data));
+  context->Unmap(vertexBuffer, 0);
+
+  // The object block the last draw uploaded holds this frame's view and projection.
+  context->VSSetShader(vertexShader);
+  context->PSSetShader(pixelShader);
+  context->OMSetDepthStencilState(noDepthWrites, 0);
+  context->IASetVertexBuffers(0, vertexBuffer, sizeof(Vertex), 0);
+  context->IASetIndexBuffer(indexBuffer, Format::R32_UInt, 0);
+  context->DrawIndexed(count * 6, 0, 0);
+  context->OMSetDepthStencilState(resources->depthStencilState, 0);
+}
