@@ -30,6 +30,8 @@
 
 #include "WorldState.h"
 #include "app/DemoGame.h"
+#include "app/GameSounds.h"
+#include "app/PadInput.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/Mesh.h"
@@ -39,6 +41,7 @@
 #include "instruments/GameOnGl.h"
 #include "instruments/GlReplay.h"
 #include "platform/GlGpu.h"
+#include "platform/SdlAudio.h"
 #include "scene/ParticleEmitter.h"
 #include "scene/ViewCulling.h"
 
@@ -116,6 +119,7 @@ const char* GameDir() {
 }
 
 struct FrameFigures {
+  double soundAndPad = 0;  // the frame's sound and pad work on the main thread, again on its own
   double update = 0, submit = 0, whole = 0;
   double mainCpu = 0, workerCpu = 0;  // CPU time of the game thread, of every other thread
   double updateCpu = 0;               // the game thread's CPU time in UpdateGame
@@ -157,6 +161,7 @@ class Bench {
 
   bool Start() {
     if (!run.Start()) return false;
+    game.StartSounds(&audio, 100);
     game.timer.Reset();
     Frame();  // the start menu's first frame
     startupMs = Ms(processStart, Clock::now());
@@ -197,6 +202,11 @@ class Bench {
     figures.whole = Ms(start, finished);
     figures.counts = run.Gl()->TakeCounts();
     figures.culled = culling.TakeCounts();
+    // What UpdateGame spends on sound and the pad, done once more alone.
+    const auto soundStart = Clock::now();
+    if (game.sounds) game.sounds->Update(kStep, menu->playing);
+    pad.Update(os.GetPadState(), !menu->playing, kStep);
+    figures.soundAndPad = Ms(soundStart, Clock::now());
     return figures;
   }
 
@@ -321,10 +331,13 @@ class Bench {
     return double(different);
   }
 
+  // Before the game, which closes the device as it goes.
+  SdlAudio audio;
   GameOnGl run;
   CullingGpu& culling = run.culling;
   DemoGame& game = run.game;
   ScriptedOs& os = run.os;
+  PadInput pad;
   const Options options;
   double startupMs = 0, newGameMs = 0;
 };
@@ -488,6 +501,10 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.baseline) return CompareWithBaseline(options);
   KeepFreedMemory();
+  // A sound device that mixes in real time everywhere: SDL's disk driver
+  // writing nowhere, unless the caller chose a driver.
+  setenv("SDL_AUDIODRIVER", "disk", 0);
+  setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
   // FRAME_BENCH_PERCENT shortens every leg of the drive for quick looks.
   const char* percent = std::getenv("FRAME_BENCH_PERCENT");
   const int drivePercent = percent ? std::clamp(std::atoi(percent), 1, 100) : 100;
@@ -518,6 +535,13 @@ int main(int argc, char** argv) {
     Report("update_ms", "world update", MedianOf(run, [](const FrameFigures& f) { return f.update; }), "ms", &pairs);
     Report("update_cpu_ms", "  its CPU time (steadier under load)",
            MedianOf(run, [](const FrameFigures& f) { return f.updateCpu; }), "ms", &pairs);
+    double soundWorst = 0;
+    for (const FrameFigures& f : run.frames) soundWorst = std::max(soundWorst, f.soundAndPad);
+    Report("sound_pad_ms", "  sound and pad code (main thread)",
+           MedianOf(run, [](const FrameFigures& f) { return f.soundAndPad; }), "ms", &pairs);
+    Report("sound_pad_worst_ms", "  slowest frame of it", soundWorst, "ms", &pairs);
+    Report("sound_playing", "  sound device open", bench->game.sounds && bench->game.sounds->Playing() ? 1 : 0, "",
+           &pairs);
     Report("submit_ms", "draw submission (DrawGame until Present)",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }), "ms", &pairs);
     Report("frame_ms", "whole frame (glFinish)", whole, "ms", &pairs);

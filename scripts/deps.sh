@@ -4,7 +4,7 @@
 # Building and running the game and its content generator.
 COGMIRE_PLAY_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-  libpng-dev libturbojpeg0-dev
+  libpng-dev libturbojpeg0-dev libinih-dev
   libstb-dev fonts-dejavu-core
   cmake make g++ pkg-config
 )
@@ -12,7 +12,7 @@ COGMIRE_PLAY_PACKAGES=(
 # The tests, benchmarks, sanitizer and fuzz runs, on top of the above.
 COGMIRE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   desktop-file-utils appstream
   glslang-tools clang libclang-rt-14-dev clang-format
 )

@@ -4,13 +4,16 @@
 // the quit message.
 #include <iostream>
 #include <memory>
-
+#include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/DemoGame.h"
+#include "app/Settings.h"
 #include "assets/ResourceManager.h"
 #include "platform/ContentFolder.h"
+#include "platform/Files.h"
+#include "platform/SdlAudio.h"
 #include "platform/WindowGpu.h"
 #include "scene/FrameRenderer.h"
 #include "scene/ViewCulling.h"
@@ -40,7 +43,12 @@ void KeepFreedMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine commandLine = ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr);
+  // The settings file first: the command line overrides it.
+  const std::string configFolder = UserConfigFolder();
+  const std::string settingsPath = configFolder.empty() ? "" : configFolder + "settings.ini";
+  Settings settings = LoadSettings(settingsPath, std::cerr);
+  const CommandLine commandLine =
+      ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr, OptionsFrom(settings));
   if (commandLine.exit) return commandLine.exitStatus;
   KeepFreedMemory();
   EnterContentFolder(COGMIRE_DATA_FROM_BIN);
@@ -49,11 +57,15 @@ int main(int argc, char** argv) {
   PlatformOs os;
   WindowGpu windowGpu(os, {std::begin(kShaderBlocks), std::end(kShaderBlocks)});
   CullingGpu gpu(windowGpu);
+  SdlAudio audio;
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
+  game.UseSettings(&settings, settingsPath);
+  windowGpu.vsync = commandLine.options.vsync;
   // A failed start-up is a failure, whatever the message box said.
   if (!game.Initialize()) return 1;
   gpu.WatchGame(*resources);
+  game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.volume);
   game.timer.Reset();
   return game.Run();
 }

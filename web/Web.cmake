@@ -82,7 +82,11 @@ target_link_options(cogmire PRIVATE
   # hand the page its turn once a frame (requestAnimationFrame) from inside it.
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "SHELL:-sASYNCIFY_IMPORTS=['cogmire_wait_for_frame']"
   -sEXIT_RUNTIME=1 -sENVIRONMENT=web "SHELL:-sEXPORTED_RUNTIME_METHODS=['callMain']"
+  # NOTE: SDL's Web Audio backend needs page helpers that only Emscripten's
+  # own SDL port brings in; web/audio.js asks for them.
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/audio.js"
+  "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['cogmire_audio_helpers']"
   ${COGMIRE_PRELOAD})
-set_property(TARGET cogmire APPEND PROPERTY LINK_DEPENDS ${COGMIRE_WEB_SHADERS})
+set_property(TARGET cogmire APPEND PROPERTY LINK_DEPENDS ${COGMIRE_WEB_SHADERS} ${CMAKE_SOURCE_DIR}/web/audio.js)
 
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${COGMIRE_PAGE_DIR}/index.html COPYONLY)

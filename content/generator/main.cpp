@@ -1,5 +1,5 @@
 // cogmire_content: writes the game's whole content tree (models, textures,
-// terrain, font, menu background, icons) and installs the shader sources under
+// terrain, font, menu background, icons, sounds) and installs the shader sources under
 // the names the game reads. Output is deterministic: every random choice
 // comes from a fixed seed.
 //
@@ -12,6 +12,7 @@
 #include "Icon.h"
 #include "Image.h"
 #include "Models.h"
+#include "Sounds.h"
 #include "Terrain.h"
 #include "Textures.h"
 
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string game = std::string(argv[1]) + "/", font = argv[2];
-  for (const char* dir : {"Models/", "Textures/", "Fonts/", "Terrains/Wasteland/", "Icons/"}) EnsureDirectory(game + dir);
+  for (const char* dir : {"Models/", "Textures/", "Fonts/", "Sounds/", "Terrains/Wasteland/", "Icons/"})
+    EnsureDirectory(game + dir);
 
   bool ok = true;
   for (const ModelInfo& model : BuildModels()) {
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   ok = WriteBitmapFont(game + "Fonts/", font, kFontPixels) && ok;
   ok = WriteTerrain(game + "Terrains/Wasteland/", kHeightmapSize) && ok;
   ok = WriteIcons(game + "Icons/") && ok;
+  ok = WriteSounds(game + "Sounds/") && ok;
   ok = InstallShaders(argv + 3, argc - 3, game) && ok;
   if (!ok) {
     std::fprintf(stderr, "cogmire_content: could not write the content tree under %s\n", game.c_str());

@@ -161,6 +161,29 @@ BitmapFont::~BitmapFont() {
   SafeRelease(pageTexture);
 }
 
+void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 color, float scale) const {
+  float penX = x;
+  for (const char byte : text) {
+    const auto found = glyphs.find(static_cast<uint8_t>(byte));
+    if (found == glyphs.end()) continue;
+    const Glyph& glyph = *found->second;
+    const SpriteRect source{glyph.x, glyph.y, FarEdge(glyph.x, glyph.width), FarEdge(glyph.y, glyph.height)};
+    const Float2 position{penX + scale * static_cast<float>(glyph.xoffset),
+                          y + scale * static_cast<float>(glyph.yoffset)};
+    resources->spriteBatch->Draw(pageTexture, position, &source, color, 0, {0, 0}, scale, 0);
+    penX += scale * static_cast<float>(glyph.xadvance);
+  }
+}
+
+float BitmapFont::Advance(const std::string& text) const {
+  float advance = 0;
+  for (const char byte : text) {
+    const auto found = glyphs.find(static_cast<uint8_t>(byte));
+    if (found != glyphs.end()) advance += static_cast<float>(found->second->xadvance);
+  }
+  return advance;
+}
+
 void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 color) const {
   float penX = x;
   for (const char byte : text) {

@@ -23,6 +23,11 @@ class BitmapFont {
   BitmapFont& operator=(const BitmapFont&) = delete;
 
   void DrawString(const std::string& text, float x, float y, Float4 color) const;
+  // The same, every offset and glyph scaled (for small print such as the
+  // menu's notes).
+  void DrawString(const std::string& text, float x, float y, Float4 color, float scale) const;
+  // How far the pen moves over the text, unscaled.
+  float Advance(const std::string& text) const;
   // The pen advance of the line (x) and the lowest glyph edge below its top (y).
   Float2 MeasureString(const std::string& text) const;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum OptionId { kHelp = 'h', kVersion = 'V', kFullscreen = 256, kWindowed, kWidth, kHeight, kVsync };
+enum OptionId { kHelp = 'h', kVersion = 'V', kFullscreen = 256, kWindowed, kWidth, kHeight, kVsync, kMute };
 
 const option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},
@@ -21,6 +21,7 @@ const option kOptions[] = {
     {"width", required_argument, nullptr, kWidth},
     {"height", required_argument, nullptr, kHeight},
     {"vsync", no_argument, nullptr, kVsync},
+    {"mute", no_argument, nullptr, kMute},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -68,6 +69,7 @@ void PrintUsage(std::ostream& stream, std::string_view program) {
          << "  --width N        first back-buffer width in pixels (default 1280)\n"
          << "  --height N       first back-buffer height in pixels (default 720)\n"
          << "  --vsync          wait for the vertical blank when presenting\n"
+         << "  --mute           play without sound\n"
          << "  -h, --help       show this help and exit\n"
          << "  -V, --version    show the version and exit\n"
          << "\n"
@@ -76,9 +78,10 @@ void PrintUsage(std::ostream& stream, std::string_view program) {
 }
 
 CommandLine ParseCommandLine(int argc, char** argv, std::string_view version, std::ostream& out,
-                             std::ostream& err) {
+                             std::ostream& err, const CommandLineOptions& defaults) {
   const std::string_view program = ProgramName(argc, argv);
   CommandLine result;
+  result.options = defaults;
   // NOTE: getopt keeps its position in globals; 0 makes glibc start over, so
   // a second parse (tests) sees the whole argument list again.
   optind = 0;
@@ -99,6 +102,7 @@ CommandLine ParseCommandLine(int argc, char** argv, std::string_view version, st
       case kFullscreen: result.options.fullscreen = true; break;
       case kWindowed: result.options.fullscreen = false; break;
       case kVsync: result.options.vsync = true; break;
+      case kMute: result.options.mute = true; break;
       case kWidth:
       case kHeight: {
         int* side = id == kWidth ? &result.options.width : &result.options.height;

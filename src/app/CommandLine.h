@@ -11,6 +11,7 @@ struct CommandLineOptions {
   int height = 720;
   bool fullscreen = false;
   bool vsync = false;
+  bool mute = false;  // no sound at all, whatever the volume setting
 };
 
 struct CommandLine {
@@ -28,8 +29,9 @@ constexpr int kMaxWindowSide = 16384;
 
 // Parses argv (GNU long options, "--width 800" or "--width=800"). Help and
 // version text go to out; errors and the usage after them go to err.
+// Options not given keep their value in defaults (the settings file's).
 CommandLine ParseCommandLine(int argc, char** argv, std::string_view version, std::ostream& out,
-                             std::ostream& err);
+                             std::ostream& err, const CommandLineOptions& defaults = {});
 
 // The usage text --help prints.
 void PrintUsage(std::ostream& stream, std::string_view program);

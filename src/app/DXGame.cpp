@@ -109,6 +109,7 @@ bool DXGame::CreateMainWindow() {
     os->MessageBox("CreateWindow Failed.", os->FailureReason());
     return false;
   }
+  if (fullscreen) os->SetFullscreen(window, true);  // before it shows: no windowed flash
   os->ShowWindow(window);
   return true;
 }

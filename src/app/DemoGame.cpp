@@ -1,18 +1,26 @@
 // The game on top of the application frame: start-up in its fixed order, the
 // per-frame update in play and in the menus, the three menu configurations,
-// the survival clock and the game-over rule, and the teardown.
+// the survival clock and the game-over rule, and the teardown; on top of
+// those the player's comforts: sounds, the gamepad, the fullscreen and
+// screenshot keys, the best time and the menus' extra lines.
 #include "app/DemoGame.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 #include <locale>
 #include <sstream>
 
+#include "app/BestTime.h"
 #include "app/BitmapFont.h"
+#include "app/GameSounds.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
+#include "app/Screenshot.h"
+#include "app/Settings.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
 #include "assets/TextureLoader.h"
@@ -29,10 +37,19 @@ namespace {
 // "Quit" ends the process at once, without the teardown.
 void EndProcess() { std::exit(0); }
 
-// The sprite pass: the robot's fuel read-out while playing, then the menu.
+DemoGame* Game() { return static_cast<DemoGame*>(application); }
+
+// The sprite pass: the robot's fuel read-out while playing, then the menu,
+// then the screenshot's note.
 void DrawOverlays() {
   if (menu->playing) resources->player->DrawOverlay();
   menu->DrawOverlay();
+  Game()->DrawScreenshotNote();
+}
+
+// The finished frame, read back for F12 before it is presented.
+void BeforePresent() {
+  if (Game()->screenshotWanted) Game()->TakeScreenshot();
 }
 
 }  // namespace
@@ -52,6 +69,8 @@ DemoGame::DemoGame(Os* os, GpuPlatform* gpu) : DXGame(os, gpu) {
 }
 
 DemoGame::~DemoGame() {
+  if (resources) resources->events = nullptr;
+  sounds.reset();
   SafeRelease(inputLayout);
   delete resources;
   resources = nullptr;
@@ -91,6 +110,14 @@ void DemoGame::CreateFontAndMenu() {
   menuFont = new BitmapFont("Fonts\\consolas.fnt");
   const std::vector<MenuButton> entries{{[] {}, "New Game"}, {EndProcess, "Quit"}};
   menu = new Menu(entries, "Start");
+  bestTime = std::make_unique<BestTime>(os->UserDataFolder());
+  if (bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
+  menu->notes.push_back(KeyHelp(pad.Connected()));
+}
+
+const char* DemoGame::KeyHelp(bool padConnected) {
+  if (padConnected) return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
+  return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen   F12: screenshot";
 }
 
 void DemoGame::ShowPauseMenu() {
@@ -99,15 +126,21 @@ void DemoGame::ShowPauseMenu() {
   menu->entries.push_back({[] {}, "Resume"});
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
+  menu->notes.assign({KeyHelp(pad.Connected())});
   menu->playing = false;
   menu->selected = 0;
 }
 
 void DemoGame::ShowGameOverMenu() {
+  if (sounds) sounds->GameOver();
   menu->title = GameOverText(secondsSurvived);
   menu->entries.clear();
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
+  menu->notes.clear();
+  const bool beaten = bestTime && bestTime->Record(secondsSurvived);
+  if (bestTime && bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
+  if (beaten) menu->notes.push_back("New best!");
   menu->playing = false;
   menu->selected = 0;
 }
@@ -119,13 +152,17 @@ void DemoGame::UpdateGame(float dt) {
     // Nothing else moves and the clock stands still, but the world is drawn
     // behind the menu, seen from where the camera is now.
     CopyCameraIntoObjectConstants();
-    menu->Update(dt);
+    UpdateMenu(dt);
   }
   if (inputState->IsKeyHeld(Key::Escape)) ShowPauseMenu();
   if (menu->playing && resources->player->fuel == 0) ShowGameOverMenu();
   if (inputState->IsKeyPressed(Key::F1)) resources->camera->ToggleMode();
+  UpdateDisplayKeys();
   resources->camera->UpdateView(dt, cursorPosition);
   os->SetCursorPos(screenWidth / 2, screenHeight / 2);
+  UpdatePad(dt);
+  if (sounds) sounds->Update(dt, menu->playing);
+  if (screenshotNoteSeconds > 0) screenshotNoteSeconds -= dt;
 }
 
 void DemoGame::UpdatePlaying(float dt) {
@@ -146,7 +183,7 @@ void DemoGame::NewGame() { PopulateNewGame(); }
 
 void DemoGame::DrawGame() {
   const FrameTargets targets{context, renderTargetView, depthStencilView, inputLayout, swapChain};
-  DrawFrame(targets, DrawWorldObjects, DrawOverlays);
+  DrawFrame(targets, DrawWorldObjects, DrawOverlays, BeforePresent);
 }
 
 void DemoGame::HandleResize() {
@@ -166,4 +203,87 @@ void DemoGame::MouseDown(uintptr_t buttons, int x, int y) {
 void DemoGame::MouseUp(uintptr_t buttons, int x, int y) {
   (void)buttons, (void)x, (void)y;
   os->ReleaseCapture();
+}
+
+void DemoGame::UpdatePad(float dt) {
+  const bool wasConnected = pad.Connected();
+  pad.Update(os->GetPadState(), !menu->playing, dt);
+  inputState->padKeys = pad.Keys();
+  // A pad plugged in or pulled under a menu changes its help line at once.
+  if (pad.Connected() != wasConnected && !menu->notes.empty() && menu->notes.back() == KeyHelp(wasConnected))
+    menu->notes.back() = KeyHelp(pad.Connected());
+  if (pad.CursorX() != 0 || pad.CursorY() != 0)
+    os->SetCursorPos(screenWidth / 2 + pad.CursorX(), screenHeight / 2 + pad.CursorY());
+  if (pad.WheelDelta() != 0) inputState->AddWheelDelta(static_cast<int16_t>(pad.WheelDelta()));
+}
+
+void DemoGame::UpdateMenu(float dt) {
+  const int32_t before = menu->selected;
+  menu->Update(dt);
+  if (!sounds) return;
+  if (menu->playing) {
+    sounds->MenuChosen();
+  } else if (menu->selected != before) {
+    sounds->MenuMoved();
+  }
+}
+
+void DemoGame::UpdateDisplayKeys() {
+  const bool held = inputState->IsKeyHeld(Key::F11) ||
+                    (inputState->IsKeyHeld(Key::Alt) && inputState->IsKeyHeld(Key::Enter));
+  if (held && !displayKeysHeld) ToggleFullscreen();
+  displayKeysHeld = held;
+  const bool shot = inputState->IsKeyHeld(Key::F12);
+  if (shot && !screenshotKeyHeld) screenshotWanted = true;
+  screenshotKeyHeld = shot;
+}
+
+void DemoGame::TakeScreenshot() {
+  screenshotWanted = false;
+  std::vector<uint8_t> rgba;
+  std::string path, reason = "the back buffer could not be read";
+  const bool saved =
+      ReadBackBuffer(device, context, swapChain, uint32_t(width), uint32_t(height), &rgba) &&
+      SaveScreenshot(os->PicturesFolder(), uint32_t(width), uint32_t(height), rgba, std::time(nullptr), &path,
+                     &reason);
+  if (saved) {
+    screenshotNote = "Screenshot saved: " + path;
+  } else {
+    screenshotNote = "Screenshot failed: " + reason;
+    std::fprintf(stderr, "cogmire: screenshot failed: %s\n", reason.c_str());
+  }
+  screenshotNoteSeconds = 3;
+}
+
+void DemoGame::DrawScreenshotNote() const {
+  if (screenshotNoteSeconds <= 0 || !menuFont) return;
+  menuFont->DrawString(screenshotNote, 10, static_cast<float>(height) - 40, {1, 1, 0.6f, 1}, 0.6f);
+}
+
+void DemoGame::ToggleFullscreen() {
+  fullscreen = !fullscreen;
+  os->SetFullscreen(window, fullscreen);
+  if (!settings) return;
+  // A choice the player made: it lasts.
+  settings->fullscreen = fullscreen;
+  std::string reason;
+  if (!SaveSettings(settingsPath, *settings, &reason))
+    std::fprintf(stderr, "cogmire: cannot save the settings to %s: %s\n", settingsPath.c_str(), reason.c_str());
+}
+
+void DemoGame::UseSettings(Settings* playerSettings, const std::string& path) {
+  settings = path.empty() ? nullptr : playerSettings;
+  settingsPath = path;
+}
+
+void DemoGame::StartSounds(AudioDevice* device, int volume) {
+  sounds = std::make_unique<GameSounds>(device, volume);
+  if (resources && sounds->Playing()) resources->events = sounds.get();
+}
+
+intptr_t DemoGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam) {
+  const intptr_t result = DXGame::HandleMessage(window, message, wParam, lParam);
+  if (sounds) sounds->SetFocused(!isPaused);
+  return result;
 }

@@ -3,15 +3,21 @@
 // lives in gameplay/World.h, the frame's drawing in scene/FrameRenderer.h.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/DXGame.h"
+#include "app/PadInput.h"
 #include "gameplay/World.h"
 #include "scene/Camera.h"
 
 class BitmapFont;
 class Menu;
+class AudioDevice;
+class BestTime;
+class GameSounds;
+struct Settings;
 
 class DemoGame : public DXGame {
  public:
@@ -24,6 +30,22 @@ class DemoGame : public DXGame {
   void DrawGame() override;
   void MouseDown(uintptr_t buttons, int x, int y) override;
   void MouseUp(uintptr_t buttons, int x, int y) override;
+  // The frame's handling, then the sounds follow whether frames run.
+  intptr_t HandleMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override;
+
+  // Sound through the device at volume 0..100; after Initialize, as the
+  // sounds are content. Without it the game is silent.
+  void StartSounds(AudioDevice* device, int volume);
+  // The settings the game changes (fullscreen) and the file they are saved
+  // to when it does; not owned. Without them nothing is saved.
+  void UseSettings(Settings* playerSettings, const std::string& path);
+  void ToggleFullscreen();
+  // F12: the frame being drawn is saved just before it is presented, and a
+  // short note says where.
+  void TakeScreenshot();
+  void DrawScreenshotNote() const;
+  bool screenshotWanted = false;
 
   bool LoadShaders();
   void DecodeStartUpImagesAhead();
@@ -37,10 +59,28 @@ class DemoGame : public DXGame {
 
   GpuInputLayout* inputLayout = nullptr;
   Int2 cursorPosition;
+  std::unique_ptr<GameSounds> sounds;
+  std::unique_ptr<BestTime> bestTime;
 
  private:
   // The playing half of UpdateGame: clock, cursor, then the world.
   void UpdatePlaying(float dt);
+  void UpdateMenu(float dt);
+  // F11, or Enter while Alt is held: once per press.
+  void UpdateDisplayKeys();
+  // The menus' line of key help: the keyboard's, or the pad's buttons.
+  static const char* KeyHelp(bool padConnected);
+  // The pad's keys for the next poll, its cursor motion and wheel, and the
+  // help line that names its buttons while it is connected.
+  void UpdatePad(float dt);
+
+  PadInput pad;
+  Settings* settings = nullptr;
+  std::string settingsPath;
+  bool displayKeysHeld = false;
+  bool screenshotKeyHeld = false;
+  std::string screenshotNote;
+  float screenshotNoteSeconds = 0;
 };
 
 // Process-wide objects of the game flow.

@@ -64,7 +64,8 @@ InputState::InputState(Os* os) : os(os) { keys.reserve(std::size(kScanOrder)); }
 void InputState::Poll() {
   keys.clear();
   for (const ScannedKey& key : kScanOrder)
-    if (os->GetAsyncKeyState(key.virtualKey) != 0) keys.push_back(key.id);
+    if (os->GetAsyncKeyState(key.virtualKey) != 0 || padKeys.test(size_t(key.virtualKey)))
+      keys.push_back(key.id);
   anyKeyDownBefore = anyKeyDown;
   anyKeyDown = keys.empty() ? 0 : 1;
   wheelAmount = static_cast<int16_t>(static_cast<float>(wheelAmount) * 0.994f);

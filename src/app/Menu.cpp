@@ -17,6 +17,15 @@ namespace {
 constexpr Float4 kBeige{245 / 255.0f, 245 / 255.0f, 220 / 255.0f, 1};
 constexpr Float4 kPink{1, 192 / 255.0f, 203 / 255.0f, 1};
 constexpr Float4 kWhite{1, 1, 1, 1};
+constexpr Float4 kNoteGrey{0.85f, 0.85f, 0.85f, 1};
+constexpr Float4 kNoteShadow{0, 0, 0, 0.8f};  // keeps the small print readable off the panel
+constexpr float kNoteScale = 0.6f;  // of the entries' size
+constexpr float kNoteSpacing = 32;
+
+float ViewportWidth() {
+  return resources && resources->context ? resources->context->GetViewport().width : 0;
+}
+
 constexpr Float4 kPanel{0.04f, 0.04f, 0.05f, 0.72f};
 constexpr Float4 kPanelRule{0.95f, 0.6f, 0.15f, 0.9f};
 
@@ -83,6 +92,30 @@ void Menu::DrawOverlay() {
       font->DrawString(entries[i].label, 100, y, kWhite);
     }
   }
+  DrawNotes();
+}
+
+// Below the last entry, over a shadow, shrunk further where a line would run
+// past the right edge of the back buffer.
+void Menu::DrawNotes() const {
+  for (size_t k = 0; k < notes.size(); ++k) {
+    const float scale = NoteScale(notes[k]);
+    const float y = NoteTop(k);
+    font->DrawString(notes[k], 52, y + 2, kNoteShadow, scale);
+    font->DrawString(notes[k], 50, y, kNoteGrey, scale);
+  }
+}
+
+float Menu::NoteTop(size_t k) const {
+  return 100.0f + 50.0f * static_cast<float>(entries.size()) + 10 + kNoteSpacing * static_cast<float>(k);
+}
+
+float Menu::NoteScale(const std::string& note) const {
+  // Room from the note's left edge to the back buffer's, the panel's margin kept.
+  const float room = ViewportWidth() - 50 - static_cast<float>(kPanelMargin) - 10;
+  const float advance = font->Advance(note);
+  if (room > 50 && advance * kNoteScale > room) return room / advance;
+  return kNoteScale;
 }
 
 void Menu::DrawBackground() const {
@@ -108,6 +141,11 @@ SpriteRect Menu::PanelBounds() const {
   Grow(bounds, 50, 50, font->MeasureString(title));
   for (size_t i = 0; i < entries.size(); ++i)
     Grow(bounds, 100, 100.0f + 50.0f * static_cast<float>(i), font->MeasureString(entries[i].label));
+  for (size_t k = 0; k < notes.size(); ++k) {
+    const Float2 extent = font->MeasureString(notes[k]);
+    const float scale = NoteScale(notes[k]);
+    Grow(bounds, 50, NoteTop(k), {extent.x * scale, extent.y * scale});
+  }
   return bounds;
 }
 

@@ -36,10 +36,18 @@ class Menu : public GameEntity {
   GpuShaderResourceView* plain = nullptr;       // owned: a white texture for the panel
   std::string title;
   std::vector<MenuButton> entries;
+  // Lines of small print below the entries (the best time, the key help);
+  // none unless the game adds them.
+  std::vector<std::string> notes;
 
  private:
   // Negative wraps to the last entry; then modulo the count, on unsigned values.
   void WrapSelection();
+  void DrawNotes() const;
+  // Where note k starts, and its scale: small print, smaller still where the
+  // line would run past the back buffer's right edge.
+  float NoteTop(size_t k) const;
+  float NoteScale(const std::string& note) const;
   // The background art scaled to the back buffer, keeping its aspect.
   void DrawBackground() const;
   // The dark panel behind the text, grown to hold its longest line.

@@ -15,6 +15,7 @@
 
 class Mesh;
 class Player;
+class GameEvents;
 class Terrain;
 class Camera;
 class ParticleEmitter;
@@ -91,6 +92,7 @@ class ResourceManager {
   std::vector<ParticleEmitter*> emitters;  // owned
   std::vector<Light*> lights;              // owned
   Os* os = nullptr;
+  GameEvents* events = nullptr;  // not owned; hears what happens in play
 };
 
 // Set right after construction; cleared by the destructor.

@@ -6,10 +6,14 @@
 #include <algorithm>
 
 #include "assets/ResourceManager.h"
+#include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
 #include "scene/ParticleEmitter.h"
 
+GameEvents* Events() { return resources ? resources->events : nullptr; }
+
 void SpawnExplosion(Float3 position) {
+  if (GameEvents* events = Events()) events->Explosion(position);
   auto* explosion = new ParticleEmitter(resources->meshes["plane"], resources->materials["smokeMat"],
                                         position, EmitterPreset::Explosion);
   explosion->emitting = true;
@@ -33,10 +37,12 @@ void Enemy::ContactPlayer() {
     SpawnExplosion(WorldPosition());
     robot->SetScale(size.x + 0.2f, size.y + 0.2f, size.z + 0.2f);
     robot->AddFuel(10);
+    if (GameEvents* events = Events()) events->EnemyEaten(WorldPosition(), scale.x);
   } else if (robot->hurtTimer <= 0) {
     SpawnExplosion(WorldPosition());
     robot->hurtTimer = 3;
     robot->AddFuel(-10);
+    if (GameEvents* events = Events()) events->Hurt(WorldPosition());
     // The push is taken in the robot's own frame, so its heading turns it.
     const Float3 u = Normalize(WorldPosition() - robot->WorldPosition());
     robot->MoveLocal(100 * u.x, 0, 100 * u.z);

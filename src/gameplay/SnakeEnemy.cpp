@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "assets/ResourceManager.h"
+#include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
 
 namespace {
@@ -78,12 +79,14 @@ void SnakeEnemy::UpdateSegments(Player* robot, float dt) {
 
     if (k == static_cast<int>(segments.size()) - 1) {
       FeedRobot(robot, segment->WorldPosition());
+      if (GameEvents* events = Events()) events->SegmentEaten(segment->WorldPosition());
       delete segment;
       segments.erase(segments.begin() + k);
     } else if (robot->hurtTimer <= 0) {
       SpawnExplosion(segment->WorldPosition());
       robot->hurtTimer = 3;
       robot->AddFuel(-10);
+      if (GameEvents* events = Events()) events->Hurt(segment->WorldPosition());
     }
   }
 }

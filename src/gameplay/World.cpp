@@ -15,6 +15,7 @@
 #include "assets/Terrain.h"
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/Fuel.h"
+#include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
@@ -311,6 +312,7 @@ void UpdateAndCollectPellets(float dt) {
     if (IsNearCamera(pellet, kPelletNearRadii)) pellet->Update(dt);
     if (pellet->Collides(player)) {
       player->AddFuel(pellet->fuel);
+      if (GameEvents* events = Events()) events->PelletCollected(pellet->WorldPosition());
       delete pellet;
       fuelPellets.erase(fuelPellets.begin() + static_cast<std::ptrdiff_t>(i));
     }

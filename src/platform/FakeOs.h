@@ -29,6 +29,11 @@ class FakeOs : public Os {
   int64_t frequency = 1000000;
   int64_t counterStepPerQuery = 0;  // added after every counter query
   int desktopRight = 1920, desktopBottom = 1080;
+  bool fullscreen = false;
+  int fullscreenChanges = 0;
+  std::string dataFolder;      // empty: the player's files are not kept
+  std::string picturesFolder;
+  PadState pad;
   WindowHandle window = 0;
 
   void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
@@ -86,4 +91,11 @@ class FakeOs : public Os {
     *bottom = desktopBottom;
   }
   bool FolderExists(const std::string& path) override { return folders.count(path) > 0; }
+  void SetFullscreen(WindowHandle, bool on) override {
+    fullscreen = on;
+    ++fullscreenChanges;
+  }
+  std::string UserDataFolder() override { return dataFolder; }
+  std::string PicturesFolder() override { return picturesFolder; }
+  PadState GetPadState() override { return pad; }
 };

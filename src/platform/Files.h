@@ -23,3 +23,13 @@ std::string NativePath(const std::string& path);
 // Reads the whole file; false (and an empty buffer) when it is missing, not a
 // regular file, larger than the cap, unreadable, or too big to allocate.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out);
+
+// The player's own files (native paths). Reading tells a missing file
+// (false, empty reason) from one that cannot be read (false, the reason).
+bool ReadUserFile(const std::string& path, std::string* text, std::string* reason);
+// $XDG_CONFIG_HOME/cogmire/, else ~/.config/cogmire/; empty without either.
+std::string UserConfigFolder();
+// Writes a temporary file beside the target, flushes it to disk and renames
+// it over the target, so a crash leaves the old file or the new one, never
+// half of one. Creates the folder. False with the reason on failure.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* reason);

@@ -181,3 +181,23 @@ bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTex
   if (!ReadFileBytes(path, &bytes)) return false;
   return CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), texture, view);
 }
+
+bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, std::string* png) {
+  png->clear();
+  if (width == 0 || height == 0 || rgba.size() != size_t(width) * height * 4) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) return false;
+  png->resize(size);
+  if (!png_image_write_to_memory(&image, png->data(), &size, 0, rgba.data(), 0, nullptr)) {
+    png->clear();
+    return false;
+  }
+  png->resize(size);
+  return true;
+}

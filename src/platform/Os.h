@@ -63,6 +63,21 @@ struct MinMaxInfo {
   int32_t minTrackHeight = 0;
 };
 
+// The first connected gamepad, in the common layout: sticks from -1 to 1
+// (y downward, as SDL reports it), and which buttons are down.
+namespace PadButton {
+constexpr uint32_t A = 1u << 0, B = 1u << 1, X = 1u << 2, Y = 1u << 3;
+constexpr uint32_t Back = 1u << 4, Start = 1u << 5;
+constexpr uint32_t LeftShoulder = 1u << 6, RightShoulder = 1u << 7;
+constexpr uint32_t DpadUp = 1u << 8, DpadDown = 1u << 9, DpadLeft = 1u << 10, DpadRight = 1u << 11;
+}  // namespace PadButton
+
+struct PadState {
+  bool connected = false;
+  float leftX = 0, leftY = 0, rightX = 0, rightY = 0;
+  uint32_t buttons = 0;
+};
+
 class Os {
  public:
   virtual ~Os() = default;
@@ -104,4 +119,15 @@ class Os {
 
   // Whether a folder exists at the (backslash-separated) path.
   virtual bool FolderExists(const std::string& path) = 0;
+
+  // Desktop fullscreen on or off; size messages report the new size.
+  virtual void SetFullscreen(WindowHandle window, bool fullscreen) = 0;
+
+  // Where the player's own files go, each ending in a separator; empty when
+  // there is no such folder (nothing is then kept).
+  virtual std::string UserDataFolder() = 0;
+  virtual std::string PicturesFolder() = 0;
+
+  // The gamepad as of the last message pump; pads come and go at any time.
+  virtual PadState GetPadState() = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -129,9 +130,13 @@ SdlOs::SdlOs() {
                       fallback + " runs the game without one";
     }
   }
+  // Without pad support the keyboard still works.
+  padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 SdlOs::~SdlOs() {
+  if (pad) SDL_GameControllerClose(pad);
+  if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (window) SDL_DestroyWindow(window);
   if (videoReady) SDL_Quit();
 }
@@ -149,7 +154,8 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
 
   window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                             clientWidth, clientHeight,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                                SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     failureReason = std::string("SDL cannot create the window: ") + SDL_GetError();
     return 0;
@@ -161,6 +167,11 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
   // (and opens input methods); the game only polls key state.
   SDL_StopTextInput();
   handle = SDL_GetWindowID(window);
+  // NOTE: on a high-density display the drawable has more pixels than the
+  // size asked for; the back buffer must follow it from the first frame.
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+  if (drawableWidth != clientWidth || drawableHeight != clientHeight) PostSize(SizeKind::Restored);
   return handle;
 }
 
@@ -271,6 +282,74 @@ bool SdlOs::FolderExists(const std::string& path) {
   return std::filesystem::is_directory(NativePath(path), error);
 }
 
+void SdlOs::SetFullscreen(WindowHandle, bool fullscreen) {
+  if (!window) return;
+  if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    std::fprintf(stderr, "cogmire: cannot change the window mode: %s\n", SDL_GetError());
+}
+
+std::string SdlOs::UserDataFolder() {
+  char* path = SDL_GetPrefPath("", "cogmire");
+  if (!path) return "";
+  std::string folder = path;
+  SDL_free(path);
+  return folder;
+}
+
+std::string SdlOs::PicturesFolder() {
+  // Only absolute folders: the game runs inside its content folder.
+  const char* pictures = std::getenv("XDG_PICTURES_DIR");
+  if (pictures && *pictures == '/') return std::string(pictures) + "/";
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return std::string(home) + "/Pictures/";
+  return "";
+}
+
+void SdlOs::OpenPad(int deviceIndex) {
+  pad = SDL_GameControllerOpen(deviceIndex);
+  if (!pad) std::fprintf(stderr, "cogmire: cannot open the gamepad: %s\n", SDL_GetError());
+}
+
+void SdlOs::ClosePad(int32_t instanceId) {
+  if (!pad || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) != instanceId) return;
+  SDL_GameControllerClose(pad);
+  pad = nullptr;
+  for (int i = 0; i < SDL_NumJoysticks() && !pad; ++i) {
+    if (SDL_IsGameController(i) && SDL_JoystickGetDeviceInstanceID(i) != instanceId) OpenPad(i);
+  }
+}
+
+PadState SdlOs::GetPadState() {
+  PadState state;
+  if (!pad) return state;
+  state.connected = SDL_GameControllerGetAttached(pad) == SDL_TRUE;
+  const auto axis = [this](SDL_GameControllerAxis which) {
+    return std::max(-1.0f, static_cast<float>(SDL_GameControllerGetAxis(pad, which)) / 32767.0f);
+  };
+  state.leftX = axis(SDL_CONTROLLER_AXIS_LEFTX);
+  state.leftY = axis(SDL_CONTROLLER_AXIS_LEFTY);
+  state.rightX = axis(SDL_CONTROLLER_AXIS_RIGHTX);
+  state.rightY = axis(SDL_CONTROLLER_AXIS_RIGHTY);
+  const struct {
+    SDL_GameControllerButton button;
+    uint32_t bit;
+  } buttons[] = {{SDL_CONTROLLER_BUTTON_A, PadButton::A},
+                 {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+                 {SDL_CONTROLLER_BUTTON_X, PadButton::X},
+                 {SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
+                 {SDL_CONTROLLER_BUTTON_BACK, PadButton::Back},
+                 {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+                 {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
+                 {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+                 {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpadUp},
+                 {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpadDown},
+                 {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpadLeft},
+                 {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight}};
+  for (const auto& b : buttons)
+    if (SDL_GameControllerGetButton(pad, b.button)) state.buttons |= b.bit;
+  return state;
+}
+
 void SdlOs::PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) TranslateEvent(event);
@@ -302,6 +381,12 @@ void SdlOs::TranslateEvent(const SDL_Event& event) {
       if (message != 0) Post(message, ButtonFlags(), PackPoint(event.button.x, event.button.y));
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!pad) OpenPad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      ClosePad(event.cdevice.which);
+      break;
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;

@@ -13,6 +13,7 @@
 #include "platform/Os.h"
 
 struct SDL_Window;
+struct _SDL_GameController;
 union SDL_Event;
 
 class SdlOs : public Os {
@@ -57,6 +58,14 @@ class SdlOs : public Os {
   void GetDesktopRect(int* right, int* bottom) override;
 
   bool FolderExists(const std::string& path) override;
+  void SetFullscreen(WindowHandle window, bool fullscreen) override;
+  // SDL's preference folder: $XDG_DATA_HOME/cogmire/ on Linux.
+  std::string UserDataFolder() override;
+  // $XDG_PICTURES_DIR, else ~/Pictures.
+  std::string PicturesFolder() override;
+  // Through SDL's game-controller API: the first pad plugged in is used
+  // until it is pulled, then the next one still connected.
+  PadState GetPadState() override;
 
   // The SDL scancodes standing for a virtual-key code (0 where none): two for
   // Control, Alt and Enter, one for the other polled keys.
@@ -72,8 +81,12 @@ class SdlOs : public Os {
   void SetFocused(bool focused);
   bool TakePressed(int scancode);
   uintptr_t ButtonFlags() const;
+  void OpenPad(int deviceIndex);
+  void ClosePad(int32_t instanceId);
 
   bool videoReady = false;
+  bool padsReady = false;
+  _SDL_GameController* pad = nullptr;
   bool displayless = false;  // a fallback driver nobody asked for
   std::string failureReason;
   SDL_Window* window = nullptr;

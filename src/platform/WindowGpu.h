@@ -1,6 +1,6 @@
 // The OpenGL device platform for the game's own window. The GL backend needs
 // the window, which exists only once the game has created it, so the backend
-// is opened at device creation.
+// is opened at device creation, with the swap interval the player chose.
 #pragma once
 
 #include <memory>
@@ -14,16 +14,10 @@ class WindowGpu : public GpuPlatform {
   WindowGpu(SdlOs& windowOs, std::vector<ConstantBlockSlot> blockSlots)
       : os(windowOs), blocks(std::move(blockSlots)) {}
 
-  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override {
-    *device = nullptr;
-    *context = nullptr;
-    if (!os.NativeWindow()) {
-      failureReason = "there is no window to draw in";
-      return false;
-    }
-    gl = std::make_unique<GlGpu>(os.NativeWindow(), blocks);
-    return gl->CreateDevice(device, context, featureLevel);
-  }
+  // Present waits for the vertical blank; set before the device is made.
+  bool vsync = false;
+
+  bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override {
     *out = nullptr;
     return gl && gl->CreateSwapChain(device, desc, out);

@@ -87,7 +87,8 @@ bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
   return true;
 }
 
-void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOverlays)()) {
+void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOverlays)(),
+               void (*beforePresent)()) {
   GpuContext* context = targets.context;
   const float clearColor[4] = {0.4f, 0.6f, 0.75f, 0.0f};
   context->ClearRenderTargetView(targets.renderTarget, clearColor);
@@ -116,5 +117,6 @@ void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOv
   drawOverlays();
   sprites->End();
 
+  if (beforePresent) beforePresent();
   targets.swapChain->Present(0, 0);
 }

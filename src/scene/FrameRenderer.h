@@ -36,4 +36,6 @@ struct FrameTargets {
 // Clear, shared bindings, terrain and sky, lights, then drawObjects (the
 // robot and the near enemies and pellets), the emitters farthest first, one
 // sprite pass around drawOverlays, and present without waiting.
-void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOverlays)());
+// beforePresent, when given, runs on the finished frame (the screenshot).
+void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOverlays)(),
+               void (*beforePresent)() = nullptr);

@@ -213,3 +213,29 @@ TEST_F(MenuTest, AMissingBackgroundLeavesTheTextOnItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, NotesGoBelowTheEntriesInSmallPrintThatFitsTheWidth) {
+  EXPECT_EQ(RecordedLines(DrawOverlay()).size(), 6u) << "no notes: the menu as it always was";
+  const std::string wide(300, 'x');
+  menu->notes = {"Best", wide};
+  const auto sprites = DrawOverlay();
+  const auto lines = RecordedLines({sprites.begin() + 1, sprites.end()});
+  ASSERT_EQ(lines.size(), 9u) << "each note over its shadow";
+  EXPECT_EQ(lines[5].text, "Best");
+  EXPECT_EQ(lines[5].color.w, 0.8f) << "the shadow first";
+  EXPECT_EQ(lines[6].text, "Best");
+  EXPECT_EQ(lines[6].x, 50);
+  EXPECT_GT(lines[6].y, 200) << "below the last entry";
+  EXPECT_EQ(lines[8].text, wide);
+  EXPECT_GT(lines[8].y, lines[6].y);
+  const RecordedSprite& best = sprites[sprites.size() - 2 * wide.size() - 4];
+  EXPECT_NEAR(best.right - best.left, 0.6f, 1e-3f) << "small print";
+  const RecordedSprite& wideGlyph = sprites[sprites.size() - wide.size()];
+  EXPECT_LT(wideGlyph.right - wideGlyph.left, 0.6f);
+  EXPECT_LE(sprites.back().left, 1280 - 20) << "the wide line is shrunk to fit";
+  EXPECT_GT(sprites.back().left, 1000);
+}
+
+}  // namespace
