@@ -186,6 +186,12 @@ void Entity::Update(float dt) {
 
 void Entity::Draw() {
   if (!visible) return;
+  DrawAlone();
+  for (Entity* c : children) c->Draw();
+}
+
+void Entity::DrawAlone() {
+  if (!visible) return;
   GpuContext* context = resources->context;
   if (material) {
     context->VSSetShader(material->vertexShader);
@@ -210,7 +216,6 @@ void Entity::Draw() {
                              &resources->frameConstants, 0, 0);
 
   if (mesh) mesh->Draw();
-  for (Entity* c : children) c->Draw();
 }
 
 void Entity::DrawOverlay() {}

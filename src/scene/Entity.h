@@ -42,6 +42,8 @@ class Entity {
   virtual void Update(float dt);                                        // 14
   virtual void Draw();                                                  // 15
   virtual void DrawOverlay();                                           // 16
+  // This entity's own mesh, without its children.
+  void DrawAlone();
   virtual bool Collides(const Entity* other) const;                     // 17
 
   // Horizontal angle in degrees (0..180) between nose and the direction to other.

@@ -3,7 +3,10 @@
 // leaves exactly one population and one exhaust behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "GameplayTestWorld.h"
 #include "assets/Terrain.h"
@@ -39,6 +42,24 @@ class WorldTest : public ::testing::Test {
   GameplayTestWorld world;
   std::unique_ptr<DemoGame> game;
 };
+
+// The world translations of the objects one DrawWorldObjects call uploads.
+std::vector<Float3> DrawnPlaces(RecordingGpu& gpu) {
+  gpu.calls.clear();
+  DrawWorldObjects();
+  std::vector<Float3> places;
+  for (const GpuCall* call : gpu.Find("UpdateSubresource")) {
+    if (call->bytes.size() != sizeof(ObjectConstants)) continue;
+    ObjectConstants block;
+    std::memcpy(&block, call->bytes.data(), sizeof block);
+    places.push_back({block.world.m[0][3], block.world.m[1][3], block.world.m[2][3]});
+  }
+  return places;
+}
+
+bool Contains(const std::vector<Float3>& places, Float3 place) {
+  return std::find(places.begin(), places.end(), place) != places.end();
+}
 
 float Draw(std::mt19937& engine) { return static_cast<float>(engine()) * 0x1p-32f; }
 float Coordinate(std::mt19937& engine) { return Draw(engine) * 2 * kL - kL; }
@@ -180,6 +201,31 @@ TEST_F(WorldTest, RandomDrawsComeInTheirFixedOrder) {
   EXPECT_FLOAT_EQ(fuelPellets[0]->position.x, px);
   EXPECT_FLOAT_EQ(fuelPellets[0]->position.z, pz);
   EXPECT_EQ(fuelPellets[0]->position.y, 15.0f);
+}
+
+// Parts and segments take their place in their enemy's first step; before
+// it (behind the start menu) only bodies, pellets and the robot are drawn.
+TEST_F(WorldTest, DrawnObjectsStandWhereTheyAreBeforeAndAfterTheFirstStep) {
+  world.device->CreateBuffer({sizeof(ObjectConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
+                             &world.manager->objectConstantBuffer);
+  // On real ground NewGame places the robot's wheels; this world has none.
+  world.manager->player->Entity::Update(0);
+  const std::vector<Float3> before = DrawnPlaces(world.gpu);
+  ASSERT_FALSE(before.empty());
+  std::vector<Float3> standing{world.manager->player->WorldPosition()};
+  for (const Entity* wheel : world.manager->player->children) standing.push_back(wheel->WorldPosition());
+  for (const Enemy* enemy : enemies) standing.push_back(enemy->WorldPosition());
+  for (const Fuel* pellet : fuelPellets) standing.push_back(pellet->WorldPosition());
+  for (const Float3& place : before)
+    EXPECT_TRUE(Contains(standing, place)) << place.x << ", " << place.y << ", " << place.z;
+
+  UpdateWorld(0.01f);
+  const std::vector<Float3> after = DrawnPlaces(world.gpu);
+  const std::vector<SpinEnemy*> spins = All<SpinEnemy>();
+  const auto drawn = std::find_if(spins.begin(), spins.end(),
+                                  [&](const SpinEnemy* spin) { return Contains(after, spin->WorldPosition()); });
+  ASSERT_NE(drawn, spins.end());
+  for (const Entity* saw : (*drawn)->parts) EXPECT_TRUE(Contains(after, saw->WorldPosition()));
 }
 
 }  // namespace
