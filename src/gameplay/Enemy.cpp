@@ -27,6 +27,14 @@ Enemy::Enemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Materia
 
 Enemy::~Enemy() = default;
 
+void Enemy::Draw() {
+  if (Stepped()) {
+    Entity::Draw();
+  } else {
+    DrawAlone();
+  }
+}
+
 void Enemy::ContactPlayer() {
   Player* robot = resources->player;
   if (robot == nullptr || !robot->Collides(this)) return;

@@ -13,6 +13,13 @@ class Enemy : public GameEntity {
 
   virtual void ContactPlayer();  // slot 19
 
+  // NOTE: parts and segments get their place in the first step; until then
+  // their matrices hold their local offsets, about the origin under the
+  // ground, so an enemy that has not stepped (behind the start menu) draws
+  // its body alone.
+  void Draw() override;
+  bool Stepped() const { return age != 0; }
+
   float speed = 0;
   std::vector<Enemy*>* enemyList = nullptr;
 };

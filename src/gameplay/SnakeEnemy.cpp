@@ -92,6 +92,7 @@ void SnakeEnemy::UpdateSegments(Player* robot, float dt) {
 }
 
 void SnakeEnemy::Draw() {
-  for (Entity* segment : segments) segment->Draw();
-  Entity::Draw();
+  if (Stepped())
+    for (Entity* segment : segments) segment->Draw();
+  Enemy::Draw();
 }

@@ -64,18 +64,14 @@ void StandOnGround(Player* robot) {
   robot->position = spawn;
 }
 
-// A snake casts one blob per segment as well as its head's.
+// A snake casts one blob per segment as well as its head's, once its
+// segments have their place.
 void AddShadows(ContactShadows& shadows, const Enemy& enemy) {
   shadows.Add(enemy);
+  if (!enemy.Stepped()) return;
   if (const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy))
     for (const Entity* segment : snake->segments) shadows.Add(*segment);
 }
-
-// NOTE: an enemy's parts and a snake's segments get their place from its
-// first update; until then their matrices hold their local offsets, which put
-// them all about the origin, under the ground. Behind the start menu, before any
-// step, only the enemies' own bodies stand where they are.
-bool NeverStepped(const Enemy& enemy) { return enemy.age == 0; }
 
 void ClearPreviousGame() {
   secondsSurvived = 0;
@@ -395,11 +391,6 @@ void DrawWorldObjects() {
   if (shadows) shadows->Add(*resources->player);
   for (Enemy* enemy : enemies) {
     if (!PassesNearTest(enemy)) continue;
-    if (NeverStepped(*enemy)) {
-      enemy->DrawAlone();
-      if (shadows) shadows->Add(*enemy);
-      continue;
-    }
     enemy->Draw();
     if (shadows) AddShadows(*shadows, *enemy);
   }

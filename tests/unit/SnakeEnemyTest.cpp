@@ -151,10 +151,15 @@ TEST_F(SnakeEnemyTest, WanderAndThrustSteerTheHead) {
   EXPECT_NEAR(snake->position.z, dt * 50 * 2 * dt, 1e-5);
 }
 
-TEST_F(SnakeEnemyTest, DrawsEverySegmentAndTheHead) {
+// Segments have no place before the first step: the head is drawn alone.
+TEST_F(SnakeEnemyTest, DrawsEverySegmentAndTheHeadOnceStepped) {
   world.gpu.Clear();
   snake->Draw();
   // Each entity uploads its two constant blocks.
+  EXPECT_EQ(world.gpu.Count("UpdateSubresource"), 2u);
+  snake->Update(0.01f);
+  world.gpu.Clear();
+  snake->Draw();
   EXPECT_EQ(world.gpu.Count("UpdateSubresource"), 2 * (snake->segments.size() + 1));
 }
 
