@@ -35,18 +35,13 @@ maker=${HOSTILE_CONTENT:-$PWD/build/bench/hostile_content}
 closer=${X11_WINDOW:-$PWD/build/tests/e2e/e2e_x11_window}
 source tests/e2e/lib.sh
 need_tools Xvfb xdotool /usr/bin/time prlimit "$maker" "$closer" || exit 1
-fail() {
-  echo "$*" >&2
-  exit 1
-}
 if (($# == 0)); then
   mapfile -t cases < <("$maker" | awk '{print $1}')
 else
   cases=("$@")
 fi
 
-work=$(mktemp -d)
-e2e_work=$work
+new_work
 e2e_game_signal=KILL
 start_xvfb "$work" 1920x1080x24
 

@@ -18,11 +18,6 @@ source "$(dirname "$0")/lib.sh"
 need_tools Xvfb xdotool import convert || exit 1
 [ -x "$GAME_DIR/cogmire" ] || { echo "no game at $GAME_DIR/cogmire: build first" >&2; exit 1; }
 
-fail() {
-  echo "FAIL: $*" >&2
-  tail -n 20 "$OUT_DIR/game.log" >&2 || true
-  exit 1
-}
 
 start_xvfb "$OUT_DIR" 1600x900x24
 

@@ -10,14 +10,8 @@ set -euo pipefail
 game=$1
 helper=$2
 source "$(dirname "$0")/lib.sh"
-work=$(mktemp -d)
-e2e_work=$work
+new_work
 
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -s $work/game.log ]] && tail -n 20 "$work/game.log" >&2
-  exit 1
-}
 
 command -v openbox >/dev/null || fail "openbox is missing; run ./test.sh"
 

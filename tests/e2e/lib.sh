@@ -1,13 +1,14 @@
 # shellcheck shell=bash
 # Shared pieces of the scripts that run the real game under their own Xvfb:
 # tool checks, the display, the game's start, its window and its end. Sourced
-# after `set -euo pipefail`; the sourcing script defines fail <message>.
+# after `set -euo pipefail`.
 
 game_pid=''
 game_status=''
 window=''
 e2e_pids=()            # helpers (Xvfb, a window manager), ended after the game
 e2e_work=''            # a scratch folder, removed at exit when set
+e2e_log=''             # the game's output, shown when a check fails
 e2e_game_signal=TERM   # how a game still running at exit is ended
 
 e2e_cleanup() {
@@ -17,6 +18,21 @@ e2e_cleanup() {
   if [[ -n $e2e_work ]]; then rm -rf "$e2e_work"; fi
 }
 trap e2e_cleanup EXIT
+
+# new_work: work names a fresh scratch folder, removed at exit.
+new_work() {
+  work=$(mktemp -d)
+  e2e_work=$work
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [[ -n $e2e_log && -s $e2e_log ]]; then
+    echo "--- $e2e_log ---" >&2
+    tail -n 40 "$e2e_log" >&2
+  fi
+  exit 1
+}
 
 # need_tools <tool...>: names every missing one and returns 1. A test never
 # installs anything; the project's scripts do.
@@ -48,6 +64,7 @@ start_xvfb() {
 start_game() {
   local folder=$1 log=$2
   shift 2
+  e2e_log=$log
   (cd "$folder" && exec "$@") >"$log" 2>&1 &
   game_pid=$!
 }

@@ -22,10 +22,6 @@ need_tools Xvfb xdotool xprop import convert compare || {
 
 [ -x "$GAME" ] || { echo "no game at $GAME: build first" >&2; exit 1; }
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 start_xvfb "$OUT_DIR" 1600x900x24
 

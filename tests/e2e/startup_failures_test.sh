@@ -10,14 +10,9 @@ set -euo pipefail
 game_dir=$1
 helper=$2
 source "$(dirname "$0")/lib.sh"
-work=$(mktemp -d)
-e2e_work=$work
+new_work
+e2e_log=$work/stderr
 
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -s $work/stderr ]] && { echo '--- game stderr ---' >&2; tail -n 20 "$work/stderr" >&2; }
-  exit 1
-}
 
 # expect_line <pattern> <what>: a line of the game's stderr matches.
 expect_line() {

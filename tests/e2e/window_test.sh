@@ -8,17 +8,8 @@ set -euo pipefail
 game=$1
 helper=$2
 source "$(dirname "$0")/lib.sh"
-work=$(mktemp -d)
-e2e_work=$work
+new_work
 
-fail() {
-  echo "FAIL: $*" >&2
-  if [[ -s $work/game.log ]]; then
-    echo '--- game output ---' >&2
-    tail -n 40 "$work/game.log" >&2
-  fi
-  exit 1
-}
 
 start_xvfb "$work" 1920x1080x24
 
