@@ -125,13 +125,7 @@ const std::vector<HostileRow>& Rows() {
 
 class HostileGameTest : public ::testing::TestWithParam<size_t> {
  protected:
-  static void SetUpTestSuite() {
-    root = fs::path(testing::TempDir()) / ("cogmire-hostile-game-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    if (!HasBuiltContent()) return;
-    fs::copy(COGMIRE_GAME_DIR, root, fs::copy_options::recursive);
-    fs::remove(root / "cogmire");
-  }
+  static void SetUpTestSuite() { root = CopyOfBuiltContent("cogmire-hostile-game"); }
   static void TearDownTestSuite() { fs::remove_all(root); }
 
   void SetUp() override {

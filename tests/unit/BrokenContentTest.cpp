@@ -185,14 +185,7 @@ class BrokenFile {
 // A copy of the built tree without the game binary, made once for the suite.
 class ContentTree : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // One per process: CTest may run the rows side by side.
-    root = fs::path(testing::TempDir()) / ("cogmire-broken-content-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    if (!HasBuiltContent()) return;
-    fs::copy(COGMIRE_GAME_DIR, root, fs::copy_options::recursive);
-    fs::remove(root / "cogmire");
-  }
+  static void SetUpTestSuite() { root = CopyOfBuiltContent("cogmire-broken-content"); }
   static void TearDownTestSuite() { fs::remove_all(root); }
 
   void SetUp() override {

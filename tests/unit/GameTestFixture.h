@@ -39,6 +39,19 @@ inline bool HasBuiltContent() {
          std::filesystem::exists(game / "VertexShader.cso");
 }
 
+// A copy of the built tree without the game binary, in a folder of that name
+// made fresh for this process (CTest may run the cases side by side); not
+// made at all when there is no built content.
+inline std::filesystem::path CopyOfBuiltContent(const std::string& name) {
+  const std::filesystem::path root =
+      std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  if (!HasBuiltContent()) return root;
+  std::filesystem::copy(COGMIRE_GAME_DIR, root, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(root / "cogmire");
+  return root;
+}
+
 // A fresh folder with the given shader files, each holding a few bytes; one
 // per process, as CTest runs the cases side by side.
 inline std::filesystem::path StandInShaderDir(const std::string& name,
