@@ -138,19 +138,7 @@ class HostileGameTest : public ::testing::TestWithParam<size_t> {
     if (!previousDir.empty()) fs::current_path(previousDir);
   }
 
-  // The start menu, then a few frames of driving with the world drawn.
-  void Play() {
-    const auto frame = [&](std::set<int> keys) {
-      os.heldKeys = std::move(keys);
-      inputState->Poll();
-      game->UpdateGame(1 / 60.0f);
-      game->DrawGame();
-    };
-    frame({vk::Enter});
-    frame({});
-    ASSERT_TRUE(menu->playing);
-    for (int i = 0; i < 10; ++i) frame({vk::W});
-  }
+  void Play() { PlayAFewFrames(&os, game.get()); }
 
   static inline fs::path root;
   FakeOs os;

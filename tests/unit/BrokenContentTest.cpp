@@ -207,19 +207,11 @@ class ContentTree : public ::testing::Test {
     return game->Initialize();
   }
 
-  // The start menu, then a few frames of driving with the world drawn.
+  // A few frames of play, then the pause menu.
   void Play() {
-    const auto frame = [&](std::set<int> keys) {
-      os.heldKeys = std::move(keys);
-      inputState->Poll();
-      game->UpdateGame(1 / 60.0f);
-      game->DrawGame();
-    };
-    frame({vk::Enter});
-    frame({});
-    ASSERT_TRUE(menu->playing);
-    for (int i = 0; i < 10; ++i) frame({vk::W});
-    frame({vk::Escape});
+    PlayAFewFrames(&os, game.get());
+    if (HasFatalFailure()) return;
+    DrawnFrame(&os, game.get(), {vk::Escape});
     EXPECT_EQ(menu->title, "Pause");
   }
 
