@@ -7,6 +7,7 @@
 //
 // W and H are kept apart everywhere, so a non-square image gives a consistent
 // grid as well.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -329,25 +330,24 @@ bool PlaneHeight(const Double3* tri, double x, double z, double* height) {
   return true;
 }
 
-}  // namespace
-
-Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
-  const Vertex none{};
-  const Mesh* complete = CompleteGrid(heightmapMesh);
-  if (!complete) return none;
+// The ground height at (x, z) and, when asked, the triangle it lies on;
+// false off the grid (or for a grid too flat to hold a plane).
+bool FindSurface(const Terrain& terrain, float x, float z, double* height, Double3* triangle) {
+  const Mesh* complete = CompleteGrid(terrain.heightmapMesh);
+  if (!complete) return false;
   const Mesh& grid = *complete;
 
-  // 1-2. Grid cell and fractions; off the grid (or not a number) is the zero record.
+  // 1-2. Grid cell and fractions; off the grid (or not a number) is no surface.
   GridCell cell;
-  if (!FindCell(grid, scale, x, z, &cell)) return none;
+  if (!FindCell(grid, terrain.scale, x, z, &cell)) return false;
 
   // 3-5. Corners in world units, and the ray cast down onto the cell's triangles.
   const Double3 origin{x, kRayHeight, z};
-  CellTriangles triangles = LoadTriangles(grid, cell, scale);
+  CellTriangles triangles = LoadTriangles(grid, cell, terrain.scale);
   double t = 0;
   const Double3* tri = CastDown(triangles, cell, origin, &t);
   if (!tri && SettleCell(grid, x, z, triangles, &cell)) {
-    triangles = LoadTriangles(grid, cell, scale);
+    triangles = LoadTriangles(grid, cell, terrain.scale);
     tri = CastDown(triangles, cell, origin, &t);
   }
 
@@ -356,13 +356,22 @@ Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
   // every corner fully). It happens on an edge, by a rounding, or all over a
   // grid scaled so small that the determinant threshold rejects its
   // triangles; the plane of the triangle under the point holds it.
-  double height = 0;
   if (tri) {
-    height = BlendedHeight(tri, {x, kRayHeight - t, z});
+    *height = BlendedHeight(tri, {x, kRayHeight - t, z});
   } else {
     tri = TriangleUnder(triangles, x, z);
-    if (!PlaneHeight(tri, x, z, &height)) return none;
+    if (!PlaneHeight(tri, x, z, height)) return false;
   }
+  if (triangle) std::copy(tri, tri + 3, triangle);
+  return true;
+}
+
+}  // namespace
+
+Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
+  double height = 0;
+  Double3 tri[3];
+  if (!FindSurface(*this, x, z, &height, tri)) return Vertex{};
 
   // 8. The normal of the triangle used.
   const Double3 n = Cross(tri[1] - tri[0], tri[2] - tri[0]);
@@ -374,6 +383,10 @@ Vertex Terrain::QuerySurface(float x, float /*y*/, float z) const {
   return result;
 }
 
+float Terrain::SurfaceHeight(float x, float /*y*/, float z) const {
+  double height = 0;
+  return FindSurface(*this, x, z, &height, nullptr) ? float(height) : 0.0f;
+}
 
 void Terrain::PrefetchSurface(float x, float z) const {
   const Mesh* grid = CompleteGrid(heightmapMesh);

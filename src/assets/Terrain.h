@@ -25,6 +25,8 @@ class Terrain : public Entity {
   void Draw() override;
   // position (x, ground height, z) and the ground normal; all zero off the grid.
   Vertex QuerySurface(float x, float y, float z) const;
+  // QuerySurface's height alone (the same float), for callers that need no normal.
+  float SurfaceHeight(float x, float y, float z) const;
   // Requests the grid corners QuerySurface reads at (x, z) into the cache.
   void PrefetchSurface(float x, float z) const;
   void AddLayer(const std::string& maskPath, const std::string& texturePath, Float2 scale);

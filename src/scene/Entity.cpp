@@ -26,11 +26,11 @@ Float3 Multiply(Float3 a, Float3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; 
 
 // scaling(s) x r x translation(t), without the products with zero and one
 // (the same values for finite inputs; this runs thousands of times a frame).
-Float4x4 ScaleRotateTranslate(Float3 s, const Float4x4& r, Float3 t) {
+Float4x4 ScaleRotateTranslate(Float3 s, const float (&r)[3][3], Float3 t) {
   Float4x4 m;
   const float factors[3] = {s.x, s.y, s.z};
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m.m[i][j] = factors[i] * r.m[i][j];
+    for (int j = 0; j < 3; ++j) m.m[i][j] = factors[i] * r[i][j];
   m.m[3][0] = t.x;
   m.m[3][1] = t.y;
   m.m[3][2] = t.z;
@@ -124,26 +124,26 @@ void Entity::SetTint(float r, float g, float b, float /*a*/) { tint = {r, g, b};
 void Entity::SetTint(float r, float g, float b) { tint = {r, g, b}; }
 void Entity::SetTint(Float3 value) { tint = value; }
 
-Float4x4 Entity::Rotation(Float3 angles) {
+const Entity::Rotation3x3& Entity::Rotation(Float3 angles) {
   if (!(angles == rotationAngles)) {
     rotationAngles = angles;
-    rotationQuaternion = QuaternionRotationRollPitchYaw(angles.x, angles.y, angles.z);
+    const Float4x4 full = RotationMatrix(angles);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) rotationMatrix[i][j] = full.m[i][j];
   }
-  return MatrixRotationQuaternion(rotationQuaternion);
+  return rotationMatrix;
 }
 
 void Entity::Update(float dt) {
   // (0, 0, 1.5 radius) through the rotation is 1.5 radius times its third row.
   const Float3 rotationBefore = rotation;
-  const Float4x4 rotationBeforeMatrix = Rotation(rotationBefore);
+  const Rotation3x3& before = Rotation(rotationBefore);
   const float noseLength = 1.5f * radius;
-  nose = {noseLength * rotationBeforeMatrix.m[2][0], noseLength * rotationBeforeMatrix.m[2][1],
-          noseLength * rotationBeforeMatrix.m[2][2]};
+  nose = {noseLength * before[2][0], noseLength * before[2][1], noseLength * before[2][2]};
 
   position += velocity * dt;
   if (followsTerrain && resources && resources->terrain)
-    position.y = resources->terrain->QuerySurface(position.x, position.y, position.z).position.y +
-                 radius;
+    position.y = resources->terrain->SurfaceHeight(position.x, position.y, position.z) + radius;
   rotation += angularVelocity * dt;
 
   // Sway impulse for the children, then for the attached entities.
@@ -165,7 +165,8 @@ void Entity::Update(float dt) {
     const Float3 d = Normalize(WorldPosition() - resources->camera->WorldPosition());
     angles = {-std::sin(d.y), std::atan2(d.x, d.z), rotation.z};
   }
-  const Float4x4 r = angles == rotationBefore ? rotationBeforeMatrix : Rotation(angles);
+  // Unchanged angles find the matrix kept from the nose above.
+  const Rotation3x3& r = Rotation(angles);
 
   Float4x4 m = ScaleRotateTranslate(scale, r, position);
   if (parent) m = MultiplyByTransposed(m, parent->world);

@@ -92,10 +92,12 @@ class Entity {
   // The roll-pitch-yaw rotation of these angles. The last one built is kept:
   // an update's rotation before its step is usually the one the previous
   // update ended with, and thousands of entities turn every frame.
-  Float4x4 Rotation(Float3 angles);
+  // Only its upper 3 x 3 is kept; the rest of a rotation is that of the identity.
+  using Rotation3x3 = float[3][3];
+  const Rotation3x3& Rotation(Float3 angles);
 
   Float3 rotationAngles{NAN, NAN, NAN};  // equal to no angles, so the first is built
-  Quaternion rotationQuaternion;
+  Rotation3x3 rotationMatrix;
 };
 
 class GameEntity : public Entity {

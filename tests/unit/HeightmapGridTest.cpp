@@ -300,6 +300,9 @@ TEST_F(HeightmapGridTest, PointsOnAndBesideSharedEdgesStandOnTheirPlane) {
     int failures = 0;
     for (const auto& [x, z] : points) {
       const Vertex v = terrain->QuerySurface(x, 0, z);
+      // The height-only query must give the very same float, edges included.
+      if (terrain->SurfaceHeight(x, 0, z) != v.position.y && ++failures <= 10)
+        ADD_FAILURE() << "height alone differs at (" << x << ", " << z << ")";
       // The zero record only on or past the grid's outer border.
       const bool onBorder = x <= lineX[0] + tolerance || x >= lineX[N - 1] - tolerance ||
                             z <= lineZ[0] + tolerance || z >= lineZ[N - 1] - tolerance;
@@ -426,6 +429,7 @@ TEST_F(WastelandSurface, QueryFollowsThePlaneOfEachTriangle) {
                             {float(minX + spanX), 0, 0}, {1e9f, 0, 1e9f}};
   for (const Float3& p : outside) {
     const Vertex v = terrain.QuerySurface(p.x, p.y, p.z);
+    EXPECT_EQ(terrain.SurfaceHeight(p.x, p.y, p.z), 0.0f);
     EXPECT_EQ(v.position, Float3{});
     EXPECT_EQ(v.normal, Float3{});
   }
