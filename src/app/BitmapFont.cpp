@@ -188,17 +188,9 @@ float BitmapFont::Advance(const std::string& text) const {
   return advance;
 }
 
+// A scale of one multiplies exactly, so this draws what it always has.
 void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 color) const {
-  float penX = x;
-  for (const char byte : text) {
-    const auto found = glyphs.find(static_cast<uint8_t>(byte));
-    if (found == glyphs.end()) continue;
-    const Glyph& glyph = *found->second;
-    const SpriteRect source{glyph.x, glyph.y, FarEdge(glyph.x, glyph.width), FarEdge(glyph.y, glyph.height)};
-    const Float2 position{penX + static_cast<float>(glyph.xoffset), y + static_cast<float>(glyph.yoffset)};
-    resources->spriteBatch->Draw(pageTexture, position, &source, color, 0, {0, 0}, 1, 0);
-    penX += static_cast<float>(glyph.xadvance);
-  }
+  DrawString(text, x, y, color, 1.0f);
 }
 
 Float2 BitmapFont::MeasureString(const std::string& text) const {
