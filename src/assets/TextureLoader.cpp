@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "assets/ResourceManager.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TextureDecodeAhead::TextureDecodeAhead(std::vector<std::string> paths) {
     if (path.empty() || LastFourLowerCased(path) == ".dds") continue;
     entries.push_back({std::move(path), {}, false, false, false, false});
   }
-  const size_t threads = std::min<size_t>(entries.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const size_t threads = std::min<size_t>(entries.size(), std::min(WorkerThreadsAvailable(), 4u));
   try {
     for (size_t i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {

@@ -107,7 +107,7 @@ class GlDevice : public GpuDevice {
     *out = nullptr;
     if (!bytes || size == 0) return false;
     std::string source(static_cast<const char*>(bytes), size);
-    const GLuint shader = CompileShader(GL_VERTEX_SHADER, WithClipDefine(source, state->caps.clipControl), name);
+    const GLuint shader = CompileShader(GL_VERTEX_SHADER, ForThisGl(source, state->caps.clipControl), name);
     if (!shader) return false;
     auto* created = new GlVertexShader(std::move(source), name, state);
     created->name = shader;
@@ -120,7 +120,7 @@ class GlDevice : public GpuDevice {
     *out = nullptr;
     if (!bytes || size == 0) return false;
     std::string source(static_cast<const char*>(bytes), size);
-    const GLuint shader = CompileShader(GL_FRAGMENT_SHADER, WithClipDefine(source, state->caps.clipControl), name);
+    const GLuint shader = CompileShader(GL_FRAGMENT_SHADER, ForThisGl(source, state->caps.clipControl), name);
     if (!shader) return false;
     auto* created = new GlPixelShader(std::move(source), name, state);
     created->name = shader;

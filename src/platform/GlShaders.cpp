@@ -7,6 +7,30 @@
 
 #include "platform/GlTranslate.h"
 
+std::string AsGlslEs300(const std::string& source) {
+  static constexpr char kDesktop[] = "#version 330 core";
+  constexpr size_t kLength = sizeof kDesktop - 1;
+  if (source.compare(0, kLength, kDesktop) != 0) return source;
+  size_t rest = kLength;
+  while (rest < source.size() && (source[rest] == ' ' || source[rest] == '\t' || source[rest] == '\r')) ++rest;
+  if (rest < source.size() && source[rest] != '\n') return source;
+  if (rest < source.size()) ++rest;
+  // NOTE: ES has no default float precision in fragment shaders; highp keeps
+  // world positions and depth as exact as on the desktop.
+  return "#version 300 es\n"
+         "precision highp float;\nprecision highp int;\n"
+         "precision highp sampler2D;\nprecision highp samplerCube;\n" +
+         source.substr(rest);
+}
+
+std::string ForThisGl(const std::string& source, bool zeroToOne) {
+#ifdef COGMIRE_GLES
+  return WithClipDefine(AsGlslEs300(source), zeroToOne);
+#else
+  return WithClipDefine(source, zeroToOne);
+#endif
+}
+
 std::string WithClipDefine(const std::string& source, bool zeroToOne) {
   const std::string define =
       std::string("#define CLIP_DEPTH_ZERO_TO_ONE ") + (zeroToOne ? "1" : "0") + "\n";

@@ -12,6 +12,12 @@
 #include "platform/GlObjects.h"
 
 std::string WithClipDefine(const std::string& source, bool zeroToOne);
+// A source opening with "#version 330 core" as GLSL ES 3.00 (the version line
+// swapped for "#version 300 es" and default precisions); any other as it is.
+std::string AsGlslEs300(const std::string& source);
+// The text handed to the driver: under GLES a desktop source becomes ES 3.00
+// first, so the game's 330 core shaders run in WebGL 2 too.
+std::string ForThisGl(const std::string& source, bool zeroToOne);
 // The compiled shader, or 0 after reporting the log on stderr.
 GLuint CompileShader(GLenum stage, const std::string& source, const std::string& file);
 // Links the pair into out (made current), or reports the log and returns false.

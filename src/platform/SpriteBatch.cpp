@@ -22,14 +22,7 @@ struct SpriteConstants {
   float viewportWidth, viewportHeight, unused[2];
 };
 
-// The browser's WebGL 2 takes GLSL ES 3.00, with a default float precision.
-#ifdef __EMSCRIPTEN__
-#define COGMIRE_SPRITE_GLSL_VERSION "#version 300 es\nprecision highp float;\n"
-#else
-#define COGMIRE_SPRITE_GLSL_VERSION "#version 330 core\n"
-#endif
-
-const char kVertexShader[] = COGMIRE_SPRITE_GLSL_VERSION R"(
+const char kVertexShader[] = R"(#version 330 core
 layout(std140) uniform SpriteConstants {
   vec4 viewportSize;
 };
@@ -49,7 +42,7 @@ void main() {
 }
 )";
 
-const char kPixelShader[] = COGMIRE_SPRITE_GLSL_VERSION R"(
+const char kPixelShader[] = R"(#version 330 core
 uniform sampler2D tex0;
 in vec4 color;
 in vec2 texCoord;

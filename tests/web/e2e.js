@@ -1,9 +1,10 @@
 // The browser build end to end: headless Chromium (software WebGL) loads the
 // page from a local http.server and plays it by the keyboard, reading the
 // canvas: start menu, Enter, driving with W held (the canvas changes, the title
-// shows frame statistics), Escape, pause menu, Quit. Any console error, failed
-// request or page exception fails the run. Then, with WebGL off, the game's
-// start-up failure must show as the page's message overlay.
+// shows frame statistics, the engine sounds through Web Audio), Escape, pause
+// menu, Quit. Any console error, failed request or page exception fails the
+// run. Then, with WebGL off, the game's start-up failure must show as the
+// page's message overlay.
 // Usage: node e2e.js <page folder> <folder for screenshots>
 'use strict';
 const { chromium } = require('playwright-core');
@@ -102,6 +103,22 @@ async function waitFor(what, seconds, probe) {
   }
 }
 
+// The loudest sample SDL's Web Audio node writes over about a second, or
+// NaN when the page has no audio output.
+async function soundPeak(page) {
+  return page.evaluate(async () => {
+    const sdl = Module.SDL2 || (typeof SDL2 !== 'undefined' ? SDL2 : null);
+    if (!sdl || !sdl.audio || !sdl.audioContext || sdl.audioContext.state !== 'running') return NaN;
+    let peak = 0;
+    for (let i = 0; i < 10; ++i) {
+      await new Promise((r) => setTimeout(r, 100));
+      const buffer = sdl.audio.currentOutputBuffer;
+      if (buffer) for (const v of buffer.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
+    }
+    return peak;
+  });
+}
+
 // Without WebGL the device cannot be made: the page shows the game's message
 // box and its reason as the overlay.
 async function checkWithoutWebGl(port) {
@@ -131,7 +148,8 @@ async function main() {
   const { server, port } = await startServer();
   const browser = await chromium.launch({
     executablePath: chromiumPath,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
+    // NOTE: the key presses are no user gesture to the autoplay policy.
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
   });
   const problems = [];
   let bytes = 0;
@@ -187,6 +205,8 @@ async function main() {
       const match = /FPS: (\d+)/.exec(await page.title());
       if (match) fpsValues.push(Number(match[1]));
     }
+    const enginePeak = await soundPeak(page);
+    if (!(enginePeak > 0.01)) throw new Error(`no sound reaches Web Audio while driving (peak ${enginePeak})`);
     const driving = await shot();
     await page.keyboard.up('KeyW');
     fs.writeFileSync(path.join(shotDir, 'web-play.png'), driving);
@@ -219,7 +239,7 @@ async function main() {
                 `first frame submitted after ${firstFrameSeconds.toFixed(2)} s, ` +
                 `start menu read off the canvas after ` +
                 `${firstMenuSeconds.toFixed(2)} s; ` +
-                `FPS in the start menu ${menuFps}, while driving ${fpsValues.join(', ')}; title "${title}"; ` +
+                `sound peak while driving ${enginePeak.toFixed(2)}; FPS in the start menu ${menuFps}, while driving ${fpsValues.join(', ')}; title "${title}"; ` +
                 `mean change while driving ${difference.toFixed(1)}`);
     await browser.close();
     await checkWithoutWebGl(port);
