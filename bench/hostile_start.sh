@@ -33,41 +33,24 @@ old_game=${OLD_GAME:-/work/baseline/build/game}
 new_game=${NEW_GAME:-$PWD/build/game}
 maker=${HOSTILE_CONTENT:-$PWD/build/bench/hostile_content}
 closer=${X11_WINDOW:-$PWD/build/tests/e2e/e2e_x11_window}
-for tool in Xvfb xdotool /usr/bin/time prlimit "$maker" "$closer"; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+source tests/e2e/lib.sh
+need_tools Xvfb xdotool /usr/bin/time prlimit "$maker" "$closer" || exit 1
 if (($# == 0)); then
   mapfile -t cases < <("$maker" | awk '{print $1}')
 else
   cases=("$@")
 fi
 
-work=$(mktemp -d)
-xvfb_pid=''
-game_pid=''
-cleanup() {
-  [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
+new_work
+e2e_game_signal=KILL
+start_xvfb "$work" 1920x1080x24
 
 # run <label> <game folder>: one start-up, one line of figures.
 run() {
   local label=$1 folder=$2 start now outcome='no frame' window='' said='' elapsed=''
   start=$(date +%s%N)
   # time's child is the game; its pid is the one to end when waiting gives up.
-  (cd "$folder" && exec prlimit --as=$((limit_mb << 20)) /usr/bin/time -v -o "$work/time" ./cogmire) \
-    >"$work/log" 2>&1 &
-  game_pid=$!
+  start_game "$folder" "$work/log" prlimit --as=$((limit_mb << 20)) /usr/bin/time -v -o "$work/time" ./cogmire
   while :; do
     if ! kill -0 "$game_pid" 2>/dev/null; then outcome=exited; break; fi
     window=$(xdotool search --name '^Cogmire .*FPS' 2>/dev/null | head -n 1 || true)
@@ -90,19 +73,15 @@ run() {
   elif [[ $outcome == 'message box' ]]; then
     "$closer" close all || true
   fi
-  for _ in $(seq 100); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$game_pid" 2>/dev/null; then
+  if ! wait_for_exit; then
     outcome="$outcome, killed after ${limit_s} s"
     # time's one child is the game this run started
     local child
     child=$(cat "/proc/$game_pid/task/$game_pid/children" 2>/dev/null || true)
     [[ -n $child ]] && kill -KILL $child 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=''
   fi
-  wait "$game_pid" 2>/dev/null || true
-  game_pid=''
   local rss ended
   rss=$(awk -F: '/Maximum resident/ {printf "%.0f", $2 / 1024}' "$work/time" 2>/dev/null)
   ended=$(grep -hoE 'Exit status: [0-9]+|Command terminated by signal [0-9]+' "$work/time" 2>/dev/null | head -n 1)

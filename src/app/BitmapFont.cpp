@@ -43,6 +43,16 @@ std::string_view QuotedName(std::string_view line) {
   return line.substr(first + 1, last - first - 1);
 }
 
+// The field of text from *start up to the next of the separators (or the
+// end); *start moves past that separator.
+std::string_view NextField(std::string_view text, std::string_view separators, size_t* start) {
+  size_t end = text.find_first_of(separators, *start);
+  if (end == std::string_view::npos) end = text.size();
+  const std::string_view field = text.substr(*start, end - *start);
+  *start = end + 1;
+  return field;
+}
+
 // Whether a page name stays inside the font's folder: not absolute, and no
 // ".." that climbs above where it starts. Both separators count, since
 // content paths are written with backslashes.
@@ -52,15 +62,12 @@ bool StaysInFolder(std::string_view name) {
   int depth = 0;
   size_t start = 0;
   while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(start, end - start);
+    const std::string_view part = NextField(name, "/\\", &start);
     if (part == "..") {
       if (--depth < 0) return false;
     } else if (!part.empty() && part != ".") {
       ++depth;
     }
-    start = end + 1;
   }
   return true;
 }
@@ -142,10 +149,7 @@ void BitmapFont::ReadCharLine(std::string_view line) {
   // Tokens between single spaces; a run of spaces yields empty tokens.
   size_t start = 0;
   while (start <= line.size()) {
-    size_t space = line.find(' ', start);
-    if (space == std::string_view::npos) space = line.size();
-    const std::string_view token = line.substr(start, space - start);
-    start = space + 1;
+    const std::string_view token = NextField(line, " ", &start);
     const size_t equals = token.find('=');
     if (equals == std::string_view::npos) continue;
     SetGlyphField(glyph.get(), &id, token.substr(0, equals), ParseInteger(token.substr(equals + 1)));
@@ -184,17 +188,9 @@ float BitmapFont::Advance(const std::string& text) const {
   return advance;
 }
 
+// A scale of one multiplies exactly, so this draws what it always has.
 void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 color) const {
-  float penX = x;
-  for (const char byte : text) {
-    const auto found = glyphs.find(static_cast<uint8_t>(byte));
-    if (found == glyphs.end()) continue;
-    const Glyph& glyph = *found->second;
-    const SpriteRect source{glyph.x, glyph.y, FarEdge(glyph.x, glyph.width), FarEdge(glyph.y, glyph.height)};
-    const Float2 position{penX + static_cast<float>(glyph.xoffset), y + static_cast<float>(glyph.yoffset)};
-    resources->spriteBatch->Draw(pageTexture, position, &source, color, 0, {0, 0}, 1, 0);
-    penX += static_cast<float>(glyph.xadvance);
-  }
+  DrawString(text, x, y, color, 1.0f);
 }
 
 Float2 BitmapFont::MeasureString(const std::string& text) const {

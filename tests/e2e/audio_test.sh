@@ -14,50 +14,23 @@ rm -rf "$OUT_DIR"
 mkdir -p "$OUT_DIR"
 AUDIO=$OUT_DIR/audio.raw
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool; run ./test.sh" >&2; exit 1; }
-done
+source "$(dirname "$0")/lib.sh"
+need_tools Xvfb xdotool import convert || exit 1
 [ -x "$GAME_DIR/cogmire" ] || { echo "no game at $GAME_DIR/cogmire: build first" >&2; exit 1; }
 
-fail() {
-  echo "FAIL: $*" >&2
-  tail -n 20 "$OUT_DIR/game.log" >&2 || true
-  exit 1
-}
 
-XVFB_PID=
-GAME_PID=
-cleanup() {
-  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$OUT_DIR/display" >"$OUT_DIR/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$OUT_DIR/display" ] && break; sleep 0.1; done
-[ -s "$OUT_DIR/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$OUT_DIR/display")"
+start_xvfb "$OUT_DIR" 1600x900x24
 
 # The player's folders point into the output folder: the test writes nothing
 # of the user's.
 export XDG_DATA_HOME=$OUT_DIR/data XDG_CONFIG_HOME=$OUT_DIR/config
-(cd "$GAME_DIR" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO" exec ./cogmire) \
-  >"$OUT_DIR/game.log" 2>&1 &
-GAME_PID=$!
+start_game "$GAME_DIR" "$OUT_DIR/game.log" \
+  env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO" ./cogmire
+wait_for_window 300 --onlyvisible --name '^Cogmire'
+xdotool windowfocus "$window" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$window")"
 
-WINDOW=
-for _ in $(seq 300); do
-  WINDOW=$(xdotool search --onlyvisible --name '^Cogmire' 2>/dev/null | head -n 1 || true)
-  [ -n "$WINDOW" ] && break
-  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during start-up"
-  sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no window titled Cogmire"
-xdotool windowfocus "$WINDOW" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-
-alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended unexpectedly"; }
+alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended unexpectedly"; }
 size() { stat -c %s "$AUDIO"; }
 # Waits until the colour covers part of the window-relative box w x h + x + y.
 wait_for_colour() {
@@ -73,9 +46,9 @@ wait_for_colour() {
   fail "$what did not show"
 }
 press() {
-  xdotool keydown --window "$WINDOW" "$1"
+  xdotool keydown --window "$window" "$1"
   sleep 1
-  xdotool keyup --window "$WINDOW" "$1"
+  xdotool keyup --window "$window" "$1"
   sleep 1
 }
 
@@ -84,15 +57,15 @@ wait_for_colour "start menu" 160 40 50 50 'rgb(245,245,220)'
 press Return
 wait_for_colour "fuel read-out" 200 40 10 10 'rgb(0,128,0)'
 
-xdotool keydown --window "$WINDOW" w
+xdotool keydown --window "$window" w
 sleep 1
 DRIVE_FROM=$(size)
 sleep 2
 DRIVE_TO=$(size)
-xdotool keyup --window "$WINDOW" w
-xdotool keydown --window "$WINDOW" Escape
+xdotool keyup --window "$window" w
+xdotool keydown --window "$window" Escape
 sleep 0.5
-xdotool keyup --window "$WINDOW" Escape
+xdotool keyup --window "$window" Escape
 wait_for_colour "pause menu" 160 40 50 50 'rgb(245,245,220)'
 sleep 0.5  # what was mixed before the menu showed
 PAUSE_FROM=$(size)
@@ -109,8 +82,6 @@ awk -v p="$PAUSE_PEAK" 'BEGIN { exit !(p == 0) }' || fail "sound while the pause
 
 press Down
 press Down
-xdotool key --window "$WINDOW" Return
-for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$GAME_PID" 2>/dev/null && fail "Quit did not end the game"
-GAME_PID=
+xdotool key --window "$window" Return
+wait_for_exit || fail "Quit did not end the game"
 echo "PASS"

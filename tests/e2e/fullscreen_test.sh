@@ -9,50 +9,24 @@ set -euo pipefail
 
 game=$1
 helper=$2
-work=$(mktemp -d)
-xvfb_pid=''
-wm_pid=''
-game_pid=''
+source "$(dirname "$0")/lib.sh"
+new_work
 
-cleanup() {
-  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -s $work/game.log ]] && tail -n 20 "$work/game.log" >&2
-  exit 1
-}
 
 command -v openbox >/dev/null || fail "openbox is missing; run ./test.sh"
 
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 1600x900x24
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_PICTURES_DIR=$work/pictures
 openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+e2e_pids+=($!)
 sleep 1
 
 running() { kill -0 "$game_pid" 2>/dev/null; }
 
 # Starts the game and waits for its window and a title with statistics.
 start() {
-  (cd "$(dirname "$game")" && exec "$game" "$@") >"$work/game.log" 2>&1 &
-  game_pid=$!
-  window=''
-  for _ in $(seq 600); do
-    running || fail "the game exited during start-up"
-    window=$(xdotool search --name '^Cogmire' 2>/dev/null | head -n 1 || true)
-    [[ -n $window ]] && xdotool getwindowname "$window" | grep -q 'FPS:' && break
-    sleep 0.1
-  done
+  start_game "$(dirname "$game")" "$work/game.log" "$game" "$@"
+  wait_for_window 600 --name '^Cogmire.*FPS:'
   xdotool getwindowname "$window" | grep -q 'FPS:' || fail "no window with frame statistics"
   "$helper" focus "$window" || true
 }
@@ -91,12 +65,8 @@ expect_screenshot() {
 
 stop() {
   "$helper" close "$window" || fail "could not close the window"
-  for _ in $(seq 100); do running || break; sleep 0.1; done
-  running && fail "the game did not exit on close"
-  local status=0
-  wait "$game_pid" || status=$?
-  game_pid=''
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  wait_for_exit || fail "the game did not exit on close"
+  [[ $game_status -eq 0 ]] || fail "exit status $game_status"
 }
 
 start

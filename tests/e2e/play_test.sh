@@ -14,61 +14,28 @@ GAME=${2:-$BUILD_DIR/game/cogmire}
 OUT_DIR=$BUILD_DIR/e2e${3:+-$3}
 mkdir -p "$OUT_DIR"
 
-need_tools() {
-  local missing=()
-  for tool in Xvfb xdotool xprop import convert compare; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  # The project's scripts install these; a test never installs anything.
-  echo "missing: ${missing[*]}; run ./test.sh, or: apt-get install -y --no-install-recommends xvfb xdotool x11-utils imagemagick" >&2
+source "$(dirname "$0")/lib.sh"
+need_tools Xvfb xdotool xprop import convert compare || {
+  echo "or: apt-get install -y --no-install-recommends xvfb xdotool x11-utils imagemagick" >&2
   exit 1
 }
-need_tools
 
 [ -x "$GAME" ] || { echo "no game at $GAME: build first" >&2; exit 1; }
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
-XVFB_PID=
-GAME_PID=
-cleanup() {
-  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
+start_xvfb "$OUT_DIR" 1600x900x24
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-rm -f "$OUT_DIR/display"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$OUT_DIR/display" >"$OUT_DIR/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$OUT_DIR/display" ] && break; sleep 0.1; done
-[ -s "$OUT_DIR/display" ] || fail "Xvfb did not start (see $OUT_DIR/xvfb.log)"
-export DISPLAY=":$(head -n 1 "$OUT_DIR/display")"
-
-(cd / && exec "$GAME") >"$OUT_DIR/game.log" 2>&1 &
-GAME_PID=$!
-
-WINDOW=
-for _ in $(seq 300); do
-  WINDOW=$(xdotool search --onlyvisible --name '^Cogmire' 2>/dev/null | head -n 1 || true)
-  [ -n "$WINDOW" ] && break
-  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during start-up (see $OUT_DIR/game.log)"
-  sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no window titled Cogmire"
-xdotool windowfocus "$WINDOW" 2>/dev/null || true
+start_game / "$OUT_DIR/game.log" "$GAME"
+wait_for_window 300 --onlyvisible --name '^Cogmire'
+xdotool windowfocus "$window" 2>/dev/null || true
 
 # The window-manager icon: the 64 px cog from the content tree.
-ICON=$(xprop -id "$WINDOW" _NET_WM_ICON 2>&1 || true)
+ICON=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
 [[ $ICON == *"Icon (64 x 64)"* ]] || fail "the window has no 64 x 64 icon: ${ICON:0:80}"
 echo "ok: window icon"
 
 # The window's client origin on the screen.
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+eval "$(xdotool getwindowgeometry --shell "$window")"
 ORIGIN_X=$X
 ORIGIN_Y=$Y
 
@@ -84,7 +51,7 @@ colour_share() {
     -fuzz 12% -fill white -opaque "$colour" -fill black +opaque white -format '%[fx:mean]' info:
 }
 
-alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended unexpectedly (see $OUT_DIR/game.log)"; }
+alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended unexpectedly (see $OUT_DIR/game.log)"; }
 
 # Screenshots until the colour shows in the box (software rendering on a busy
 # machine can take a second or more per frame).
@@ -107,9 +74,9 @@ wait_for_colour() {
 # at least one frame, so that the next press is fresh.
 HOLD=${COGMIRE_E2E_HOLD:-1.5}
 press() {
-  xdotool keydown --window "$WINDOW" "$1"
+  xdotool keydown --window "$window" "$1"
   sleep "$HOLD"
-  xdotool keyup --window "$WINDOW" "$1"
+  xdotool keyup --window "$window" "$1"
   sleep "$HOLD"
 }
 
@@ -120,9 +87,9 @@ press Return
 # Full fuel is drawn in dark green at (10, 10).
 wait_for_colour "fuel read-out" 02-playing 200 40 10 10 'rgb(0,128,0)'
 
-xdotool keydown --window "$WINDOW" w
+xdotool keydown --window "$window" w
 sleep 2
-xdotool keyup --window "$WINDOW" w
+xdotool keyup --window "$window" w
 sleep "$HOLD"
 alive
 shot 03-after-driving
@@ -138,23 +105,11 @@ wait_for_colour "Resume selected" 04-pause-menu 260 40 50 100 'rgb(255,192,203)'
 press Down
 press Down
 wait_for_colour "Quit selected" 05-quit-selected 260 40 50 200 'rgb(255,192,203)'
-xdotool keydown --window "$WINDOW" Return
+xdotool keydown --window "$window" Return
 sleep "$HOLD"
-xdotool keyup --window "$WINDOW" Return 2>/dev/null || true
+xdotool keyup --window "$window" Return 2>/dev/null || true
 
-STATUS=
-for _ in $(seq 100); do
-  if ! kill -0 "$GAME_PID" 2>/dev/null; then
-    set +e
-    wait "$GAME_PID"
-    STATUS=$?
-    set -e
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$STATUS" ] || fail "Quit did not end the game"
-GAME_PID=
-[ "$STATUS" -eq 0 ] || fail "the game ended with status $STATUS"
+wait_for_exit || fail "Quit did not end the game"
+[ "$game_status" -eq 0 ] || fail "the game ended with status $game_status"
 echo "ok: Quit ended the game with status 0"
 echo "PASS: screenshots in $OUT_DIR"

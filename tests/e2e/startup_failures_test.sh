@@ -9,22 +9,10 @@ set -euo pipefail
 
 game_dir=$1
 helper=$2
-work=$(mktemp -d)
-xvfb_pid=''
-game_pid=''
+source "$(dirname "$0")/lib.sh"
+new_work
+e2e_log=$work/stderr
 
-cleanup() {
-  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -s $work/stderr ]] && { echo '--- game stderr ---' >&2; tail -n 20 "$work/stderr" >&2; }
-  exit 1
-}
 
 # expect_line <pattern> <what>: a line of the game's stderr matches.
 expect_line() {
@@ -50,14 +38,7 @@ expect_line '^RegisterClass Failed\.$' "unknown video driver"
 expect_line 'SDL cannot start its video subsystem' "unknown video driver"
 echo "ok: a video driver that cannot start ends with status 1 and 'RegisterClass Failed.'"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 1280x800x24
 
 # run_with_box <what> <game binary> <env assignments...>: the game from /
 # fails, shows its message box, and ends with status 1 once it is closed.

@@ -7,52 +7,19 @@ set -euo pipefail
 
 game=$1
 helper=$2
-work=$(mktemp -d)
-xvfb_pid=''
-game_pid=''
+source "$(dirname "$0")/lib.sh"
+new_work
 
-cleanup() {
-  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  if [[ -s $work/game.log ]]; then
-    echo '--- game output ---' >&2
-    tail -n 40 "$work/game.log" >&2
-  fi
-  exit 1
-}
-
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 1920x1080x24
 
 # The game reads its content relative to its working directory.
-(cd "$(dirname "$game")" && exec "$game") >"$work/game.log" 2>&1 &
-game_pid=$!
+start_game "$(dirname "$game")" "$work/game.log" "$game"
 
 running() { kill -0 "$game_pid" 2>/dev/null; }
 title() { xdotool getwindowname "$window" 2>/dev/null || true; }
 
-# Start-up builds the whole world on a software renderer: allow it time.
-window=''
-for _ in $(seq 600); do
-  running || fail "the game exited during start-up"
-  window=$(xdotool search --name '^Cogmire' 2>/dev/null | head -n 1 || true)
-  [[ -n $window ]] && break
-  sleep 0.1
-done
-[[ -n $window ]] || fail "no window titled Cogmire appeared"
+wait_for_window 600 --name '^Cogmire'
 
 stats='^Cogmire    Width: 1280    Height: 720    FPS: [0-9.e+]+    Frame Time: [0-9.e+-]+ \(ms\)       DX [0-9.?]+$'
 first=''
@@ -89,13 +56,6 @@ echo "focus loss paused the frames; focus return resumed them"
 
 # A window-manager close: the game must end by itself with status 0.
 "$helper" close "$window" || fail "could not send WM_DELETE_WINDOW"
-for _ in $(seq 100); do
-  running || break
-  sleep 0.1
-done
-running && fail "the game did not exit within 10 s of the close request"
-status=0
-wait "$game_pid" || status=$?
-game_pid=''
-[[ $status -eq 0 ]] || fail "exit status $status after close"
+wait_for_exit || fail "the game did not exit within 10 s of the close request"
+[[ $game_status -eq 0 ]] || fail "exit status $game_status after close"
 echo "closed with exit status 0"

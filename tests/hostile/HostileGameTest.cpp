@@ -125,13 +125,7 @@ const std::vector<HostileRow>& Rows() {
 
 class HostileGameTest : public ::testing::TestWithParam<size_t> {
  protected:
-  static void SetUpTestSuite() {
-    root = fs::path(testing::TempDir()) / ("cogmire-hostile-game-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    if (!HasBuiltContent()) return;
-    fs::copy(COGMIRE_GAME_DIR, root, fs::copy_options::recursive);
-    fs::remove(root / "cogmire");
-  }
+  static void SetUpTestSuite() { root = CopyOfBuiltContent("cogmire-hostile-game"); }
   static void TearDownTestSuite() { fs::remove_all(root); }
 
   void SetUp() override {
@@ -144,19 +138,7 @@ class HostileGameTest : public ::testing::TestWithParam<size_t> {
     if (!previousDir.empty()) fs::current_path(previousDir);
   }
 
-  // The start menu, then a few frames of driving with the world drawn.
-  void Play() {
-    const auto frame = [&](std::set<int> keys) {
-      os.heldKeys = std::move(keys);
-      inputState->Poll();
-      game->UpdateGame(1 / 60.0f);
-      game->DrawGame();
-    };
-    frame({vk::Enter});
-    frame({});
-    ASSERT_TRUE(menu->playing);
-    for (int i = 0; i < 10; ++i) frame({vk::W});
-  }
+  void Play() { PlayAFewFrames(&os, game.get()); }
 
   static inline fs::path root;
   FakeOs os;

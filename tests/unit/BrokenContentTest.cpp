@@ -185,14 +185,7 @@ class BrokenFile {
 // A copy of the built tree without the game binary, made once for the suite.
 class ContentTree : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // One per process: CTest may run the rows side by side.
-    root = fs::path(testing::TempDir()) / ("cogmire-broken-content-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    if (!HasBuiltContent()) return;
-    fs::copy(COGMIRE_GAME_DIR, root, fs::copy_options::recursive);
-    fs::remove(root / "cogmire");
-  }
+  static void SetUpTestSuite() { root = CopyOfBuiltContent("cogmire-broken-content"); }
   static void TearDownTestSuite() { fs::remove_all(root); }
 
   void SetUp() override {
@@ -214,19 +207,11 @@ class ContentTree : public ::testing::Test {
     return game->Initialize();
   }
 
-  // The start menu, then a few frames of driving with the world drawn.
+  // A few frames of play, then the pause menu.
   void Play() {
-    const auto frame = [&](std::set<int> keys) {
-      os.heldKeys = std::move(keys);
-      inputState->Poll();
-      game->UpdateGame(1 / 60.0f);
-      game->DrawGame();
-    };
-    frame({vk::Enter});
-    frame({});
-    ASSERT_TRUE(menu->playing);
-    for (int i = 0; i < 10; ++i) frame({vk::W});
-    frame({vk::Escape});
+    PlayAFewFrames(&os, game.get());
+    if (HasFatalFailure()) return;
+    DrawnFrame(&os, game.get(), {vk::Escape});
     EXPECT_EQ(menu->title, "Pause");
   }
 

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -37,6 +39,35 @@ inline bool HasBuiltContent() {
   const std::filesystem::path game = COGMIRE_GAME_DIR;
   return std::filesystem::exists(game / "Fonts" / "consolas.fnt") &&
          std::filesystem::exists(game / "VertexShader.cso");
+}
+
+// A copy of the built tree without the game binary, in a folder of that name
+// made fresh for this process (CTest may run the cases side by side); not
+// made at all when there is no built content.
+inline std::filesystem::path CopyOfBuiltContent(const std::string& name) {
+  const std::filesystem::path root =
+      std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  if (!HasBuiltContent()) return root;
+  std::filesystem::copy(COGMIRE_GAME_DIR, root, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(root / "cogmire");
+  return root;
+}
+
+// One frame with exactly these keys held, updated and drawn as the loop does.
+inline void DrawnFrame(FakeOs* os, DemoGame* game, std::set<int> keys) {
+  os->heldKeys = std::move(keys);
+  inputState->Poll();
+  game->UpdateGame(1 / 60.0f);
+  game->DrawGame();
+}
+
+// The start menu, then a few frames of driving with the world drawn.
+inline void PlayAFewFrames(FakeOs* os, DemoGame* game) {
+  DrawnFrame(os, game, {vk::Enter});
+  DrawnFrame(os, game, {});
+  ASSERT_TRUE(menu->playing);
+  for (int i = 0; i < 10; ++i) DrawnFrame(os, game, {vk::W});
 }
 
 // A fresh folder with the given shader files, each holding a few bytes; one
