@@ -12,5 +12,9 @@ if cogmire_web_present; then
 fi
 cogmire_build
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
-# The whole run (no ctest arguments) also goes through the sanitizers and the fuzzers.
-if (($# == 0)); then scripts/sanitize.sh; fi
+# The whole run (no ctest arguments) also checks the formatting and goes
+# through the sanitizers and the fuzzers.
+if (($# == 0)); then
+  scripts/format.sh --check
+  scripts/sanitize.sh
+fi
