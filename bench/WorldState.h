@@ -64,7 +64,9 @@ inline uint64_t WorldStateHash() {
 // that the world update can be measured at a multiple of the enemy count.
 inline void ScaleEnemyPopulation(int times, float halfSize) {
   const size_t original = enemies.size();
-  auto coordinate = [halfSize] { return RandomUnit(resources->randomEngine) * 2 * halfSize - halfSize; };
+  auto coordinate = [halfSize] {
+    return RandomUnit(resources->randomEngine) * 2 * halfSize - halfSize;
+  };
   for (int copy = 1; copy < times; ++copy) {
     for (size_t i = 0; i < original; ++i) {
       const Enemy* enemy = enemies[i];
@@ -72,14 +74,15 @@ inline void ScaleEnemyPopulation(int times, float halfSize) {
       const float z = coordinate();
       const Float3 at{x, 15, z};
       if (const auto* spin = dynamic_cast<const SpinEnemy*>(enemy)) {
-        enemies.push_back(new SpinEnemy(at, {0, 0, 0}, spin->scale, spin->mesh, spin->material, spin->orbitRadius,
-                                        spin->speed));
+        enemies.push_back(new SpinEnemy(at, {0, 0, 0}, spin->scale, spin->mesh, spin->material,
+                                        spin->orbitRadius, spin->speed));
       } else if (const auto* beeline = dynamic_cast<const BeelineEnemy*>(enemy)) {
-        enemies.push_back(
-            new BeelineEnemy(at, {0, 0, 0}, beeline->scale, beeline->mesh, beeline->material, beeline->speed));
+        enemies.push_back(new BeelineEnemy(at, {0, 0, 0}, beeline->scale, beeline->mesh,
+                                           beeline->material, beeline->speed));
       } else if (const auto* snake = dynamic_cast<const SnakeEnemy*>(enemy)) {
-        enemies.push_back(new SnakeEnemy(at, {0, 0, 0}, snake->scale, snake->mesh, snake->material, snake->bodyMesh,
-                                         snake->bodyMaterial, snake->tailMesh, snake->tailMaterial, snake->speed));
+        enemies.push_back(new SnakeEnemy(at, {0, 0, 0}, snake->scale, snake->mesh, snake->material,
+                                         snake->bodyMesh, snake->bodyMaterial, snake->tailMesh,
+                                         snake->tailMaterial, snake->speed));
       }
     }
   }

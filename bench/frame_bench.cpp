@@ -31,9 +31,9 @@
 #include "WorldState.h"
 #include "app/DemoGame.h"
 #include "app/GameSounds.h"
-#include "app/PadInput.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
+#include "app/PadInput.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -52,14 +52,16 @@ std::atomic<bool> countAllocations{false};
 std::atomic<uint64_t> allocations{0};
 
 void* CountedAllocate(size_t size) {
-  if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (countAllocations.load(std::memory_order_relaxed))
+    allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 
 // Entities come from the aligned forms.
 void* CountedAllocate(size_t size, std::align_val_t alignment) {
-  if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (countAllocations.load(std::memory_order_relaxed))
+    allocations.fetch_add(1, std::memory_order_relaxed);
   const size_t align = std::max(static_cast<size_t>(alignment), sizeof(void*));
   const size_t rounded = (std::max<size_t>(size, 1) + align - 1) / align * align;
   if (void* p = std::aligned_alloc(align, rounded)) return p;
@@ -73,8 +75,12 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void* operator new(size_t size, std::align_val_t alignment) { return CountedAllocate(size, alignment); }
-void* operator new[](size_t size, std::align_val_t alignment) { return CountedAllocate(size, alignment); }
+void* operator new(size_t size, std::align_val_t alignment) {
+  return CountedAllocate(size, alignment);
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+  return CountedAllocate(size, alignment);
+}
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
@@ -128,7 +134,8 @@ struct FrameFigures {
 };
 
 struct Frozen {
-  double plainMs = 0, plainSubmitMs = 0, culledMs = 0, culledSubmitMs = 0, replayMs = 0, groundMs = 0;
+  double plainMs = 0, plainSubmitMs = 0, culledMs = 0, culledSubmitMs = 0, replayMs = 0,
+         groundMs = 0;
   double culledReplayMs = 0;
   double differingPixels = 0, culledReplayDifferingPixels = 0;
   uint64_t replayDraws = 0, replayTriangles = 0, culledReplayDraws = 0;
@@ -182,12 +189,14 @@ class Bench {
   // One pass of the game loop with the fixed step.
   FrameFigures Frame() {
     OsMessage message;
-    while (os.PeekMessage(&message)) game.HandleMessage(message.window, message.message, message.wParam, message.lParam);
+    while (os.PeekMessage(&message))
+      game.HandleMessage(message.window, message.message, message.wParam, message.lParam);
     game.timer.Tick();
     game.UpdateFrameStats();
     inputState->Poll();
     FrameFigures figures;
-    const double mainStart = CpuMs(CLOCK_THREAD_CPUTIME_ID), processCpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double mainStart = CpuMs(CLOCK_THREAD_CPUTIME_ID),
+                 processCpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = Clock::now();
     game.UpdateGame(kStep);
     const auto updated = Clock::now();
@@ -349,7 +358,8 @@ double MedianOf(const Run& run, Field field) {
   return Median(values);
 }
 
-void Report(const char* key, const char* label, double value, const char* unit, std::string* pairs) {
+void Report(const char* key, const char* label, double value, const char* unit,
+            std::string* pairs) {
   std::printf("  %-44s %12.3f %s\n", label, value, unit);
   char pair[96];
   std::snprintf(pair, sizeof pair, "%s%s=%.3f", pairs->empty() ? "" : " ", key, value);
@@ -365,7 +375,8 @@ Options ParseOptions(int argc, char** argv) {
       options.replayOnly = true;
     } else if (arg == "--startup") {
       options.startupOnly = true;
-    } else if (arg == "--size" && value && std::sscanf(value, "%dx%d", &options.width, &options.height) == 2) {
+    } else if (arg == "--size" && value &&
+               std::sscanf(value, "%dx%d", &options.width, &options.height) == 2) {
       options.width = std::clamp(options.width, 64, 8192);
       options.height = std::clamp(options.height, 64, 8192);
       ++i;
@@ -383,7 +394,8 @@ Options ParseOptions(int argc, char** argv) {
       ++i;
     } else {
       std::fprintf(stderr,
-                   "usage: frame_bench [--replay | --startup] [--size WxH] [--enemies N] [--screenshot PPM] [--baseline BIN [--pairs N]]\n");
+                   "usage: frame_bench [--replay | --startup] [--size WxH] [--enemies N] "
+                   "[--screenshot PPM] [--baseline BIN [--pairs N]]\n");
       std::exit(2);
     }
   }
@@ -449,7 +461,8 @@ int CompareWithBaseline(const Options& options) {
           (side == 0 ? Quoted(options.baseline) : self) + arguments + " 2>/dev/null";
       Pairs pairs;
       if (!RunForPairs(command, &pairs)) {
-        std::fprintf(stderr, "run %d of %s failed\n", pair + 1, side == 0 ? options.baseline : "this build");
+        std::fprintf(stderr, "run %d of %s failed\n", pair + 1,
+                     side == 0 ? options.baseline : "this build");
         return 1;
       }
       for (const auto& [key, value] : pairs) {
@@ -463,9 +476,10 @@ int CompareWithBaseline(const Options& options) {
       std::fprintf(stderr, "pair %d: %s done\n", pair + 1, side == 0 ? "baseline" : "this build");
     }
   }
-  std::printf("%d alternating pairs: baseline %s against this build\n", options.pairs, options.baseline);
-  std::printf("  %-30s %24s %24s %8s\n", "figure", "baseline median [range]", "this build median [range]",
-              "ratio");
+  std::printf("%d alternating pairs: baseline %s against this build\n", options.pairs,
+              options.baseline);
+  std::printf("  %-30s %24s %24s %8s\n", "figure", "baseline median [range]",
+              "this build median [range]", "ratio");
   std::string ratios;
   for (const auto& [key, values] : figures[1]) {
     auto range = [](std::vector<double> v) {
@@ -480,10 +494,11 @@ int CompareWithBaseline(const Options& options) {
       continue;
     }
     const double ratio = Median(values) / Median(other->second);
-    std::printf("  %-30s %24s %24s %8.3f\n", key.c_str(), range(other->second).c_str(), range(values).c_str(),
-                ratio);
+    std::printf("  %-30s %24s %24s %8.3f\n", key.c_str(), range(other->second).c_str(),
+                range(values).c_str(), ratio);
     char pair[96];
-    std::snprintf(pair, sizeof pair, "%s%s_ratio=%.3f", ratios.empty() ? "" : " ", key.c_str(), ratio);
+    std::snprintf(pair, sizeof pair, "%s%s_ratio=%.3f", ratios.empty() ? "" : " ", key.c_str(),
+                  ratio);
     ratios += pair;
   }
   for (const auto& [key, values] : texts[1]) {
@@ -516,8 +531,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s, %zu enemies\n", bench->run.Width(),
-              bench->run.Height(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+  std::printf("frame benchmark: %ux%u, %s, LP_NUM_THREADS=%s, culling %s, %zu enemies\n",
+              bench->run.Width(), bench->run.Height(),
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
               threads ? threads : "default", bench->culling.enabled ? "on" : "off", enemies.size());
   std::string pairs;
   if (options.startupOnly) {
@@ -532,7 +548,8 @@ int main(int argc, char** argv) {
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(WorldStateHash()));
     const double whole = MedianOf(run, [](const FrameFigures& f) { return f.whole; });
     std::printf("scripted drive: %zu frames, medians per frame\n", run.frames.size());
-    Report("update_ms", "world update", MedianOf(run, [](const FrameFigures& f) { return f.update; }), "ms", &pairs);
+    Report("update_ms", "world update",
+           MedianOf(run, [](const FrameFigures& f) { return f.update; }), "ms", &pairs);
     Report("update_cpu_ms", "  its CPU time (steadier under load)",
            MedianOf(run, [](const FrameFigures& f) { return f.updateCpu; }), "ms", &pairs);
     double soundWorst = 0;
@@ -540,61 +557,75 @@ int main(int argc, char** argv) {
     Report("sound_pad_ms", "  sound and pad code (main thread)",
            MedianOf(run, [](const FrameFigures& f) { return f.soundAndPad; }), "ms", &pairs);
     Report("sound_pad_worst_ms", "  slowest frame of it", soundWorst, "ms", &pairs);
-    Report("sound_playing", "  sound device open", bench->game.sounds && bench->game.sounds->Playing() ? 1 : 0, "",
-           &pairs);
+    Report("sound_playing", "  sound device open",
+           bench->game.sounds && bench->game.sounds->Playing() ? 1 : 0, "", &pairs);
     Report("submit_ms", "draw submission (DrawGame until Present)",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }), "ms", &pairs);
     Report("frame_ms", "whole frame (glFinish)", whole, "ms", &pairs);
     Report("fps", "frame rate (1000 / whole frame)", 1000.0 / whole, "fps", &pairs);
-    Report("main_cpu_ms", "CPU of the game thread", MedianOf(run, [](const FrameFigures& f) { return f.mainCpu; }),
-           "ms", &pairs);
+    Report("main_cpu_ms", "CPU of the game thread",
+           MedianOf(run, [](const FrameFigures& f) { return f.mainCpu; }), "ms", &pairs);
     Report("worker_cpu_ms", "CPU of every other thread (rasterizer)",
            MedianOf(run, [](const FrameFigures& f) { return f.workerCpu; }), "ms", &pairs);
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
     Report("game_draws", "draw calls made by the game",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.draws + f.culled.culledDraws); }), "", &pairs);
+           MedianOf(
+               run,
+               [](const FrameFigures& f) { return double(f.counts.draws + f.culled.culledDraws); }),
+           "", &pairs);
     Report("constant_uploads", "constant uploads made by the game",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.constantUploads); }), "", &pairs);
+           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.constantUploads); }),
+           "", &pairs);
     Report("driver_draws", "draw calls reaching GL",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.driverDraws); }), "", &pairs);
+           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.driverDraws); }), "",
+           &pairs);
     Report("culled_draws", "draws culled by the scene",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.culled.culledDraws); }), "", &pairs);
+           MedianOf(run, [](const FrameFigures& f) { return double(f.culled.culledDraws); }), "",
+           &pairs);
     Report("triangles", "triangles reaching GL",
-           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.triangles); }), "", &pairs);
+           MedianOf(run, [](const FrameFigures& f) { return double(f.counts.triangles); }), "",
+           &pairs);
     double worst = 0;
     for (const FrameFigures& f : run.frames) worst = std::max(worst, f.whole);
     Report("worst_frame_ms", "slowest whole frame", worst, "ms", &pairs);
-    Report("loop_allocations", "allocations in the frame loop (all frames)", double(run.loopAllocations), "",
-           &pairs);
-    Report("loop_allocations_per_frame", "  per frame", double(run.loopAllocations) / run.countedFrames, "",
-           &pairs);
-    Report("emitters_at_end", "particle emitters alive at the end", double(resources->emitters.size()), "",
-           &pairs);
+    Report("loop_allocations", "allocations in the frame loop (all frames)",
+           double(run.loopAllocations), "", &pairs);
+    Report("loop_allocations_per_frame", "  per frame",
+           double(run.loopAllocations) / run.countedFrames, "", &pairs);
+    Report("emitters_at_end", "particle emitters alive at the end",
+           double(resources->emitters.size()), "", &pairs);
   }
   if (options.replayOnly) bench->Drive(10);  // the camera in play above the robot
   std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
   const Frozen frozen = bench->FrozenComparison();
   Report("frozen_game_nocull_ms", "game, culling off", frozen.plainMs, "ms", &pairs);
-  Report("frozen_game_nocull_submit_ms", "  of which submission", frozen.plainSubmitMs, "ms", &pairs);
+  Report("frozen_game_nocull_submit_ms", "  of which submission", frozen.plainSubmitMs, "ms",
+         &pairs);
   Report("frozen_game_cull_ms", "game, culling on", frozen.culledMs, "ms", &pairs);
-  Report("frozen_game_cull_submit_ms", "  of which submission", frozen.culledSubmitMs, "ms", &pairs);
-  Report("frozen_driver_draws", "  draw calls reaching GL", double(frozen.counts.driverDraws), "", &pairs);
-  Report("frozen_triangles", "  triangles reaching GL", double(frozen.counts.triangles), "", &pairs);
+  Report("frozen_game_cull_submit_ms", "  of which submission", frozen.culledSubmitMs, "ms",
+         &pairs);
+  Report("frozen_driver_draws", "  draw calls reaching GL", double(frozen.counts.driverDraws), "",
+         &pairs);
+  Report("frozen_triangles", "  triangles reaching GL", double(frozen.counts.triangles), "",
+         &pairs);
   Report("replay_ms", "replay of every draw in plain GL", frozen.replayMs, "ms", &pairs);
   Report("replay_draws", "  draws replayed", double(frozen.replayDraws), "", &pairs);
   Report("replay_triangles", "  triangles replayed", double(frozen.replayTriangles), "", &pairs);
-  Report("replay_pixels_differing", "  pixels differing from the game's frame", frozen.differingPixels, "", &pairs);
-  Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", frozen.groundMs, "ms", &pairs);
+  Report("replay_pixels_differing", "  pixels differing from the game's frame",
+         frozen.differingPixels, "", &pairs);
+  Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", frozen.groundMs,
+         "ms", &pairs);
   Report("culled_replay_ms", "replay of only what reached GL", frozen.culledReplayMs, "ms", &pairs);
   Report("culled_replay_draws", "  draws replayed", double(frozen.culledReplayDraws), "", &pairs);
   Report("culled_replay_pixels_differing", "  pixels differing from the game's frame",
          frozen.culledReplayDifferingPixels, "", &pairs);
-  Report("overhead_ratio", "game (culling off) / replay", frozen.plainMs / frozen.replayMs, "", &pairs);
-  Report("ratio_with_culling", "game (culling on) / replay of every draw", frozen.culledMs / frozen.replayMs, "",
+  Report("overhead_ratio", "game (culling off) / replay", frozen.plainMs / frozen.replayMs, "",
          &pairs);
-  Report("ratio_culled", "game (culling on) / replay of what reached GL", frozen.culledMs / frozen.culledReplayMs,
-         "", &pairs);
+  Report("ratio_with_culling", "game (culling on) / replay of every draw",
+         frozen.culledMs / frozen.replayMs, "", &pairs);
+  Report("ratio_culled", "game (culling on) / replay of what reached GL",
+         frozen.culledMs / frozen.culledReplayMs, "", &pairs);
   Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
   Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
   rusage usage{};

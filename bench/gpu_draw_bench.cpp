@@ -101,8 +101,10 @@ int main() {
     return 1;
   }
   GlGpu::RequestContextAttributes();
-  SDL_Window* window = SDL_CreateWindow("gpu_draw_bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  GlGpu gpu(window, {{"ObjectConstants", ShaderStage::Vertex, 0}, {"FrameConstants", ShaderStage::Pixel, 0}});
+  SDL_Window* window =
+      SDL_CreateWindow("gpu_draw_bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  GlGpu gpu(window, {{"ObjectConstants", ShaderStage::Vertex, 0},
+                     {"FrameConstants", ShaderStage::Pixel, 0}});
   GpuDevice* device = nullptr;
   GpuContext* context = nullptr;
   uint32_t level = 0;
@@ -137,9 +139,12 @@ int main() {
   device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "bench.vs", &vs);
   device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "bench.ps", &ps);
   const InputElementDesc layoutDesc[] = {
-      {"POSITION", 0, Format::R32G32B32_Float, 0, 0, 0, 0},   {"COLOR", 0, Format::R32G32B32A32_Float, 0, 12, 0, 0},
-      {"TEXCOORD", 0, Format::R32G32_Float, 0, 28, 0, 0},     {"NORMAL", 0, Format::R32G32B32_Float, 0, 36, 0, 0},
-      {"TANGENT", 0, Format::R32G32B32_Float, 0, 48, 0, 0},   {"BINORMAL", 0, Format::R32G32B32_Float, 0, 60, 0, 0},
+      {"POSITION", 0, Format::R32G32B32_Float, 0, 0, 0, 0},
+      {"COLOR", 0, Format::R32G32B32A32_Float, 0, 12, 0, 0},
+      {"TEXCOORD", 0, Format::R32G32_Float, 0, 28, 0, 0},
+      {"NORMAL", 0, Format::R32G32B32_Float, 0, 36, 0, 0},
+      {"TANGENT", 0, Format::R32G32B32_Float, 0, 48, 0, 0},
+      {"BINORMAL", 0, Format::R32G32B32_Float, 0, 60, 0, 0},
   };
   GpuInputLayout* layout = nullptr;
   device->CreateInputLayout(layoutDesc, 6, kVertexShader, sizeof kVertexShader - 1, &layout);
@@ -169,8 +174,8 @@ int main() {
   device->CreateBuffer(cbDesc, nullptr, &frameBuffer);
 
   BlendDesc blendDesc;
-  blendDesc.renderTarget[0] = {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add,
-                               Blend::Zero, Blend::Zero, BlendOp::Add, 0xF};
+  blendDesc.renderTarget[0] = {true,        Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add,
+                               Blend::Zero, Blend::Zero,     BlendOp::Add,       0xF};
   GpuBlendState* blend = nullptr;
   device->CreateBlendState(blendDesc, &blend);
   DepthStencilDesc depthStencilDesc;
@@ -190,10 +195,11 @@ int main() {
   // Objects on a 50 x 40 grid in front of the camera; an orthographic-ish
   // projection keeps every cube on screen (a few pixels each).
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  const float projection[16] = {1.0f / 26, 0, 0, 0, 0, 1.0f / 21, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0.5f, 1};
+  const float projection[16] = {1.0f / 26, 0, 0,     0, 0, 1.0f / 21, 0,    0,
+                                0,         0, 0.01f, 0, 0, 0,         0.5f, 1};
   float objectBlock[48];
   float frameBlock[120] = {};
-  frameBlock[112] = 1.0f;  // opacity
+  frameBlock[112] = 1.0f;                                      // opacity
   frameBlock[116] = frameBlock[117] = frameBlock[118] = 1.0f;  // tint
   Transposed(identity, objectBlock + 16);
   Transposed(projection, objectBlock + 32);
@@ -216,8 +222,9 @@ int main() {
       context->IASetVertexBuffers(0, vb, sizeof(Vertex), 0);
       context->IASetIndexBuffer(ib, Format::R32_UInt, 0);
       for (int i = 0; i < kDraws; ++i) {
-        const float world[16] = {0.8f, 0, 0, 0, 0, 0.8f, 0, 0, 0, 0, 0.8f, 0,
-                                 float(i % 50) - 25, float(i / 50) - 20, 10, 1};
+        const float world[16] = {
+            0.8f, 0, 0, 0, 0, 0.8f, 0, 0, 0, 0, 0.8f, 0, float(i % 50) - 25, float(i / 50) - 20,
+            10,   1};
         Transposed(world, objectBlock);
         frameBlock[0] = float(i);
         if (uploads) context->UpdateSubresource(objectBuffer, 0, nullptr, objectBlock, 0, 0);
@@ -229,11 +236,12 @@ int main() {
       const auto finished = std::chrono::steady_clock::now();
       swapChain->Present(0, 0);
       if (frame < kWarmupFrames) continue;
-      submit.push_back(std::chrono::duration<double, std::micro>(submitted - start).count() / kDraws);
+      submit.push_back(std::chrono::duration<double, std::micro>(submitted - start).count() /
+                       kDraws);
       total.push_back(std::chrono::duration<double, std::micro>(finished - start).count() / kDraws);
     }
-      std::printf("%s\n  submission: %.2f us/draw\n  to finish:  %.2f us/draw (%.2f ms/frame)\n", label,
-                  Median(submit), Median(total), Median(total) * kDraws / 1000);
+    std::printf("%s\n  submission: %.2f us/draw\n  to finish:  %.2f us/draw (%.2f ms/frame)\n",
+                label, Median(submit), Median(total), Median(total) * kDraws / 1000);
   };
   std::printf("renderer: %s, 1280x720, %d draws a frame, median of %d frames\n",
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)), kDraws, kFrames);
@@ -242,8 +250,8 @@ int main() {
 
   context->ClearState();
   for (GpuObject* object : std::initializer_list<GpuObject*>{
-           vs, ps, layout, vb, ib, objectBuffer, frameBuffer, blend, depthStencil, rasterizer, target, depth,
-           depthTexture, backBuffer, swapChain, context, device})
+           vs, ps, layout, vb, ib, objectBuffer, frameBuffer, blend, depthStencil, rasterizer,
+           target, depth, depthTexture, backBuffer, swapChain, context, device})
     object->Release();
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -113,19 +113,26 @@ const std::vector<Case>& Cases() {
        }},
       {"font-64MB-line", "the font with one 64 MB char line of spaces",
        [](const fs::path& game) {
-         return WriteAll(game / kFont, ReadAll(game / kFont) + "char " + std::string(64 << 20, ' ') + "id=1\n");
+         return WriteAll(game / kFont,
+                         ReadAll(game / kFont) + "char " + std::string(64 << 20, ' ') + "id=1\n");
        }},
       {"font-page-outside", "the font's page named ../Textures/cogmire-menu-bg.png",
        [](const fs::path& game) {
-         return WriteAll(game / kFont,
-                         ReadAll(game / kFont) + "page id=0 file=\"../Textures/cogmire-menu-bg.png\"\n");
+         return WriteAll(game / kFont, ReadAll(game / kFont) +
+                                           "page id=0 file=\"../Textures/cogmire-menu-bg.png\"\n");
        }},
       {"jpeg-scan-bomb", "an 8192 x 8192 progressive JPEG with 499 scans (25 KB)",
-       [](const fs::path& game) { return WriteAll(game / "Textures/redrock.jpg", ScanBombJpeg(8192, 499)); }},
+       [](const fs::path& game) {
+         return WriteAll(game / "Textures/redrock.jpg", ScanBombJpeg(8192, 499));
+       }},
       {"model-index-nan", "a robot model whose last face names vertex nan: ends with a message",
-       [](const fs::path& game) { return WriteAll(game / kModel, ReadAll(game / kModel) + "3 0 nan 1\n"); }},
+       [](const fs::path& game) {
+         return WriteAll(game / kModel, ReadAll(game / kModel) + "3 0 nan 1\n");
+       }},
       {"png-declaring-huge", "a 65-byte PNG declaring 100000 x 100000 as the heightmap",
-       [](const fs::path& game) { return WriteAll(game / kHeightmap, PngDeclaring(100000, 100000)); }},
+       [](const fs::path& game) {
+         return WriteAll(game / kHeightmap, PngDeclaring(100000, 100000));
+       }},
   };
   return cases;
 }

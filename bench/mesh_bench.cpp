@@ -22,12 +22,14 @@ constexpr int kRuns = 15;
 // A rolling height field in the reader's vertex layout, written like the
 // exporters write it (six decimals).
 std::string WriteGrid() {
-  const std::string path = (std::filesystem::temp_directory_path() / "cogmire_mesh_bench.ply").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "cogmire_mesh_bench.ply").string();
   std::ofstream out(path);
   out << "ply\nformat ascii 1.0\nelement vertex " << kColumns * kRows
       << "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
          "property float ny\nproperty float nz\nproperty float s\nproperty float t\n"
-         "element face " << 2 * (kColumns - 1) * (kRows - 1)
+         "element face "
+      << 2 * (kColumns - 1) * (kRows - 1)
       << "\nproperty list uchar uint vertex_indices\nend_header\n";
   char line[160];
   for (int row = 0; row < kRows; ++row)
@@ -69,8 +71,9 @@ int main() {
   }
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
-  std::printf("mesh_bench: %zu triangles, load min %.1f ms, median %.1f ms, max %.1f ms (budget %.0f ms)\n",
-              triangles, times.front(), median, times.back(), kBudgetMs);
+  std::printf(
+      "mesh_bench: %zu triangles, load min %.1f ms, median %.1f ms, max %.1f ms (budget %.0f ms)\n",
+      triangles, times.front(), median, times.back(), kBudgetMs);
 
   std::filesystem::remove(path);
   delete manager;

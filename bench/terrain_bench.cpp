@@ -30,7 +30,8 @@ bool WriteDunes(const fs::path& path) {
   std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 255);
   for (uint32_t j = 0; j < kSide; ++j)
     for (uint32_t i = 0; i < kSide; ++i) {
-      const double h = 127 + 60 * std::sin(i * 0.05) * std::cos(j * 0.03) + 40 * std::sin((i + j) * 0.11);
+      const double h =
+          127 + 60 * std::sin(i * 0.05) * std::cos(j * 0.03) + 40 * std::sin((i + j) * 0.11);
       const uint8_t v = uint8_t(std::fmin(255.0, std::fmax(0.0, h)));
       uint8_t* p = &pixels[(size_t(j) * kSide + i) * 4];
       p[0] = p[1] = p[2] = v;
@@ -43,13 +44,16 @@ bool WriteDunes(const fs::path& path) {
   return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 }  // namespace
 
 int main() {
   const fs::path previous = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / ("cogmire-terrain-bench-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("cogmire-terrain-bench-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   if (!WriteDunes(folder / "Terrains" / "Bench" / "heightmap.png")) {
     std::fprintf(stderr, "cannot write the heightmap\n");
@@ -78,14 +82,15 @@ int main() {
   std::mt19937 engine(1);
   const float half = (kSide / 2 - 1) * scale.x;
   std::vector<Float2> points(1 << 20);
-  for (Float2& p : points) p = {(RandomUnit(engine) * 2 - 1) * half, (RandomUnit(engine) * 2 - 1) * half};
+  for (Float2& p : points)
+    p = {(RandomUnit(engine) * 2 - 1) * half, (RandomUnit(engine) * 2 - 1) * half};
 
   double sum = 0;
   const auto start = Clock::now();
   for (const Float2& p : points) sum += terrain.QuerySurface(p.x, 0, p.y).position.y;
   const double perCall = Milliseconds(Clock::now() - start) * 1000.0 / double(points.size());
-  std::printf("QuerySurface, scattered points: %.3f us per call (%zu calls, checksum %.1f)\n", perCall,
-              points.size(), sum);
+  std::printf("QuerySurface, scattered points: %.3f us per call (%zu calls, checksum %.1f)\n",
+              perCall, points.size(), sum);
 
   // Points in a slow walk, as a moving entity asks: the grid stays in cache.
   for (size_t k = 0; k < points.size(); ++k)
@@ -93,7 +98,8 @@ int main() {
   sum = 0;
   const auto walkStart = Clock::now();
   for (const Float2& p : points) sum += terrain.QuerySurface(p.x, 0, p.y).position.y;
-  const double perWalkCall = Milliseconds(Clock::now() - walkStart) * 1000.0 / double(points.size());
+  const double perWalkCall =
+      Milliseconds(Clock::now() - walkStart) * 1000.0 / double(points.size());
   std::printf("QuerySurface, walking points: %.3f us per call (checksum %.1f)\n", perWalkCall, sum);
 
   fs::current_path(previous);

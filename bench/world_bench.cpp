@@ -54,7 +54,8 @@ double CpuMicros() {
 bool UseContentTree() {
 #ifdef COGMIRE_GAME_DIR
   const std::filesystem::path game(COGMIRE_GAME_DIR);
-  if (std::filesystem::exists(game / "Models" / "cogmire.ply") && chdir(game.c_str()) == 0) return true;
+  if (std::filesystem::exists(game / "Models" / "cogmire.ply") && chdir(game.c_str()) == 0)
+    return true;
 #endif
   return false;
 }
@@ -124,7 +125,8 @@ int main() {
   const Float3 eye = resources->camera->WorldPosition();
   size_t nearEnemies = 0, nearBeelines = 0;
   for (const Enemy* enemy : enemies) {
-    if (enemy->health <= 0 || Distance(enemy->WorldPosition(), eye) >= 100 * enemy->radius) continue;
+    if (enemy->health <= 0 || Distance(enemy->WorldPosition(), eye) >= 100 * enemy->radius)
+      continue;
     ++nearEnemies;
     nearBeelines += dynamic_cast<const BeelineEnemy*>(enemy) != nullptr;
   }
@@ -157,17 +159,20 @@ int main() {
   os.heldKeys.clear();
 
   std::printf("content: %s\n", content ? "generated tree" : "stand-in meshes (radius 1)");
-  std::printf("NewGame: median %.2f ms wall, %.2f ms CPU; max %.2f ms wall (20 runs, %zu enemies)\n",
-              Median(newGame), Median(newGameCpu),
-              *std::max_element(newGame.begin(), newGame.end()), enemies.size());
-  std::printf("world update, robot at start: median %.1f us wall, %.1f us CPU; max %.1f us wall "
-              "(120 frames)\n",
-              Median(frames), Median(framesCpu), *std::max_element(frames.begin(), frames.end()));
+  std::printf(
+      "NewGame: median %.2f ms wall, %.2f ms CPU; max %.2f ms wall (20 runs, %zu enemies)\n",
+      Median(newGame), Median(newGameCpu), *std::max_element(newGame.begin(), newGame.end()),
+      enemies.size());
+  std::printf(
+      "world update, robot at start: median %.1f us wall, %.1f us CPU; max %.1f us wall "
+      "(120 frames)\n",
+      Median(frames), Median(framesCpu), *std::max_element(frames.begin(), frames.end()));
   std::printf("enemies updated per frame: %zu (%zu beeline, each walking all %zu)\n", nearEnemies,
               nearBeelines, enemies.size());
-  std::printf("world update, scripted drive: median %.1f us CPU; max %.1f us CPU (%zu frames, "
-              "%zu MiB evicted before each)\n",
-              Median(drive), *std::max_element(drive.begin(), drive.end()), drive.size(),
-              evict.size() >> 20);
+  std::printf(
+      "world update, scripted drive: median %.1f us CPU; max %.1f us CPU (%zu frames, "
+      "%zu MiB evicted before each)\n",
+      Median(drive), *std::max_element(drive.begin(), drive.end()), drive.size(),
+      evict.size() >> 20);
   return 0;
 }

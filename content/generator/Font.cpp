@@ -17,7 +17,8 @@ bool LoadFont(const std::string& path, std::vector<unsigned char>* data, stbtt_f
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !data->empty() && stbtt_InitFont(font, data->data(), stbtt_GetFontOffsetForIndex(data->data(), 0));
+  return !data->empty() &&
+         stbtt_InitFont(font, data->data(), stbtt_GetFontOffsetForIndex(data->data(), 0));
 }
 
 }  // namespace
@@ -54,10 +55,11 @@ bool WriteBitmapFont(const std::string& dir, const std::string& fontPath, int pi
     }
     if (penY + boxH + pad > pageH) return false;
     if (w > 0 && h > 0)
-      stbtt_MakeCodepointBitmap(&font, &page[size_t(penY + outline) * pageW + penX + outline], w, h, pageW,
-                                scale, scale, c);
+      stbtt_MakeCodepointBitmap(&font, &page[size_t(penY + outline) * pageW + penX + outline], w, h,
+                                pageW, scale, scale, c);
     const int shift = boxW > 0 ? outline : 0;
-    chars.push_back({c, penX, penY, boxW, boxH, x0 - shift, base + y0 - shift, int(std::lround(advance * scale))});
+    chars.push_back({c, penX, penY, boxW, boxH, x0 - shift, base + y0 - shift,
+                     int(std::lround(advance * scale))});
     penX += boxW + pad;
     rowH = std::max(rowH, boxH);
   }
@@ -70,7 +72,9 @@ bool WriteBitmapFont(const std::string& dir, const std::string& fontPath, int pi
       for (int dy = -outline; dy <= outline; ++dy)
         for (int dx = -outline; dx <= outline; ++dx) {
           const int sx = x + dx, sy = y + dy;
-          if (dx * dx + dy * dy > outline * outline + 1 || sx < 0 || sy < 0 || sx >= pageW || sy >= pageH) continue;
+          if (dx * dx + dy * dy > outline * outline + 1 || sx < 0 || sy < 0 || sx >= pageW ||
+              sy >= pageH)
+            continue;
           ring = std::max(ring, page[size_t(sy) * pageW + sx] / 255.0f);
         }
       const float glyph = page[size_t(y) * pageW + x] / 255.0f;
@@ -84,21 +88,24 @@ bool WriteBitmapFont(const std::string& dir, const std::string& fontPath, int pi
   FILE* f = std::fopen((dir + "consolas.fnt").c_str(), "wb");
   if (!f) return false;
   std::fprintf(f,
-               "info face=\"DejaVu Sans Mono\" size=%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 "
+               "info face=\"DejaVu Sans Mono\" size=%d bold=0 italic=0 charset=\"\" unicode=1 "
+               "stretchH=100 smooth=1 "
                "aa=1 padding=0,0,0,0 spacing=%d,%d\n",
                pixelHeight, pad, pad);
-  std::fprintf(f, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n", lineHeight, base, pageW,
-               pageH);
+  std::fprintf(f, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n", lineHeight,
+               base, pageW, pageH);
   std::fprintf(f, "page id=0 file=\"consolas_0.png\"\n");
   std::fprintf(f, "chars count=%zu\n", chars.size());
   for (const CharLine& c : chars)
-    std::fprintf(f, "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15\n", c.id,
-                 c.x, c.y, c.w, c.h, c.xoff, c.yoff, c.adv);
+    std::fprintf(f,
+                 "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 "
+                 "chnl=15\n",
+                 c.id, c.x, c.y, c.w, c.h, c.xoff, c.yoff, c.adv);
   return std::fclose(f) == 0;
 }
 
-bool DrawText(Image& img, const std::string& fontPath, const std::string& text, float x, float y, float pixelHeight,
-              Color colour) {
+bool DrawText(Image& img, const std::string& fontPath, const std::string& text, float x, float y,
+              float pixelHeight, Color colour) {
   std::vector<unsigned char> data;
   stbtt_fontinfo font;
   if (!LoadFont(fontPath, &data, &font)) return false;
@@ -113,7 +120,8 @@ bool DrawText(Image& img, const std::string& fontPath, const std::string& text, 
     if (w > 0 && h > 0) stbtt_MakeCodepointBitmap(&font, glyph.data(), w, h, w, scale, scale, ch);
     int ox = int(std::lround(pen)) + x0, oy = int(std::lround(y)) + y0;
     for (int j = 0; j < h; ++j)
-      for (int i = 0; i < w; ++i) img.Blend(ox + i, oy + j, colour, glyph[size_t(j) * w + i] / 255.0f);
+      for (int i = 0; i < w; ++i)
+        img.Blend(ox + i, oy + j, colour, glyph[size_t(j) * w + i] / 255.0f);
     pen += advance * scale;
   }
   return true;

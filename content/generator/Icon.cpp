@@ -37,7 +37,8 @@ Image DrawIcon(int size) {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const float px = x + 0.5f, py = y + 0.5f;
-      img.Blend(x, y, Mix(kTileLight, kTile, py / size), RoundedSquareInside(px, py, c, 30 * unit, 11 * unit) + 0.5f);
+      img.Blend(x, y, Mix(kTileLight, kTile, py / size),
+                RoundedSquareInside(px, py, c, 30 * unit, 11 * unit) + 0.5f);
       // A darker copy below the cog gives it some depth.
       img.Blend(x, y, kCogShade, CogInside(px, py - 1.5f * unit, c, 17 * unit) + 0.5f);
       img.Blend(x, y, kCog, CogInside(px, py, c, 17 * unit) + 0.5f);
@@ -51,6 +52,7 @@ Image DrawIcon(int size) {
 
 bool WriteIcons(const std::string& dir) {
   bool ok = true;
-  for (int size : kIconSizes) ok = DrawIcon(size).WritePng(dir + "cogmire-" + std::to_string(size) + ".png") && ok;
+  for (int size : kIconSizes)
+    ok = DrawIcon(size).WritePng(dir + "cogmire-" + std::to_string(size) + ".png") && ok;
   return ok;
 }

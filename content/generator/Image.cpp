@@ -9,7 +9,8 @@
 #include <stb_image_write.h>
 
 Color Mix(Color a, Color b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
 }
 Color Scale(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 Color Rgb(int r, int g, int b, float a) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
@@ -114,7 +115,9 @@ static uint32_t HashU(int x, int y, uint32_t seed) {
   return h ^ (h >> 16);
 }
 
-float Hash01(int x, int y, uint32_t seed) { return (HashU(x, y, seed) & 0xFFFFFF) / float(0x1000000); }
+float Hash01(int x, int y, uint32_t seed) {
+  return (HashU(x, y, seed) & 0xFFFFFF) / float(0x1000000);
+}
 
 float ValueNoise(float x, float y, uint32_t seed, int period) {
   float fx = std::floor(x), fy = std::floor(y);

@@ -48,12 +48,13 @@ bool WriteMenuBackground(const std::string& path, const std::string& fontPath) {
   Cog(img, x - 110 * k, 540 * k, 62 * k, Color{0.95f, 0.6f, 0.15f, 1});
   // Soft shadow, then a dark outline so the name reads over any ground.
   for (float o = 0; o <= 3; o += 1)
-    if (!DrawText(img, fontPath, "Cogmire", x + (8 + o) * k, baseline + 8 * k, size, Color{0, 0, 0, 0.5f}))
+    if (!DrawText(img, fontPath, "Cogmire", x + (8 + o) * k, baseline + 8 * k, size,
+                  Color{0, 0, 0, 0.5f}))
       return false;
   for (int i = 0; i < 12; ++i) {
     float a = i * 2 * kPi / 12;
-    DrawText(img, fontPath, "Cogmire", x + (1.5f + std::cos(a) * 4) * k, baseline + std::sin(a) * 4 * k, size,
-             Color{0.08f, 0.04f, 0.02f, 0.9f});
+    DrawText(img, fontPath, "Cogmire", x + (1.5f + std::cos(a) * 4) * k,
+             baseline + std::sin(a) * 4 * k, size, Color{0.08f, 0.04f, 0.02f, 0.9f});
   }
   for (float o = 0; o <= 3; o += 1)
     DrawText(img, fontPath, "Cogmire", x + o * k, baseline, size, Color{1.0f, 0.72f, 0.2f, 1});
@@ -61,10 +62,11 @@ bool WriteMenuBackground(const std::string& path, const std::string& fontPath) {
   const float taglineX = x + 40 * k, taglineBaseline = baseline + 70 * k, taglineSize = 34 * k;
   for (int i = 0; i < 8; ++i) {
     float a = i * 2 * kPi / 8;
-    DrawText(img, fontPath, tagline, taglineX + std::cos(a) * 2 * k, taglineBaseline + std::sin(a) * 2 * k,
-             taglineSize, Color{0.05f, 0.03f, 0.02f, 0.9f});
+    DrawText(img, fontPath, tagline, taglineX + std::cos(a) * 2 * k,
+             taglineBaseline + std::sin(a) * 2 * k, taglineSize, Color{0.05f, 0.03f, 0.02f, 0.9f});
   }
-  DrawText(img, fontPath, tagline, taglineX, taglineBaseline, taglineSize, Color{0.98f, 0.93f, 0.84f, 1});
+  DrawText(img, fontPath, tagline, taglineX, taglineBaseline, taglineSize,
+           Color{0.98f, 0.93f, 0.84f, 1});
   return img.WritePng(path);
 }
 

@@ -9,7 +9,9 @@ V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 Cross(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 float Length(V3 a) { return std::sqrt(Dot(a, a)); }
 V3 Normalize(V3 a) {
   float l = Length(a);
@@ -47,7 +49,8 @@ Placement Placement::RotateZ(float a, V3 t) {
 }
 
 V3 Placement::Direction(V3 d) const {
-  return {r[0][0] * d.x + r[0][1] * d.y + r[0][2] * d.z, r[1][0] * d.x + r[1][1] * d.y + r[1][2] * d.z,
+  return {r[0][0] * d.x + r[0][1] * d.y + r[0][2] * d.z,
+          r[1][0] * d.x + r[1][1] * d.y + r[1][2] * d.z,
           r[2][0] * d.x + r[2][1] * d.y + r[2][2] * d.z};
 }
 V3 Placement::Point(V3 p) const { return Direction(p) + t; }
@@ -70,10 +73,11 @@ void MeshBuilder::Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   Triangle(a, c, d);
 }
 
-void MeshBuilder::FlatFace(const std::vector<V3>& corners, const std::vector<float>& us, const std::vector<float>& vs,
-                           V3 inside) {
+void MeshBuilder::FlatFace(const std::vector<V3>& corners, const std::vector<float>& us,
+                           const std::vector<float>& vs, V3 inside) {
   V3 n{};
-  for (size_t i = 1; i + 1 < corners.size(); ++i) n = n + Cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
+  for (size_t i = 1; i + 1 < corners.size(); ++i)
+    n = n + Cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
   if (Dot(n, corners[0] - inside) < 0) n = n * -1.0f;
   std::vector<uint32_t> ids;
   for (size_t i = 0; i < corners.size(); ++i) ids.push_back(Vertex(corners[i], n, us[i], vs[i]));
@@ -101,24 +105,25 @@ float MeshBuilder::Radius() const {
 bool MeshBuilder::WritePly(const std::string& path) const {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  std::fprintf(f,
-               "ply\nformat ascii 1.0\ncomment cogmire content generator\nelement vertex %zu\n"
-               "property float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
-               "property float nz\nproperty float s\nproperty float t\nelement face %zu\n"
-               "property list uchar int vertex_indices\nend_header\n",
-               vertices.size(), indices.size() / 3);
+  std::fprintf(
+      f,
+      "ply\nformat ascii 1.0\ncomment cogmire content generator\nelement vertex %zu\n"
+      "property float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
+      "property float nz\nproperty float s\nproperty float t\nelement face %zu\n"
+      "property list uchar int vertex_indices\nend_header\n",
+      vertices.size(), indices.size() / 3);
   // Fixed-point output keeps the second character of a vertex line from
   // being a space, which the game's reader would take for a face line.
   for (const MeshVertex& v : vertices)
-    std::fprintf(f, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", v.p.x, v.p.y, v.p.z, v.n.x, v.n.y, v.n.z, v.u,
-                 1.0f - v.v);
+    std::fprintf(f, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", v.p.x, v.p.y, v.p.z, v.n.x, v.n.y,
+                 v.n.z, v.u, 1.0f - v.v);
   for (size_t i = 0; i < indices.size(); i += 3)
     std::fprintf(f, "3 %u %u %u\n", indices[i], indices[i + 1], indices[i + 2]);
   return std::fclose(f) == 0;
 }
 
-MeshBuilder Lathe(const std::vector<ProfilePoint>& profile, int segments, UvRect uv, bool smoothProfile,
-                  float phase) {
+MeshBuilder Lathe(const std::vector<ProfilePoint>& profile, int segments, UvRect uv,
+                  bool smoothProfile, float phase) {
   MeshBuilder m;
   const float kTau = 6.28318530718f;
   size_t n = profile.size();
@@ -183,14 +188,16 @@ MeshBuilder ChamferBox(V3 h, float bevel, const UvRect faces[6]) {
         V3 dn = Normalize(d);
         V3 p{q[0] + dn.x * bevel, q[1] + dn.y * bevel, q[2] + dn.z * bevel};
         // Face basis as seen from outside: (right, up) per face.
-        static const V3 kRight[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {1, 0, 0}};
+        static const V3 kRight[6] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},
+                                     {-1, 0, 0}, {-1, 0, 0}, {1, 0, 0}};
         static const V3 kUp[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
         V3 unit{p.x / h.x, p.y / h.y, p.z / h.z};
         float s = (Dot(unit, kRight[face]) + 1) * 0.5f, t = 1 - (Dot(unit, kUp[face]) + 1) * 0.5f;
         ids[j][i] = m.Vertex(p, dn, faces[face].U(s), faces[face].V(t));
       }
     for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) m.Quad(ids[j][i], ids[j][i + 1], ids[j + 1][i + 1], ids[j + 1][i]);
+      for (int i = 0; i < 3; ++i)
+        m.Quad(ids[j][i], ids[j][i + 1], ids[j + 1][i + 1], ids[j + 1][i]);
   }
   return m;
 }
@@ -221,7 +228,8 @@ MeshBuilder Prism(const std::vector<V3>& outline, float z0, float z1, UvRect sid
     float s0 = walked / perimeter, s1 = (walked + len) / perimeter;
     walked += len;
     m.FlatFace({{a.x, a.y, z0}, {b.x, b.y, z0}, {b.x, b.y, z1}, {a.x, a.y, z1}},
-               {sideUv.U(s0), sideUv.U(s1), sideUv.U(s1), sideUv.U(s0)}, {sideUv.v1, sideUv.v1, sideUv.v0, sideUv.v0}, middle);
+               {sideUv.U(s0), sideUv.U(s1), sideUv.U(s1), sideUv.U(s0)},
+               {sideUv.v1, sideUv.v1, sideUv.v0, sideUv.v0}, middle);
   }
   return m;
 }

@@ -53,8 +53,8 @@ class MeshBuilder {
   void Triangle(uint32_t a, uint32_t b, uint32_t c);
   void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
   // Flat-shaded convex polygon (a fan); its normal points away from `inside`.
-  void FlatFace(const std::vector<V3>& corners, const std::vector<float>& us, const std::vector<float>& vs,
-                V3 inside);
+  void FlatFace(const std::vector<V3>& corners, const std::vector<float>& us,
+                const std::vector<float>& vs, V3 inside);
   void Append(const MeshBuilder& part, const Placement& where);
   // Flips normals and windings (a mesh seen from inside).
   void Invert();
@@ -83,8 +83,8 @@ struct ProfilePoint {
 // its right, which is outward only in that direction. Normals are
 // smooth around the axis; `smoothProfile` also smooths them along it between
 // creases. u runs around the axis across uv.u0..u1, t maps to uv.v0..v1.
-MeshBuilder Lathe(const std::vector<ProfilePoint>& profile, int segments, UvRect uv, bool smoothProfile = true,
-                  float phase = 0);
+MeshBuilder Lathe(const std::vector<ProfilePoint>& profile, int segments, UvRect uv,
+                  bool smoothProfile = true, float phase = 0);
 
 // Box with chamfered edges; one uv rect per face in the order +x, -x, +y, -y, +z, -z.
 MeshBuilder ChamferBox(V3 half, float bevel, const UvRect faces[6]);

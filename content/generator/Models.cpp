@@ -30,30 +30,39 @@ MeshBuilder Beam(V3 a, V3 b, float width, float height, UvRect uv) {
   }
   V3 mid = (a + b) * 0.5f;
   MeshBuilder m;
-  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
   for (const auto& f : faces)
-    m.FlatFace({c[f[0]], c[f[1]], c[f[2]], c[f[3]]}, {uv.u0, uv.u1, uv.u1, uv.u0}, {uv.v0, uv.v0, uv.v1, uv.v1}, mid);
+    m.FlatFace({c[f[0]], c[f[1]], c[f[2]], c[f[3]]}, {uv.u0, uv.u1, uv.u1, uv.u0},
+               {uv.v0, uv.v0, uv.v1, uv.v1}, mid);
   return m;
 }
 
 MeshBuilder Robot() {
   // cogmire.png: 2 x 2 cells: face, painted panel, chassis, dark metal.
-  UvRect face = Cell(0, 0, 2, 2), panel = Cell(1, 0, 2, 2), chassis = Cell(0, 1, 2, 2), metal = Cell(1, 1, 2, 2);
+  UvRect face = Cell(0, 0, 2, 2), panel = Cell(1, 0, 2, 2), chassis = Cell(0, 1, 2, 2),
+         metal = Cell(1, 1, 2, 2);
   MeshBuilder m;
   UvRect chassisFaces[6] = {chassis, chassis, panel, metal, chassis, chassis};
-  m.Append(ChamferBox({0.31f, 0.11f, 0.33f}, 0.06f, chassisFaces), Placement::Translate({0, -0.12f, 0}));
+  m.Append(ChamferBox({0.31f, 0.11f, 0.33f}, 0.06f, chassisFaces),
+           Placement::Translate({0, -0.12f, 0}));
   UvRect headFaces[6] = {panel, panel, panel, metal, face, panel};
-  m.Append(ChamferBox({0.24f, 0.15f, 0.21f}, 0.07f, headFaces), Placement::Translate({0, 0.15f, 0.03f}));
+  m.Append(ChamferBox({0.24f, 0.15f, 0.21f}, 0.07f, headFaces),
+           Placement::Translate({0, 0.15f, 0.03f}));
   // Smokestack on top; the exhaust puffs out at (0, 0.42, 0).
   UvRect stack{0.5f, 0.5f, 1.0f, 0.75f};
-  m.Append(Lathe({{0.05f, 0.26f, 0}, {0.05f, 0.37f, 0.6f, true}, {0.07f, 0.385f, 0.7f}, {0.07f, 0.415f, 0.85f, true},
+  m.Append(Lathe({{0.05f, 0.26f, 0},
+                  {0.05f, 0.37f, 0.6f, true},
+                  {0.07f, 0.385f, 0.7f},
+                  {0.07f, 0.415f, 0.85f, true},
                   {0.0f, 0.415f, 1}},
                  8, stack, false),
            Placement::Translate({0, 0, -0.02f}));
   // Ear bolts on both sides of the head.
   UvRect bolt{0.5f, 0.75f, 1.0f, 1.0f};
-  MeshBuilder ear = Lathe({{0.0f, 0.0f, 0}, {0.06f, 0.0f, 0.3f, true}, {0.06f, 0.05f, 0.6f, true}, {0.0f, 0.07f, 1}}, 8,
-                          bolt, false);
+  MeshBuilder ear = Lathe(
+      {{0.0f, 0.0f, 0}, {0.06f, 0.0f, 0.3f, true}, {0.06f, 0.05f, 0.6f, true}, {0.0f, 0.07f, 1}}, 8,
+      bolt, false);
   m.Append(ear, Placement::RotateZ(-kPi / 2, {0.22f, 0.16f, 0.03f}));
   m.Append(ear, Placement::RotateZ(kPi / 2, {-0.22f, 0.16f, 0.03f}));
   return m;
@@ -77,13 +86,17 @@ MeshBuilder Wheel() {
 MeshBuilder Claw() {
   // Drill claw along +x: a hex hub and three hooked prongs; it spins about x.
   UvRect metal{0.0f, 0.5f, 0.5f, 1.0f}, blade{0.5f, 0.5f, 1.0f, 1.0f};
-  MeshBuilder hub = Lathe({{0.0f, -0.07f, 0}, {0.075f, -0.07f, 0.3f, true}, {0.075f, 0.03f, 0.7f, true}, {0.0f, 0.05f, 1}},
+  MeshBuilder hub = Lathe({{0.0f, -0.07f, 0},
+                           {0.075f, -0.07f, 0.3f, true},
+                           {0.075f, 0.03f, 0.7f, true},
+                           {0.0f, 0.05f, 1}},
                           6, metal, false);
   MeshBuilder m;
   m.Append(hub, kAxisX);
   // Prong outline in (forward, radial), extruded thin across.
-  MeshBuilder prong = Prism({{0.02f, 0.03f, 0}, {0.06f, 0.10f, 0}, {0.20f, 0.05f, 0}, {0.11f, 0.03f, 0}}, -0.022f,
-                            0.022f, blade, blade);
+  MeshBuilder prong =
+      Prism({{0.02f, 0.03f, 0}, {0.06f, 0.10f, 0}, {0.20f, 0.05f, 0}, {0.11f, 0.03f, 0}}, -0.022f,
+            0.022f, blade, blade);
   for (int k = 0; k < 3; ++k) {
     // prong: x forward, y radial, z tangential; turn it about the x axis.
     m.Append(prong, Placement::RotateX(k * 2 * kPi / 3));
@@ -116,8 +129,8 @@ MeshBuilder Saw() {
   for (size_t i = 0; i < ring.size(); ++i) {
     V3 a = ring[i], b = ring[(i + 1) % ring.size()];
     float s = float(i) / ring.size(), s1 = float(i + 1) / ring.size();
-    m.FlatFace({{a.x, half, a.z}, {b.x, half, b.z}, {b.x, -half, b.z}, {a.x, -half, a.z}}, {s, s1, s1, s},
-               {0.55f, 0.55f, 0.6f, 0.6f}, {0, 0, 0});
+    m.FlatFace({{a.x, half, a.z}, {b.x, half, b.z}, {b.x, -half, b.z}, {a.x, -half, a.z}},
+               {s, s1, s1, s}, {0.55f, 0.55f, 0.6f, 0.6f}, {0, 0, 0});
   }
   return m;
 }
@@ -150,15 +163,19 @@ MeshBuilder BeelineEnemy() {
   // A wedge on two treads, nose along +x.
   UvRect side{0.0f, 0.0f, 1.0f, 0.5f}, top{0.0f, 0.5f, 0.5f, 1.0f}, tread{0.5f, 0.5f, 1.0f, 1.0f};
   MeshBuilder m;
-  m.Append(Prism({{0.42f, -0.46f, 0}, {0.44f, -0.20f, 0}, {0.02f, 0.16f, 0}, {-0.34f, 0.22f, 0},
-                  {-0.44f, 0.06f, 0}, {-0.42f, -0.46f, 0}},
+  m.Append(Prism({{0.42f, -0.46f, 0},
+                  {0.44f, -0.20f, 0},
+                  {0.02f, 0.16f, 0},
+                  {-0.34f, 0.22f, 0},
+                  {-0.44f, 0.06f, 0},
+                  {-0.42f, -0.46f, 0}},
                  -0.24f, 0.24f, top, side),
            {});
   // Cockpit eye on the slope.
-  m.Append(Prism({{0.18f, -0.03f, 0}, {0.02f, 0.14f, 0}, {-0.14f, 0.17f, 0}, {-0.06f, 0.02f, 0}}, -0.12f, 0.12f,
-                 {0.51f, 0.51f, 0.59f, 0.59f}, {0.51f, 0.51f, 0.59f, 0.59f}),
+  m.Append(Prism({{0.18f, -0.03f, 0}, {0.02f, 0.14f, 0}, {-0.14f, 0.17f, 0}, {-0.06f, 0.02f, 0}},
+                 -0.12f, 0.12f, {0.51f, 0.51f, 0.59f, 0.59f}, {0.51f, 0.51f, 0.59f, 0.59f}),
            Placement::Translate({0.0f, 0.035f, 0}));
-  std::vector<V3> treadOutline = {{0.34f, -0.44f, 0}, {0.16f, -0.64f, 0}, {-0.18f, -0.64f, 0},
+  std::vector<V3> treadOutline = {{0.34f, -0.44f, 0},  {0.16f, -0.64f, 0},  {-0.18f, -0.64f, 0},
                                   {-0.38f, -0.44f, 0}, {-0.32f, -0.32f, 0}, {0.28f, -0.32f, 0}};
   m.Append(Prism(treadOutline, 0.21f, 0.33f, tread, tread), {});
   m.Append(Prism(treadOutline, -0.33f, -0.21f, tread, tread), {});
@@ -181,7 +198,10 @@ MeshBuilder SnakeHead() {
   axis.r[1][0] *= 0.82f, axis.r[1][1] *= 0.82f, axis.r[1][2] *= 0.82f;
   axis.t = {0, -0.12f, 0};
   m.Append(shell, axis);
-  MeshBuilder eye = Lathe({{0.0f, -0.12f, 0}, {0.09f, -0.08f, 0.3f}, {0.12f, 0.0f, 0.5f}, {0.09f, 0.08f, 0.7f},
+  MeshBuilder eye = Lathe({{0.0f, -0.12f, 0},
+                           {0.09f, -0.08f, 0.3f},
+                           {0.12f, 0.0f, 0.5f},
+                           {0.09f, 0.08f, 0.7f},
                            {0.0f, 0.12f, 1}},
                           6, {0.0f, 0.5f, 1.0f, 1.0f}, true);
   // Eyes bulge from the brow, looking forward and a little outward.
@@ -251,7 +271,8 @@ MeshBuilder Cube(float half) {
   UvRect full{0, 0, 1, 1};
   UvRect faces[6] = {full, full, full, full, full, full};
   MeshBuilder m;
-  static const V3 kNormal[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  static const V3 kNormal[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
   static const V3 kRight[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {1, 0, 0}};
   static const V3 kUp[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
   for (int f = 0; f < 6; ++f) {

@@ -210,10 +210,11 @@ bool WriteSounds(const std::string& dir) {
   const struct {
     const char* name;
     Samples (*make)();
-  } sounds[] = {{"engine", Engine},       {"eat", Eat},           {"segment", Segment},
-                {"hurt", Hurt},           {"pellet", Pellet},     {"explosion", Explosion},
-                {"lowfuel", LowFuel},     {"gameover", GameOver}, {"menumove", MenuMove},
-                {"menuchoose", MenuChoose}};
+  } sounds[] = {{"engine", Engine},     {"eat", Eat},
+                {"segment", Segment},   {"hurt", Hurt},
+                {"pellet", Pellet},     {"explosion", Explosion},
+                {"lowfuel", LowFuel},   {"gameover", GameOver},
+                {"menumove", MenuMove}, {"menuchoose", MenuChoose}};
   bool ok = true;
   for (const auto& sound : sounds) ok = WriteWav(dir + sound.name + ".wav", sound.make()) && ok;
   return ok;

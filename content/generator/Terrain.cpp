@@ -21,7 +21,9 @@ const float kPi = 3.14159265358979f;
 struct Field {
   int n;
   std::vector<float> h;
-  float At(int x, int y) const { return h[size_t(std::clamp(y, 0, n - 1)) * n + std::clamp(x, 0, n - 1)]; }
+  float At(int x, int y) const {
+    return h[size_t(std::clamp(y, 0, n - 1)) * n + std::clamp(x, 0, n - 1)];
+  }
   // Bilinear read in grid units.
   float Sample(float x, float y) const {
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
@@ -40,7 +42,9 @@ struct Crater {
 };
 
 // Dry lake beds: broad low basins, flattened and cracked.
-float Playa(float gx, float gy) { return SmoothStep(0.40f, 0.31f, Fbm(gx / 80.0f, gy / 80.0f, 13, 3)); }
+float Playa(float gx, float gy) {
+  return SmoothStep(0.40f, 0.31f, Fbm(gx / 80.0f, gy / 80.0f, 13, 3));
+}
 
 Field Heights(int n) {
   Field f{n, std::vector<float>(size_t(n) * n)};
@@ -49,8 +53,8 @@ Field Heights(int n) {
   std::vector<Crater> craters;
   for (int i = 0; i < 5; ++i) {
     float a = (i + rng.Uniform(-0.25f, 0.25f)) * 2 * kPi / 5, d = rng.Uniform(0.2f, 0.36f) * n;
-    craters.push_back({n * 0.5f + std::cos(a) * d, n * 0.5f + std::sin(a) * d, rng.Uniform(10, 17) / k,
-                       rng.Uniform(16, 26)});
+    craters.push_back({n * 0.5f + std::cos(a) * d, n * 0.5f + std::sin(a) * d,
+                       rng.Uniform(10, 17) / k, rng.Uniform(16, 26)});
   }
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
@@ -60,11 +64,13 @@ Field Heights(int n) {
       // Dunes: warped parallel crests, asymmetric like wind-blown sand.
       float warp = 22 * (Fbm(gx / 45.0f, gy / 45.0f, 8, 3) - 0.5f);
       float phase = (gx * 0.8f + gy * 0.6f + warp) / 30.0f;
-      float dune = std::pow(0.5f + 0.5f * std::sin(phase * 2 * kPi + 0.6f * std::sin(phase * 2 * kPi)), 1.5f);
+      float dune = std::pow(
+          0.5f + 0.5f * std::sin(phase * 2 * kPi + 0.6f * std::sin(phase * 2 * kPi)), 1.5f);
       h += 22 * dune * SmoothStep(0.35f, 0.6f, Fbm(gx / 70.0f, gy / 70.0f, 9, 2));
       // Rocky ridges: ridged noise in patches.
       float ridged = 1 - std::fabs(2 * Fbm(gx / 60.0f, gy / 60.0f, 10, 4) - 1);
-      h += 38 * std::pow(ridged, 3.0f) * SmoothStep(0.4f, 0.7f, Fbm(gx / 120.0f, gy / 120.0f, 11, 2));
+      h += 38 * std::pow(ridged, 3.0f) *
+           SmoothStep(0.4f, 0.7f, Fbm(gx / 120.0f, gy / 120.0f, 11, 2));
       float playa = Playa(gx, gy);
       h = h + (58 - h) * playa * 0.85f;
       // Mountains toward the rim of the map.
@@ -91,7 +97,9 @@ Field Heights(int n) {
     std::vector<float> out(f.h.size());
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x)
-        out[size_t(y) * n + x] = (4 * f.At(x, y) + f.At(x - 1, y) + f.At(x + 1, y) + f.At(x, y - 1) + f.At(x, y + 1)) / 8;
+        out[size_t(y) * n + x] =
+            (4 * f.At(x, y) + f.At(x - 1, y) + f.At(x + 1, y) + f.At(x, y - 1) + f.At(x, y + 1)) /
+            8;
     f.h = out;
   }
   for (float& v : f.h) v = std::clamp(v, 0.0f, 255.0f);
@@ -123,8 +131,10 @@ Image LayerTexture(int kind, int s) {
             int wx = ((ix % cells) + cells) % cells, wy = ((iy % cells) + cells) % cells;
             float px = ix + Hash01(wx, wy, 341), py = iy + Hash01(wx, wy, 342);
             float d = std::hypot(cx - px, cy - py);
-            if (d < best) second = best, best = d;
-            else if (d < second) second = d;
+            if (d < best)
+              second = best, best = d;
+            else if (d < second)
+              second = d;
           }
         c = Scale(Rgb(156, 120, 86), 0.85f + 0.3f * n);
         // Plates curl up at their edges: lighter rims around dark cracks. Both
@@ -137,7 +147,8 @@ Image LayerTexture(int kind, int s) {
       } else {  // gravel: pebbles on sand
         c = Scale(Rgb(168, 140, 104), 0.85f + 0.3f * n);
         float p = ValueNoise(x / 4.0f, y / 4.0f, 351, s / 4);
-        c = Mix(c, Scale(Rgb(120, 108, 98), 0.85f + 0.5f * (p - 0.7f)), 0.8f * SmoothStep(0.68f, 0.8f, p));
+        c = Mix(c, Scale(Rgb(120, 108, 98), 0.85f + 0.5f * (p - 0.7f)),
+                0.8f * SmoothStep(0.68f, 0.8f, p));
       }
       img.At(x, y) = c;
     }
@@ -148,7 +159,8 @@ Image DetailMap(int s) {
   Image img(s, s);
   for (int y = 0; y < s; ++y)
     for (int x = 0; x < s; ++x) {
-      float v = 0.35f + 0.3f * Fbm(x / 8.0f, y / 8.0f, 401, 4, s / 8) + 0.08f * (Hash01(x, y, 402) - 0.5f);
+      float v = 0.35f + 0.3f * Fbm(x / 8.0f, y / 8.0f, 401, 4, s / 8) +
+                0.08f * (Hash01(x, y, 402) - 0.5f);
       img.At(x, y) = {v, v, v, 1};
     }
   return img;
@@ -159,19 +171,23 @@ Color Sky(float dx, float dy, float dz) {
   const float sun[3] = {0.4558f, 0.5698f, 0.6838f};  // toward the scene light at (400, 500, 600)
   float up = dy;
   Color horizon = Rgb(222, 182, 140), zenith = Rgb(120, 150, 180), ground = Rgb(120, 92, 70);
-  Color c = up >= 0 ? Mix(horizon, zenith, std::pow(up, 0.6f)) : Mix(horizon, ground, std::pow(-up, 0.5f));
+  Color c = up >= 0 ? Mix(horizon, zenith, std::pow(up, 0.6f))
+                    : Mix(horizon, ground, std::pow(-up, 0.5f));
   // Dust haze bands near the horizon.
   float az = std::atan2(dz, dx);
   float haze = Fbm(az * 3 + 10, up * 12, 501, 4);
-  if (up > -0.05f) c = Mix(c, Rgb(200, 160, 120), 0.35f * haze * SmoothStep(0.45f, 0.0f, std::fabs(up)));
+  if (up > -0.05f)
+    c = Mix(c, Rgb(200, 160, 120), 0.35f * haze * SmoothStep(0.45f, 0.0f, std::fabs(up)));
   // Streaky high clouds.
   if (up > 0.05f) {
     float px = dx / (up + 0.2f), pz = dz / (up + 0.2f);
     float cloud = Fbm(px * 1.2f + 3, pz * 4.0f, 502, 5);
-    c = Mix(c, Rgb(238, 220, 200), SmoothStep(0.55f, 0.8f, cloud) * 0.6f * SmoothStep(0.05f, 0.3f, up));
+    c = Mix(c, Rgb(238, 220, 200),
+            SmoothStep(0.55f, 0.8f, cloud) * 0.6f * SmoothStep(0.05f, 0.3f, up));
   }
   float cosSun = dx * sun[0] + dy * sun[1] + dz * sun[2];
-  float glow = std::pow(std::max(0.0f, cosSun), 24.0f) * 0.5f + std::pow(std::max(0.0f, cosSun), 4.0f) * 0.15f;
+  float glow = std::pow(std::max(0.0f, cosSun), 24.0f) * 0.5f +
+               std::pow(std::max(0.0f, cosSun), 4.0f) * 0.15f;
   c = Mix(c, Rgb(255, 236, 190), Clamp01(glow));
   if (cosSun > 0.9985f) c = Rgb(255, 252, 235);
   return c;
@@ -181,12 +197,24 @@ Color Sky(float dx, float dy, float dz) {
 // order +x, -x, +y, -y, +z, -z; row 0 is the top as seen from inside.
 void FaceDirection(int f, float sc, float tc, float* d) {
   switch (f) {
-    case 0: d[0] = 1, d[1] = -tc, d[2] = -sc; break;
-    case 1: d[0] = -1, d[1] = -tc, d[2] = sc; break;
-    case 2: d[0] = sc, d[1] = 1, d[2] = tc; break;
-    case 3: d[0] = sc, d[1] = -1, d[2] = -tc; break;
-    case 4: d[0] = sc, d[1] = -tc, d[2] = 1; break;
-    default: d[0] = -sc, d[1] = -tc, d[2] = -1; break;
+    case 0:
+      d[0] = 1, d[1] = -tc, d[2] = -sc;
+      break;
+    case 1:
+      d[0] = -1, d[1] = -tc, d[2] = sc;
+      break;
+    case 2:
+      d[0] = sc, d[1] = 1, d[2] = tc;
+      break;
+    case 3:
+      d[0] = sc, d[1] = -1, d[2] = -tc;
+      break;
+    case 4:
+      d[0] = sc, d[1] = -tc, d[2] = 1;
+      break;
+    default:
+      d[0] = -sc, d[1] = -tc, d[2] = -1;
+      break;
   }
 }
 
@@ -196,8 +224,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 bool WriteSkyDds(const std::string& path, int size) {
   std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
-  const uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPixelFormat = 0x1000, kMipCount = 0x20000,
-                 kLinearSize = 0x80000;
+  const uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPixelFormat = 0x1000,
+                 kMipCount = 0x20000, kLinearSize = 0x80000;
   Put32(out, 124);
   Put32(out, kCaps | kHeight | kWidth | kPixelFormat | kMipCount | kLinearSize);
   Put32(out, size);
@@ -232,7 +260,8 @@ bool WriteSkyDds(const std::string& path, int size) {
     for (int by = 0; by < size; by += 4)
       for (int bx = 0; bx < size; bx += 4) {
         uint8_t block[64], packed[8];
-        for (int j = 0; j < 4; ++j) std::memcpy(block + j * 16, &face[(size_t(by + j) * size + bx) * 4], 16);
+        for (int j = 0; j < 4; ++j)
+          std::memcpy(block + j * 16, &face[(size_t(by + j) * size + bx) * 4], 16);
         stb_compress_dxt_block(packed, block, 0, STB_DXT_HIGHQUAL);
         out.insert(out.end(), packed, packed + 8);
       }
@@ -285,11 +314,14 @@ bool WriteTerrain(const std::string& dir, int n) {
         float h = f.Sample(gx, gy), slope = f.Slope(gx, gy);
         float noise = Fbm(x / 24.0f, y / 24.0f, 700 + layer, 4);
         float m = 0;
-        if (layer == 1) m = SmoothStep(2.2f, 3.6f, slope + 1.5f * (noise - 0.5f));  // rock on slopes
+        if (layer == 1)
+          m = SmoothStep(2.2f, 3.6f, slope + 1.5f * (noise - 0.5f));  // rock on slopes
         if (layer == 2)  // cracked earth on the lake beds and crater floors
-          m = std::max(SmoothStep(0.3f, 0.7f, Playa(gx * 256.0f / n, gy * 256.0f / n) + 0.4f * (noise - 0.5f)),
+          m = std::max(SmoothStep(0.3f, 0.7f,
+                                  Playa(gx * 256.0f / n, gy * 256.0f / n) + 0.4f * (noise - 0.5f)),
                        SmoothStep(56, 46, h));
-        if (layer == 3) m = SmoothStep(0.62f, 0.75f, noise) * SmoothStep(2.0f, 1.0f, slope);  // gravel patches
+        if (layer == 3)
+          m = SmoothStep(0.62f, 0.75f, noise) * SmoothStep(2.0f, 1.0f, slope);  // gravel patches
         m = Clamp01(m);
         mask.At(x, y) = {m, m, m, 1};
       }

@@ -13,18 +13,21 @@ namespace {
 const float kPi = 3.14159265358979f;
 
 // Grimy painted metal: base colour with noise, scratches and edge wear.
-void PaintMetal(Image& img, int x0, int y0, int x1, int y1, Color base, uint32_t seed, float grime = 0.25f) {
+void PaintMetal(Image& img, int x0, int y0, int x1, int y1, Color base, uint32_t seed,
+                float grime = 0.25f) {
   Rng rng(seed);
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       float n = Fbm(x / 24.0f, y / 24.0f, seed, 4);
       float fine = Hash01(x, y, seed + 7);
       Color c = Scale(base, 0.8f + 0.35f * n + 0.06f * (fine - 0.5f));
-      c = Mix(c, Rgb(60, 45, 30), grime * SmoothStep(0.55f, 0.85f, Fbm(x / 40.0f, y / 40.0f, seed + 3, 3)));
+      c = Mix(c, Rgb(60, 45, 30),
+              grime * SmoothStep(0.55f, 0.85f, Fbm(x / 40.0f, y / 40.0f, seed + 3, 3)));
       img.At(x, y) = c;
     }
   for (int i = 0; i < (x1 - x0) / 6; ++i) {
-    float sx = rng.Uniform(x0, x1), sy = rng.Uniform(y0, y1), a = rng.Uniform(0, kPi), l = rng.Uniform(4, 18);
+    float sx = rng.Uniform(x0, x1), sy = rng.Uniform(y0, y1), a = rng.Uniform(0, kPi),
+          l = rng.Uniform(4, 18);
     img.Line(sx, sy, sx + std::cos(a) * l, sy + std::sin(a) * l, 1.0f, Color{1, 1, 1, 0.12f});
   }
 }
@@ -64,8 +67,10 @@ Image Robot() {
   PaintMetal(img, 0, h, h, s, Rgb(200, 110, 30), 13, 0.4f);
   for (int y = h + 180; y < h + 226; ++y)
     for (int x = 0; x < h; ++x)
-      img.Blend(x, y, std::fmod(float(x + y), 36.0f) < 18 ? Rgb(30, 28, 26) : Rgb(250, 200, 40), 0.9f);
-  for (int i = 0; i < 5; ++i) img.FillRect(60, h + 60 + i * 20, h - 60, h + 70 + i * 20, Rgb(30, 25, 20), 2);
+      img.Blend(x, y, std::fmod(float(x + y), 36.0f) < 18 ? Rgb(30, 28, 26) : Rgb(250, 200, 40),
+                0.9f);
+  for (int i = 0; i < 5; ++i)
+    img.FillRect(60, h + 60 + i * 20, h - 60, h + 70 + i * 20, Rgb(30, 25, 20), 2);
   img.FillCircle(40, h + 40, 14, Rgb(255, 240, 170), 2);
   img.FillCircle(h - 40, h + 40, 14, Rgb(255, 240, 170), 2);
   // Dark metal cell (underside, smokestack, bolts).
@@ -82,7 +87,7 @@ Image Wheel() {
       float v = y / float(s), u = x / float(s);
       Color c;
       float n = Fbm(x / 10.0f, y / 10.0f, 21, 3);
-      if (v < 0.3f || v > 0.7f) {  // hub: rim ring, spokes, centre cap
+      if (v < 0.3f || v > 0.7f) {                 // hub: rim ring, spokes, centre cap
         float r = (v < 0.5f ? v : 1 - v) / 0.3f;  // 0 at the centre, 1 at the sidewall
         float spoke = std::fabs(std::sin(u * kPi * 5));
         c = Rgb(170, 170, 175);
@@ -161,7 +166,8 @@ Image Beeline() {
   for (int i = 1; i < 8; ++i) img.Line(i * 16.0f, h, i * 16.0f, s, 1.5f, Rgb(40, 10, 10, 0.6f));
   // Bottom-right: treads, with the red visor patch in its corner.
   PaintMetal(img, h, h, s, s, Rgb(50, 48, 46), 53, 0.2f);
-  for (int i = 0; i < 16; ++i) img.FillRect(h + i * 8.0f, h, h + i * 8.0f + 3, s, Rgb(20, 20, 20), 1);
+  for (int i = 0; i < 16; ++i)
+    img.FillRect(h + i * 8.0f, h, h + i * 8.0f + 3, s, Rgb(20, 20, 20), 1);
   img.FillRect(h, h, h + 26, h + 26, Rgb(255, 60, 30), 1);
   img.FillRect(h + 4, h + 4, h + 16, h + 12, Rgb(255, 200, 160), 3);
   return img;
@@ -199,7 +205,8 @@ Image ClawAndSaw() {
   PaintMetal(img, 0, 0, s, h, Rgb(190, 195, 205), 71, 0.15f);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < s; ++x) {
-      float dx = (x + 0.5f) / s * 2 - 1, dy = (y + 0.5f) / h * 2 - 1, d = std::sqrt(dx * dx + dy * dy);
+      float dx = (x + 0.5f) / s * 2 - 1, dy = (y + 0.5f) / h * 2 - 1,
+            d = std::sqrt(dx * dx + dy * dy);
       float a = std::atan2(dy, dx);
       Color& c = img.At(x, y);
       // A steel blade: machining rings, expansion slots, a dark clamp and a
@@ -221,14 +228,16 @@ Color SnakeSkin(float u, float v, int x, int y) {
   float scale = ValueNoise(x / 6.0f, y / 6.0f, 81) * 0.25f;
   float belly = SmoothStep(0.3f, 0.0f, std::min(u, 1 - u));
   Color c = Mix(Rgb(40, 130, 60), Rgb(200, 190, 110), belly);
-  float diamond = std::fabs(std::fmod(u * 8 + 0.5f, 1.0f) - 0.5f) + std::fabs(std::fmod(v * 4, 1.0f) - 0.5f);
+  float diamond =
+      std::fabs(std::fmod(u * 8 + 0.5f, 1.0f) - 0.5f) + std::fabs(std::fmod(v * 4, 1.0f) - 0.5f);
   if (diamond < 0.25f && belly < 0.5f) c = Rgb(25, 70, 35);
   // Overlapping scales in offset rows: each is lit at its middle and dark
   // along the rounded edge that overlaps the next row.
   float row = v * 10, column = u * 20 + (int(std::floor(row)) % 2 == 0 ? 0.0f : 0.5f);
   float su = std::fmod(column, 1.0f) - 0.5f, sv = std::fmod(row, 1.0f);
   float edge = std::sqrt(su * su * 4 + sv * sv * 1.2f);
-  float shade = 0.8f + 0.3f * (1 - SmoothStep(0.55f, 1.0f, edge)) - 0.25f * SmoothStep(0.85f, 1.0f, edge);
+  float shade =
+      0.8f + 0.3f * (1 - SmoothStep(0.55f, 1.0f, edge)) - 0.25f * SmoothStep(0.85f, 1.0f, edge);
   return Scale(c, (0.85f + scale) * (belly < 0.6f ? shade : 1.0f));
 }
 
@@ -284,7 +293,8 @@ void Fuel(Image& colour, Image& glow) {
       float n = Fbm(x / 12.0f, y / 12.0f, 91, 3);
       glow.At(x, y) = {0, 0, 0, 1};
       Color c = Scale(Rgb(70, 72, 80), 0.8f + 0.4f * n);
-      if (v > 0.15f && v < 0.3f) c = Scale(Rgb(250, 190, 30), 0.85f + 0.3f * n);  // caps' yellow bands
+      if (v > 0.15f && v < 0.3f)
+        c = Scale(Rgb(250, 190, 30), 0.85f + 0.3f * n);  // caps' yellow bands
       if (v > 0.7f && v < 0.85f) c = Scale(Rgb(250, 190, 30), 0.85f + 0.3f * n);
       if (v >= 0.3f && v <= 0.7f) {  // the window: bubbling green fuel
         float bubbles = ValueNoise(u * 24, v * 30, 92);
@@ -293,12 +303,14 @@ void Fuel(Image& colour, Image& glow) {
         // A fuel drop on every panel, dark-rimmed, so the canister reads as fuel.
         float pu = std::fmod(u * 6, 1.0f) - 0.5f, pv = (v - 0.3f) / 0.4f;
         float round = std::hypot(pu * 1.4f, (pv - 0.64f) * 1.0f);
-        float tip = pv > 0.2f && pv < 0.64f ? std::fabs(pu) * 1.4f - 0.2f * (pv - 0.2f) / 0.44f : 1.0f;
+        float tip =
+            pv > 0.2f && pv < 0.64f ? std::fabs(pu) * 1.4f - 0.2f * (pv - 0.2f) / 0.44f : 1.0f;
         float drop = std::min(round - 0.2f, tip);
         if (drop < 0.03f) c = Rgb(30, 40, 30);
         if (drop < 0.0f) c = Rgb(255, 215, 70);
         if (frame > 0.45f) c = Rgb(50, 50, 55);
-        glow.At(x, y) = frame > 0.45f || (drop >= 0 && drop < 0.03f) ? Color{0, 0, 0, 1} : Scale(c, 0.8f);
+        glow.At(x, y) =
+            frame > 0.45f || (drop >= 0 && drop < 0.03f) ? Color{0, 0, 0, 1} : Scale(c, 0.8f);
       }
       colour.At(x, y) = c;
     }

@@ -44,18 +44,20 @@ bool InstallShaders(char** installs, int count, const std::string& game) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <game dir> <font.ttf> <shader source>=<installed name>...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <game dir> <font.ttf> <shader source>=<installed name>...\n",
+                 argv[0]);
     return 2;
   }
   std::string game = std::string(argv[1]) + "/", font = argv[2];
-  for (const char* dir : {"Models/", "Textures/", "Fonts/", "Sounds/", "Terrains/Wasteland/", "Icons/"})
+  for (const char* dir :
+       {"Models/", "Textures/", "Fonts/", "Sounds/", "Terrains/Wasteland/", "Icons/"})
     EnsureDirectory(game + dir);
 
   bool ok = true;
   for (const ModelInfo& model : BuildModels()) {
     ok = model.mesh.WritePly(game + "Models/" + model.name + ".ply") && ok;
-    std::printf("  %-13s %4zu triangles, radius %.4f\n", model.name.c_str(), model.mesh.TriangleCount(),
-                model.mesh.Radius());
+    std::printf("  %-13s %4zu triangles, radius %.4f\n", model.name.c_str(),
+                model.mesh.TriangleCount(), model.mesh.Radius());
   }
   ok = WriteMaterialTextures(game + "Textures/") && ok;
   ok = WriteMenuBackground(game + "Textures/cogmire-menu-bg.png", font) && ok;
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
   ok = WriteSounds(game + "Sounds/") && ok;
   ok = InstallShaders(argv + 3, argc - 3, game) && ok;
   if (!ok) {
-    std::fprintf(stderr, "cogmire_content: could not write the content tree under %s\n", game.c_str());
+    std::fprintf(stderr, "cogmire_content: could not write the content tree under %s\n",
+                 game.c_str());
     return 1;
   }
   return 0;

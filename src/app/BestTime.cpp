@@ -80,5 +80,6 @@ void BestTime::Save() {
   text << seconds << "\n";
   std::string reason;
   if (!WriteFileAtomically(path, text.str(), &reason))
-    std::fprintf(stderr, "cogmire: cannot save the best time to %s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "cogmire: cannot save the best time to %s: %s\n", path.c_str(),
+                 reason.c_str());
 }

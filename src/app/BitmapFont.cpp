@@ -82,14 +82,22 @@ int32_t FarEdge(int32_t origin, int32_t size) {
 }
 
 void SetGlyphField(Glyph* glyph, int32_t* id, std::string_view key, int32_t value) {
-  if (key == "id") *id = value;
-  else if (key == "x") glyph->x = value;
-  else if (key == "y") glyph->y = value;
-  else if (key == "width") glyph->width = value;
-  else if (key == "height") glyph->height = value;
-  else if (key == "xoffset") glyph->xoffset = value;
-  else if (key == "yoffset") glyph->yoffset = value;
-  else if (key == "xadvance") glyph->xadvance = value;
+  if (key == "id")
+    *id = value;
+  else if (key == "x")
+    glyph->x = value;
+  else if (key == "y")
+    glyph->y = value;
+  else if (key == "width")
+    glyph->width = value;
+  else if (key == "height")
+    glyph->height = value;
+  else if (key == "xoffset")
+    glyph->xoffset = value;
+  else if (key == "yoffset")
+    glyph->yoffset = value;
+  else if (key == "xadvance")
+    glyph->xadvance = value;
 }
 
 }  // namespace
@@ -152,7 +160,8 @@ void BitmapFont::ReadCharLine(std::string_view line) {
     const std::string_view token = NextField(line, " ", &start);
     const size_t equals = token.find('=');
     if (equals == std::string_view::npos) continue;
-    SetGlyphField(glyph.get(), &id, token.substr(0, equals), ParseInteger(token.substr(equals + 1)));
+    SetGlyphField(glyph.get(), &id, token.substr(0, equals),
+                  ParseInteger(token.substr(equals + 1)));
   }
   // Ids above 255 share a key with a smaller one; the first definition stays.
   const auto [entry, added] = glyphs.emplace(static_cast<uint8_t>(id), glyph.get());
@@ -165,13 +174,15 @@ BitmapFont::~BitmapFont() {
   SafeRelease(pageTexture);
 }
 
-void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 color, float scale) const {
+void BitmapFont::DrawString(const std::string& text, float x, float y, Float4 color,
+                            float scale) const {
   float penX = x;
   for (const char byte : text) {
     const auto found = glyphs.find(static_cast<uint8_t>(byte));
     if (found == glyphs.end()) continue;
     const Glyph& glyph = *found->second;
-    const SpriteRect source{glyph.x, glyph.y, FarEdge(glyph.x, glyph.width), FarEdge(glyph.y, glyph.height)};
+    const SpriteRect source{glyph.x, glyph.y, FarEdge(glyph.x, glyph.width),
+                            FarEdge(glyph.y, glyph.height)};
     const Float2 position{penX + scale * static_cast<float>(glyph.xoffset),
                           y + scale * static_cast<float>(glyph.yoffset)};
     resources->spriteBatch->Draw(pageTexture, position, &source, color, 0, {0, 0}, scale, 0);

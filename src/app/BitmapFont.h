@@ -31,8 +31,8 @@ class BitmapFont {
   // The pen advance of the line (x) and the lowest glyph edge below its top (y).
   Float2 MeasureString(const std::string& text) const;
 
-  GpuShaderResourceView* pageTexture = nullptr;     // owned
-  std::unordered_map<uint8_t, Glyph*> glyphs;       // owned records
+  GpuShaderResourceView* pageTexture = nullptr;  // owned
+  std::unordered_map<uint8_t, Glyph*> glyphs;    // owned records
 
  private:
   void Read(const std::string& path);

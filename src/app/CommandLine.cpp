@@ -11,7 +11,16 @@
 
 namespace {
 
-enum OptionId { kHelp = 'h', kVersion = 'V', kFullscreen = 256, kWindowed, kWidth, kHeight, kVsync, kMute };
+enum OptionId {
+  kHelp = 'h',
+  kVersion = 'V',
+  kFullscreen = 256,
+  kWindowed,
+  kWidth,
+  kHeight,
+  kVsync,
+  kMute
+};
 
 const option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},
@@ -99,10 +108,18 @@ CommandLine ParseCommandLine(int argc, char** argv, std::string_view version, st
         out << program << " " << version << "\n";
         result.exit = true;
         return result;
-      case kFullscreen: result.options.fullscreen = true; break;
-      case kWindowed: result.options.fullscreen = false; break;
-      case kVsync: result.options.vsync = true; break;
-      case kMute: result.options.mute = true; break;
+      case kFullscreen:
+        result.options.fullscreen = true;
+        break;
+      case kWindowed:
+        result.options.fullscreen = false;
+        break;
+      case kVsync:
+        result.options.vsync = true;
+        break;
+      case kMute:
+        result.options.mute = true;
+        break;
       case kWidth:
       case kHeight: {
         int* side = id == kWidth ? &result.options.width : &result.options.height;
@@ -113,7 +130,8 @@ CommandLine ParseCommandLine(int argc, char** argv, std::string_view version, st
         break;
       }
       case ':':
-        return UsageError(err, program, "option " + OptionText(argc, argv, optind - 1) + " needs a value");
+        return UsageError(err, program,
+                          "option " + OptionText(argc, argv, optind - 1) + " needs a value");
       default: {
         // A known long option given a value it does not take leaves its id in optopt.
         const std::string text = OptionText(argc, argv, optind - 1);
@@ -123,6 +141,7 @@ CommandLine ParseCommandLine(int argc, char** argv, std::string_view version, st
       }
     }
   }
-  if (optind < argc) return UsageError(err, program, "unexpected argument '" + std::string(argv[optind]) + "'");
+  if (optind < argc)
+    return UsageError(err, program, "unexpected argument '" + std::string(argv[optind]) + "'");
   return result;
 }

@@ -31,14 +31,22 @@ int16_t SignedHigh(intptr_t value) { return static_cast<int16_t>(HighWord(uintpt
 
 const char* FeatureLevelName(uint32_t featureLevel) {
   switch (featureLevel) {
-    case FeatureLevel::Level9_1: return "    DX 9.1";
-    case FeatureLevel::Level9_2: return "    DX 9.2";
-    case FeatureLevel::Level9_3: return "    DX 9.3";
-    case FeatureLevel::Level10_0: return "    DX 10.0";
-    case FeatureLevel::Level10_1: return "    DX 10.1";
-    case FeatureLevel::Level11_0: return "    DX 11.0";
-    case FeatureLevel::Level11_1: return "    DX 11.1";
-    default: return "    DX ???";
+    case FeatureLevel::Level9_1:
+      return "    DX 9.1";
+    case FeatureLevel::Level9_2:
+      return "    DX 9.2";
+    case FeatureLevel::Level9_3:
+      return "    DX 9.3";
+    case FeatureLevel::Level10_0:
+      return "    DX 10.0";
+    case FeatureLevel::Level10_1:
+      return "    DX 10.1";
+    case FeatureLevel::Level11_0:
+      return "    DX 11.0";
+    case FeatureLevel::Level11_1:
+      return "    DX 11.1";
+    default:
+      return "    DX ???";
   }
 }
 
@@ -154,7 +162,8 @@ void DXGame::HandleResize() {
   if (swapChain) {
     swapChain->ResizeBuffers(1, uint32_t(width), uint32_t(height), kBackBufferFormat, 0);
     GpuTexture2D* backBuffer = nullptr;
-    if (swapChain->GetBuffer(0, &backBuffer)) device->CreateRenderTargetView(backBuffer, &renderTargetView);
+    if (swapChain->GetBuffer(0, &backBuffer))
+      device->CreateRenderTargetView(backBuffer, &renderTargetView);
     SafeRelease(backBuffer);
   }
 
@@ -281,7 +290,8 @@ intptr_t DXGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_t 
 }
 
 DXGame::TextBuffer::int_type DXGame::TextBuffer::overflow(int_type c) {
-  if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+  if (!traits_type::eq_int_type(c, traits_type::eof()))
+    text.push_back(traits_type::to_char_type(c));
   return traits_type::not_eof(c);
 }
 
@@ -298,9 +308,12 @@ void DXGame::UpdateFrameStats() {
   const float millisecondsPerFrame = 1000.0f / static_cast<float>(frameCount);
   titleText.Clear();
   titleStream.clear();
-  titleStream << caption << "    " << "Width: " << width << "    " << "Height: " << height << "    "
-              << "FPS: " << framesPerSecond << "    " << "Frame Time: " << millisecondsPerFrame
-              << " (ms)   " << FeatureLevelName(featureLevel);
+  titleStream << caption << "    "
+              << "Width: " << width << "    "
+              << "Height: " << height << "    "
+              << "FPS: " << framesPerSecond << "    "
+              << "Frame Time: " << millisecondsPerFrame << " (ms)   "
+              << FeatureLevelName(featureLevel);
   os->SetWindowText(window, titleText.Text());
 
   frameCount = 0;

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
-#include <locale>
-#include <sstream>
 
 #include "app/BestTime.h"
 #include "app/BitmapFont.h"
@@ -24,8 +24,8 @@
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
 #include "assets/TextureLoader.h"
-#include "gameplay/World.h"
 #include "gameplay/Player.h"
+#include "gameplay/World.h"
 #include "scene/Camera.h"
 #include "scene/FrameRenderer.h"
 
@@ -116,8 +116,10 @@ void DemoGame::CreateFontAndMenu() {
 }
 
 const char* DemoGame::KeyHelp(bool padConnected) {
-  if (padConnected) return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
-  return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen   F12: screenshot";
+  if (padConnected)
+    return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
+  return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen   F12: "
+         "screenshot";
 }
 
 void DemoGame::ShowPauseMenu() {
@@ -210,7 +212,8 @@ void DemoGame::UpdatePad(float dt) {
   pad.Update(os->GetPadState(), !menu->playing, dt);
   inputState->padKeys = pad.Keys();
   // A pad plugged in or pulled under a menu changes its help line at once.
-  if (pad.Connected() != wasConnected && !menu->notes.empty() && menu->notes.back() == KeyHelp(wasConnected))
+  if (pad.Connected() != wasConnected && !menu->notes.empty() &&
+      menu->notes.back() == KeyHelp(wasConnected))
     menu->notes.back() = KeyHelp(pad.Connected());
   if (pad.CursorX() != 0 || pad.CursorY() != 0)
     os->SetCursorPos(screenWidth / 2 + pad.CursorX(), screenHeight / 2 + pad.CursorY());
@@ -244,8 +247,8 @@ void DemoGame::TakeScreenshot() {
   std::string path, reason = "the back buffer could not be read";
   const bool saved =
       ReadBackBuffer(device, context, swapChain, uint32_t(width), uint32_t(height), &rgba) &&
-      SaveScreenshot(os->PicturesFolder(), uint32_t(width), uint32_t(height), rgba, std::time(nullptr), &path,
-                     &reason);
+      SaveScreenshot(os->PicturesFolder(), uint32_t(width), uint32_t(height), rgba,
+                     std::time(nullptr), &path, &reason);
   if (saved) {
     screenshotNote = "Screenshot saved: " + path;
   } else {
@@ -268,7 +271,8 @@ void DemoGame::ToggleFullscreen() {
   settings->fullscreen = fullscreen;
   std::string reason;
   if (!SaveSettings(settingsPath, *settings, &reason))
-    std::fprintf(stderr, "cogmire: cannot save the settings to %s: %s\n", settingsPath.c_str(), reason.c_str());
+    std::fprintf(stderr, "cogmire: cannot save the settings to %s: %s\n", settingsPath.c_str(),
+                 reason.c_str());
 }
 
 void DemoGame::UseSettings(Settings* playerSettings, const std::string& path) {

@@ -18,9 +18,9 @@
 namespace {
 
 constexpr const char* kSoundFiles[] = {
-    "Sounds\\engine.wav",    "Sounds\\eat.wav",       "Sounds\\segment.wav", "Sounds\\hurt.wav",
-    "Sounds\\pellet.wav",    "Sounds\\explosion.wav", "Sounds\\lowfuel.wav", "Sounds\\gameover.wav",
-    "Sounds\\menumove.wav",  "Sounds\\menuchoose.wav"};
+    "Sounds\\engine.wav",   "Sounds\\eat.wav",       "Sounds\\segment.wav", "Sounds\\hurt.wav",
+    "Sounds\\pellet.wav",   "Sounds\\explosion.wav", "Sounds\\lowfuel.wav", "Sounds\\gameover.wav",
+    "Sounds\\menumove.wav", "Sounds\\menuchoose.wav"};
 static_assert(std::size(kSoundFiles) == static_cast<size_t>(Sound::Count));
 
 // The robot's top speed on flat ground, in units per second.

@@ -19,7 +19,7 @@ constexpr Float4 kPink{1, 192 / 255.0f, 203 / 255.0f, 1};
 constexpr Float4 kWhite{1, 1, 1, 1};
 constexpr Float4 kNoteGrey{0.85f, 0.85f, 0.85f, 1};
 constexpr Float4 kNoteShadow{0, 0, 0, 0.8f};  // keeps the small print readable off the panel
-constexpr float kNoteScale = 0.6f;  // of the entries' size
+constexpr float kNoteScale = 0.6f;            // of the entries' size
 constexpr float kNoteSpacing = 32;
 
 float ViewportWidth() {
@@ -35,8 +35,10 @@ constexpr int32_t kPanelMargin = 30;
 constexpr int32_t kRuleHeight = 4;
 
 void Grow(SpriteRect& bounds, float x, float y, Float2 extent) {
-  bounds.right = std::max(bounds.right, static_cast<int32_t>(std::ceil(x + extent.x)) + kPanelMargin);
-  bounds.bottom = std::max(bounds.bottom, static_cast<int32_t>(std::ceil(y + extent.y)) + kPanelMargin);
+  bounds.right =
+      std::max(bounds.right, static_cast<int32_t>(std::ceil(x + extent.x)) + kPanelMargin);
+  bounds.bottom =
+      std::max(bounds.bottom, static_cast<int32_t>(std::ceil(y + extent.y)) + kPanelMargin);
 }
 
 }  // namespace
@@ -107,7 +109,8 @@ void Menu::DrawNotes() const {
 }
 
 float Menu::NoteTop(size_t k) const {
-  return 100.0f + 50.0f * static_cast<float>(entries.size()) + 10 + kNoteSpacing * static_cast<float>(k);
+  return 100.0f + 50.0f * static_cast<float>(entries.size()) + 10 +
+         kNoteSpacing * static_cast<float>(k);
 }
 
 float Menu::NoteScale(const std::string& note) const {
@@ -128,9 +131,11 @@ void Menu::DrawBackground() const {
   // the name is never cut off and never stretched.
   const float width = static_cast<float>(application->width);
   const float height = static_cast<float>(application->height);
-  const float artWidth = static_cast<float>(art->Desc().width), artHeight = static_cast<float>(art->Desc().height);
+  const float artWidth = static_cast<float>(art->Desc().width),
+              artHeight = static_cast<float>(art->Desc().height);
   const float scale = std::min(width / artWidth, height / artHeight);
-  const Float2 corner{std::round((width - artWidth * scale) / 2), std::round((height - artHeight * scale) / 2)};
+  const Float2 corner{std::round((width - artWidth * scale) / 2),
+                      std::round((height - artHeight * scale) / 2)};
   resources->spriteBatch->Draw(background, corner, nullptr, kWhite, 0, {0, 0}, scale);
 }
 
@@ -140,7 +145,8 @@ SpriteRect Menu::PanelBounds() const {
   if (!font) return bounds;
   Grow(bounds, 50, 50, font->MeasureString(title));
   for (size_t i = 0; i < entries.size(); ++i)
-    Grow(bounds, 100, 100.0f + 50.0f * static_cast<float>(i), font->MeasureString(entries[i].label));
+    Grow(bounds, 100, 100.0f + 50.0f * static_cast<float>(i),
+         font->MeasureString(entries[i].label));
   for (size_t k = 0; k < notes.size(); ++k) {
     const Float2 extent = font->MeasureString(notes[k]);
     const float scale = NoteScale(notes[k]);
@@ -154,7 +160,8 @@ void Menu::DrawPanel() const {
   if (!plain) return;
   const SpriteRect panel = PanelBounds();
   resources->spriteBatch->DrawStretched(plain, panel, kPanel);
-  resources->spriteBatch->DrawStretched(plain, {panel.left, panel.top, panel.right, panel.top + kRuleHeight}, kPanelRule);
-  resources->spriteBatch->DrawStretched(plain, {panel.left, panel.bottom - kRuleHeight, panel.right, panel.bottom},
-                                        kPanelRule);
+  resources->spriteBatch->DrawStretched(
+      plain, {panel.left, panel.top, panel.right, panel.top + kRuleHeight}, kPanelRule);
+  resources->spriteBatch->DrawStretched(
+      plain, {panel.left, panel.bottom - kRuleHeight, panel.right, panel.bottom}, kPanelRule);
 }

@@ -31,7 +31,7 @@ class Menu : public GameEntity {
 
   int32_t selected = 0;
   bool playing = false;
-  BitmapFont* font;                          // not owned
+  BitmapFont* font;                             // not owned
   GpuShaderResourceView* background = nullptr;  // owned
   GpuShaderResourceView* plain = nullptr;       // owned: a white texture for the panel
   std::string title;

@@ -32,12 +32,14 @@ bool ReadBackBuffer(GpuDevice* device, GpuContext* context, GpuSwapChain* swapCh
     context->CopyResource(staging, backBuffer);
     MappedSubresource mapped;
     const size_t rowBytes = size_t(width) * 4;
-    ok = context->Map(staging, 0, MapType::Read, &mapped) && mapped.data && mapped.rowPitch >= rowBytes;
+    ok = context->Map(staging, 0, MapType::Read, &mapped) && mapped.data &&
+         mapped.rowPitch >= rowBytes;
     if (ok) {
       rgba->resize(rowBytes * height);
       const auto* source = static_cast<const uint8_t*>(mapped.data);
       for (uint32_t y = 0; y < height; ++y)
-        std::copy(source + size_t(y) * mapped.rowPitch, source + size_t(y) * mapped.rowPitch + rowBytes,
+        std::copy(source + size_t(y) * mapped.rowPitch,
+                  source + size_t(y) * mapped.rowPitch + rowBytes,
                   rgba->data() + size_t(y) * rowBytes);
       context->Unmap(staging, 0);
       // What the player saw is opaque, whatever the buffer's alpha holds.

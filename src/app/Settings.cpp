@@ -49,13 +49,13 @@ struct Parse {
 };
 
 bool ParseBool(const char* value, bool* out) {
-  if (std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0 || std::strcmp(value, "yes") == 0 ||
-      std::strcmp(value, "on") == 0) {
+  if (std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0 ||
+      std::strcmp(value, "yes") == 0 || std::strcmp(value, "on") == 0) {
     *out = true;
     return true;
   }
-  if (std::strcmp(value, "false") == 0 || std::strcmp(value, "0") == 0 || std::strcmp(value, "no") == 0 ||
-      std::strcmp(value, "off") == 0) {
+  if (std::strcmp(value, "false") == 0 || std::strcmp(value, "0") == 0 ||
+      std::strcmp(value, "no") == 0 || std::strcmp(value, "off") == 0) {
     *out = false;
     return true;
   }
@@ -66,7 +66,8 @@ bool ParseInt(const char* value, int low, int high, int* out) {
   const char* end = value + std::strlen(value);
   int number = 0;
   const auto [rest, error] = std::from_chars(value, end, number);
-  if (error != std::errc() || rest != end || value == end || number < low || number > high) return false;
+  if (error != std::errc() || rest != end || value == end || number < low || number > high)
+    return false;
   *out = number;
   return true;
 }
@@ -77,17 +78,19 @@ int Handle(void* user, const char* section, const char* key, const char* value) 
   const std::string where = std::string(section) + "." + key;
   const auto badBool = [&] { parse->Warn(where + " must be true or false, not '" + value + "'"); };
   const auto badInt = [&](int low, int high) {
-    parse->Warn(where + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                ", not '" + value + "'");
+    parse->Warn(where + " must be a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not '" + value + "'");
   };
   if (where == "display.fullscreen") {
     if (!ParseBool(value, &s.fullscreen)) badBool();
   } else if (where == "display.vsync") {
     if (!ParseBool(value, &s.vsync)) badBool();
   } else if (where == "display.width") {
-    if (!ParseInt(value, kMinWindowSide, kMaxWindowSide, &s.width)) badInt(kMinWindowSide, kMaxWindowSide);
+    if (!ParseInt(value, kMinWindowSide, kMaxWindowSide, &s.width))
+      badInt(kMinWindowSide, kMaxWindowSide);
   } else if (where == "display.height") {
-    if (!ParseInt(value, kMinWindowSide, kMaxWindowSide, &s.height)) badInt(kMinWindowSide, kMaxWindowSide);
+    if (!ParseInt(value, kMinWindowSide, kMaxWindowSide, &s.height))
+      badInt(kMinWindowSide, kMaxWindowSide);
   } else if (where == "sound.volume") {
     if (!ParseInt(value, 0, 100, &s.volume)) badInt(0, 100);
   } else {
@@ -121,7 +124,8 @@ Settings LoadSettings(const std::string& path, std::ostream& warnings) {
   return {};
 #else
   if (!ReadUserFile(path, &text, &reason)) {
-    if (!reason.empty()) warnings << "cogmire: cannot read " << path << ": " << reason << "; using the defaults\n";
+    if (!reason.empty())
+      warnings << "cogmire: cannot read " << path << ": " << reason << "; using the defaults\n";
     return {};
   }
   return ParseSettings(text, path, warnings);

@@ -32,7 +32,7 @@ inline std::from_chars_result ReadDouble(const char* begin, const char* end, dou
 // integer and the power of ten is exact, so one division rounds correctly,
 // as the full conversion would. False when the text is anything else.
 inline bool ReadShortDecimal(const char* p, const char* end, double* out) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   uint64_t mantissa = 0;
   int digitCount = 0, fractionDigits = 0;

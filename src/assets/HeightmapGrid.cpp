@@ -58,7 +58,8 @@ bool ReadBackHeights(GpuTexture2D* texture, const Texture2DDesc& desc, Heights* 
     for (uint32_t row = 0; row < desc.height; ++row) {
       const uint8_t* pixel = bytes + uint64_t(row) * mapped.rowPitch;
       float* dest = out->red.data() + size_t(row) * desc.width;
-      for (uint32_t column = 0; column < desc.width; ++column) dest[column] = float(pixel[4 * column]);
+      for (uint32_t column = 0; column < desc.width; ++column)
+        dest[column] = float(pixel[4 * column]);
     }
     context->Unmap(staging, 0);
   }
@@ -136,8 +137,10 @@ void Mesh::BuildGrid(Float3 scale, const std::string& path) {
       AddTriangle(a, d, c);
       AddTriangle(d, a, b);
 
-      const Float3 qa = LightingPosition(vertices[a], scale), qb = LightingPosition(vertices[b], scale);
-      const Float3 qc = LightingPosition(vertices[c], scale), qd = LightingPosition(vertices[d], scale);
+      const Float3 qa = LightingPosition(vertices[a], scale),
+                   qb = LightingPosition(vertices[b], scale);
+      const Float3 qc = LightingPosition(vertices[c], scale),
+                   qd = LightingPosition(vertices[d], scale);
       const Float3 g1 = Normalize(Cross(qb - qa, qc - qa));
       const Float3 g2 = Normalize(Cross(qd - qb, qc - qb));
       vertices[a].normal += g1;
@@ -395,5 +398,6 @@ void Terrain::PrefetchSurface(float x, float z) const {
   const size_t H = grid->heightmapDesc.height;
   // Corners (i, j) and (i, j+1), then (i+1, j) and (i+1, j+1); their positions lead each record.
   const Vertex* corner = &grid->vertices[size_t(cell.i) * H + cell.j];
-  for (const Vertex* v : {corner, corner + 1, corner + H, corner + H + 1}) __builtin_prefetch(&v->position);
+  for (const Vertex* v : {corner, corner + 1, corner + H, corner + H + 1})
+    __builtin_prefetch(&v->position);
 }

@@ -116,11 +116,13 @@ void Mesh::CreateBuffers() {
   // An empty list makes its creation fail, which leaves that buffer null. A
   // device out of memory leaves the mesh as if its file were missing.
   try {
-    const BufferDesc vertexDesc{uint32_t(vertexBytes), Usage::Immutable, BindFlag::VertexBuffer, 0, 0, 0};
+    const BufferDesc vertexDesc{
+        uint32_t(vertexBytes), Usage::Immutable, BindFlag::VertexBuffer, 0, 0, 0};
     const SubresourceData vertexData{vertices.data(), 0, 0};
     device->CreateBuffer(vertexDesc, &vertexData, &vertexBuffer);
 
-    const BufferDesc indexDesc{uint32_t(indexBytes), Usage::Immutable, BindFlag::IndexBuffer, 0, 0, 0};
+    const BufferDesc indexDesc{
+        uint32_t(indexBytes), Usage::Immutable, BindFlag::IndexBuffer, 0, 0, 0};
     const SubresourceData indexData{indices.data(), 0, 0};
     device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
   } catch (const std::bad_alloc&) {

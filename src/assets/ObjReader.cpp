@@ -74,7 +74,8 @@ std::string Written(const std::string& field) {
 }
 
 template <typename T>
-const T& At(const Mesh& mesh, const std::vector<T>& list, const std::string& field, const char* what) {
+const T& At(const Mesh& mesh, const std::vector<T>& list, const std::string& field,
+            const char* what) {
   const long index = ToIndex(field);
   if (index < 0 || index >= long(list.size()))
     mesh.LoadError(std::string(what) + " index " + Written(field) + " is out of range (" +
@@ -180,8 +181,8 @@ void LoadObj(Mesh& mesh, const std::string& filename) {
   mesh.sourceLine = 0;
   const uint64_t listBytes = counts.positions * (sizeof(Float3) + sizeof(Float4)) +
                              counts.normals * sizeof(Float3) + counts.texCoords * sizeof(Float2);
-  mesh.ReserveWithinBudget(mesh.vertices.size() + counts.vertices, mesh.indices.size() + counts.indices,
-                           listBytes);
+  mesh.ReserveWithinBudget(mesh.vertices.size() + counts.vertices,
+                           mesh.indices.size() + counts.indices, listBytes);
 
   ObjLists lists;
   lists.positions.reserve(size_t(counts.positions));

@@ -41,7 +41,9 @@ Tokens SplitTokens(std::string_view line) {
   return tokens;
 }
 
-double TokenValue(const Tokens& tokens, int k) { return ReadDecimal(tokens.begin[k], tokens.end[k]); }
+double TokenValue(const Tokens& tokens, int k) {
+  return ReadDecimal(tokens.begin[k], tokens.end[k]);
+}
 
 // Truncates toward zero; a value no index can have becomes one that fails
 // the range check instead of an undefined conversion.

@@ -275,7 +275,8 @@ ResourceManager::~ResourceManager() {
     if (!mesh) continue;
     SafeRelease(mesh->vertexBuffer);
     SafeRelease(mesh->indexBuffer);
-    mesh->heightmapDesc = Texture2DDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
+    mesh->heightmapDesc =
+        Texture2DDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
     std::vector<Vertex>().swap(mesh->vertices);
     std::vector<uint32_t>().swap(mesh->indices);
     delete mesh;

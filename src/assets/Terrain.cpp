@@ -89,7 +89,8 @@ Terrain::~Terrain() {
 
 std::vector<std::string> Terrain::ImageFiles(const std::string& name) {
   const std::string folder = Folder(name);
-  std::vector<std::string> files{folder + "heightmap.png", folder + "baseTexture.png", folder + "detailmap.png"};
+  std::vector<std::string> files{folder + "heightmap.png", folder + "baseTexture.png",
+                                 folder + "detailmap.png"};
   for (int k = 1; k <= 5; ++k) {
     const std::string layerFolder = folder + "Layer" + std::to_string(k) + "\\";
     files.push_back(layerFolder + "splatmap.png");
@@ -132,10 +133,11 @@ void Terrain::Draw() {
   for (size_t k = 0; k < layerScales.size(); ++k) constants.layerScales[k] = layerScales[k];
 
   context->PSSetShaderResources(1, 1, &detailMap);
-  if (layerTextureCount > 0) context->PSSetShaderResources(2, uint32_t(layerTextureCount), layerTextures);
+  if (layerTextureCount > 0)
+    context->PSSetShaderResources(2, uint32_t(layerTextureCount), layerTextures);
 
-  context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr, &resources->objectConstants,
-                             0, 0);
+  context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr,
+                             &resources->objectConstants, 0, 0);
   UploadTerrainConstants();
 
   if (mesh) mesh->Draw();

@@ -33,7 +33,7 @@ class Terrain : public Entity {
 
   int maxLayers = 5;
   float shaderParams[2] = {0, 0};
-  Skybox* skybox = nullptr;     // owned
+  Skybox* skybox = nullptr;       // owned
   Mesh* heightmapMesh = nullptr;  // registry-owned
   int layerTextureCount = 0;
   GpuShaderResourceView* detailMap = nullptr;

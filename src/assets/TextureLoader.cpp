@@ -20,7 +20,8 @@ std::string LastFourLowerCased(const std::string& path) {
 }
 
 bool SameLimits(const ImageLimits& a, const ImageLimits& b) {
-  return a.maxSide == b.maxSide && a.maxBytes == b.maxBytes && a.maxJpegScanPixels == b.maxJpegScanPixels;
+  return a.maxSide == b.maxSide && a.maxBytes == b.maxBytes &&
+         a.maxJpegScanPixels == b.maxJpegScanPixels;
 }
 
 // The pixels decoded ahead under the default limits, when the manager's

@@ -14,8 +14,9 @@ GameEvents* Events() { return resources ? resources->events : nullptr; }
 
 void SpawnExplosion(Float3 position) {
   if (GameEvents* events = Events()) events->Explosion(position);
-  auto* explosion = new ParticleEmitter(resources->meshes["plane"], resources->materials["smokeMat"],
-                                        position, EmitterPreset::Explosion);
+  auto* explosion =
+      new ParticleEmitter(resources->meshes["plane"], resources->materials["smokeMat"], position,
+                          EmitterPreset::Explosion);
   explosion->emitting = true;
   resources->emitters.push_back(explosion);
 }

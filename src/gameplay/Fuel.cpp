@@ -2,9 +2,9 @@
 // lightmap, a debug view.
 #include "gameplay/Fuel.h"
 
-#include "gameplay/World.h"
 #include "app/InputState.h"
 #include "assets/ResourceManager.h"
+#include "gameplay/World.h"
 
 Fuel::Fuel(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)
     : GameEntity(position, rotation, scale, mesh, material) {}

@@ -17,8 +17,10 @@
 
 namespace {
 
-constexpr Float3 kWheelPositions[4] = {
-    {-0.44f, -0.22f, -0.261f}, {-0.44f, -0.22f, 0.27f}, {0.44f, -0.22f, -0.261f}, {0.44f, -0.22f, 0.27f}};
+constexpr Float3 kWheelPositions[4] = {{-0.44f, -0.22f, -0.261f},
+                                       {-0.44f, -0.22f, 0.27f},
+                                       {0.44f, -0.22f, -0.261f},
+                                       {0.44f, -0.22f, 0.27f}};
 
 bool Held(KeyId a, KeyId b) { return inputState->IsKeyHeld(a) || inputState->IsKeyHeld(b); }
 
@@ -155,8 +157,11 @@ void Player::DrawFuelBar() const {
   if (!plain || !(maxFuel > 0)) return;
   constexpr int32_t kLeft = 10, kTop = 46, kWidth = 200, kHeight = 12, kFrame = 2;
   const float share = std::clamp(fuel / maxFuel, 0.0f, 1.0f);
-  const SpriteRect frame{kLeft - kFrame, kTop - kFrame, kLeft + kWidth + kFrame, kTop + kHeight + kFrame};
+  const SpriteRect frame{kLeft - kFrame, kTop - kFrame, kLeft + kWidth + kFrame,
+                         kTop + kHeight + kFrame};
   resources->spriteBatch->DrawStretched(plain, frame, {0.05f, 0.04f, 0.03f, 0.85f});
-  const SpriteRect filled{kLeft, kTop, kLeft + static_cast<int32_t>(std::lround(share * kWidth)), kTop + kHeight};
-  if (filled.right > filled.left) resources->spriteBatch->DrawStretched(plain, filled, FuelColor(fuel));
+  const SpriteRect filled{kLeft, kTop, kLeft + static_cast<int32_t>(std::lround(share * kWidth)),
+                          kTop + kHeight};
+  if (filled.right > filled.left)
+    resources->spriteBatch->DrawStretched(plain, filled, FuelColor(fuel));
 }

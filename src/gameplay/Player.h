@@ -28,8 +28,8 @@ class Player : public GameEntity {
 
   ParticleEmitter* Exhaust() const;
 
-  std::vector<Entity*> wheels;  // owned, four
-  BitmapFont* font = nullptr;   // owned
+  std::vector<Entity*> wheels;             // owned, four
+  BitmapFont* font = nullptr;              // owned
   GpuShaderResourceView* plain = nullptr;  // owned: the white texture of the fuel bar
   float hurtTimer = 0;
 

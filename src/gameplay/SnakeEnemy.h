@@ -9,9 +9,9 @@ class Player;
 
 class SnakeEnemy : public Enemy {
  public:
-  SnakeEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* headMesh,
-             Material* headMaterial, Mesh* bodyMesh, Material* bodyMaterial, Mesh* tailMesh,
-             Material* tailMaterial, float speed);
+  SnakeEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* headMesh, Material* headMaterial,
+             Mesh* bodyMesh, Material* bodyMaterial, Mesh* tailMesh, Material* tailMaterial,
+             float speed);
   ~SnakeEnemy() override;
 
   void Update(float dt) override;

@@ -2,9 +2,8 @@
 // twice its angular speed, with three saws spinning on top.
 #include "gameplay/SpinEnemy.h"
 
-#include <iterator>
-
 #include <cmath>
+#include <iterator>
 
 #include "assets/ResourceManager.h"
 

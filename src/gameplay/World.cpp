@@ -92,7 +92,8 @@ void SpawnSpinEnemies(float halfSize) {
       const float x = Coordinate(halfSize);
       const float z = Coordinate(halfSize);
       const float s = 2.0f * i + 0.2f + jitter;
-      enemies.push_back(new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, orbitRadius, 1 / s));
+      enemies.push_back(
+          new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, orbitRadius, 1 / s));
     }
   }
 }
@@ -116,11 +117,11 @@ void SpawnSnakes(float halfSize) {
       const float x = Coordinate(halfSize);
       const float z = Coordinate(halfSize);
       const float s = base + 0.5f * Unit();
-      enemies.push_back(new SnakeEnemy(
-          {x, 15, z}, {0, 0, 0}, {s, s, s}, resources->meshes["snakeHead"],
-          resources->materials["snakeHeadMat"], resources->meshes["snakeBody"],
-          resources->materials["snakeBodyMat"], resources->meshes["snakeTail"],
-          resources->materials["snakeTailMat"], 1.0f));
+      enemies.push_back(
+          new SnakeEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, resources->meshes["snakeHead"],
+                         resources->materials["snakeHeadMat"], resources->meshes["snakeBody"],
+                         resources->materials["snakeBodyMat"], resources->meshes["snakeTail"],
+                         resources->materials["snakeTailMat"], 1.0f));
     }
   }
 }
@@ -141,7 +142,8 @@ void CopyLightsIntoFrameConstants(float dt) {
     // The block has room for seven records; further lights are not shown.
     if (i < static_cast<size_t>(kMaxLightRecords)) frame.lightRecords[i] = lights[i]->record;
   }
-  frame.lightCount = static_cast<int32_t>(std::min(lights.size(), static_cast<size_t>(kMaxLightRecords)));
+  frame.lightCount =
+      static_cast<int32_t>(std::min(lights.size(), static_cast<size_t>(kMaxLightRecords)));
 }
 
 void UpdateAndRetireEmitters(float dt) {
@@ -169,7 +171,9 @@ void PrefetchNearTest(const Enemy* enemy) {
   __builtin_prefetch(&enemy->health);
 }
 
-bool PassesNearTest(const Enemy* enemy) { return enemy->health > 0 && IsNearCamera(enemy, kEnemyNearRadii); }
+bool PassesNearTest(const Enemy* enemy) {
+  return enemy->health > 0 && IsNearCamera(enemy, kEnemyNearRadii);
+}
 
 void PrefetchLines(const void* object, size_t bytes) {
   constexpr uintptr_t kLine = 64;
@@ -210,8 +214,8 @@ class NearEnemyLookahead {
 
  private:
   static constexpr size_t kDepth = 3;
-  static constexpr size_t kWindow = 64;      // entries tested ahead at most
-  static constexpr size_t kTestAhead = 8;    // entries between a request and its test
+  static constexpr size_t kWindow = 64;       // entries tested ahead at most
+  static constexpr size_t kTestAhead = 8;     // entries between a request and its test
   static constexpr size_t kEnemyBytes = 512;  // the largest enemy, in whole lines
   static_assert(sizeof(SpinEnemy) <= kEnemyBytes && sizeof(BeelineEnemy) <= kEnemyBytes &&
                 sizeof(SnakeEnemy) <= kEnemyBytes);
@@ -369,7 +373,9 @@ void PopulateNewGame() {
   if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
 }
 
-const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list) { return walkPositions.For(list); }
+const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list) {
+  return walkPositions.For(list);
+}
 
 bool IsNearCamera(const Entity* entity, float radii) {
   return Distance(entity->WorldPosition(), CameraPosition()) < radii * entity->radius;

@@ -17,15 +17,19 @@ class GameOnGl::TimedSwapChain : public GpuSwapChain {
  public:
   TimedSwapChain(GameOnGl& owner, GpuSwapChain* inner) : owner(owner), inner(inner) {}
   ~TimedSwapChain() override { inner->Release(); }
-  bool ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags) override {
+  bool ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format,
+                     uint32_t flags) override {
     return inner->ResizeBuffers(count, width, height, format, flags);
   }
-  bool GetBuffer(uint32_t index, GpuTexture2D** out) override { return inner->GetBuffer(index, out); }
+  bool GetBuffer(uint32_t index, GpuTexture2D** out) override {
+    return inner->GetBuffer(index, out);
+  }
   bool Present(uint32_t syncInterval, uint32_t flags) override {
     owner.presented = Clock::now();
     if (owner.readBack) {
       owner.readBack = false;
-      if (!ReadBackBuffer(owner.game.device, owner.game.context, inner, &owner.frame)) owner.frame.clear();
+      if (!ReadBackBuffer(owner.game.device, owner.game.context, inner, &owner.frame))
+        owner.frame.clear();
     }
     return inner->Present(syncInterval, flags);
   }
@@ -44,8 +48,9 @@ class GameOnGl::Platform : public GpuPlatform {
     *device = nullptr;
     *context = nullptr;
     if (!owner.os.NativeWindow()) return false;
-    gl = std::make_unique<GlGpu>(owner.os.NativeWindow(),
-                                 std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
+    gl = std::make_unique<GlGpu>(
+        owner.os.NativeWindow(),
+        std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     gl->sampleBaseLevelDirectly = shortcuts;
     return gl->CreateDevice(device, context, featureLevel);
   }

@@ -29,7 +29,8 @@ void GlRecorder::VertexBytesStreamed(uint32_t buffer, const void* bytes, size_t 
   if (!recordingNow) return;
   std::vector<uint8_t>& all = recording.streamed;
   const size_t offset = all.size();
-  all.insert(all.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+  all.insert(all.end(), static_cast<const uint8_t*>(bytes),
+             static_cast<const uint8_t*>(bytes) + size);
   pending.push_back({buffer, offset, size});
 }
 
@@ -52,7 +53,8 @@ void GlRecorder::Drawn(const GlDrawObservation& draw) {
   record.draw = draw;
   for (int binding = 0; binding < GlDrawObservation::kBindings; ++binding) {
     if (draw.constants[binding])
-      record.constantOffset[binding] = RecordConstants(binding, draw.constants[binding], draw.constantSize[binding]);
+      record.constantOffset[binding] =
+          RecordConstants(binding, draw.constants[binding], draw.constantSize[binding]);
     record.draw.constants[binding] = nullptr;
   }
   for (size_t i = 0; i < pending.size(); ++i) {
@@ -86,10 +88,11 @@ GlReplayer::~GlReplayer() { glDeleteBuffers(1, &constantBuffer); }
 void GlReplayer::DrawFrame(size_t drawLimit) {
   // All of the frame's constant bytes in one upload, as a ring would hold them.
   glBindBuffer(GL_UNIFORM_BUFFER, constantBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(recording.constants.size()), recording.constants.data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(recording.constants.size()),
+               recording.constants.data(), GL_STREAM_DRAW);
   glDisable(GL_SCISSOR_TEST);
-  glViewport(recording.viewport[0], recording.viewport[1], recording.viewport[2], recording.viewport[3]);
+  glViewport(recording.viewport[0], recording.viewport[1], recording.viewport[2],
+             recording.viewport[3]);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
@@ -134,23 +137,27 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
       if (draw.textures[unit] != textures[unit]) {
         glActiveTexture(GL_TEXTURE0 + GLenum(unit));
         // A texture of another target stays bound beside the new one unless unbound.
-        if (targets[unit] && targets[unit] != draw.textureTargets[unit]) glBindTexture(targets[unit], 0);
-        if (draw.textureTargets[unit]) glBindTexture(draw.textureTargets[unit], draw.textures[unit]);
+        if (targets[unit] && targets[unit] != draw.textureTargets[unit])
+          glBindTexture(targets[unit], 0);
+        if (draw.textureTargets[unit])
+          glBindTexture(draw.textureTargets[unit], draw.textures[unit]);
         textures[unit] = draw.textures[unit];
         targets[unit] = draw.textureTargets[unit];
       }
-      if (draw.samplers[unit] != samplers[unit]) glBindSampler(GLuint(unit), samplers[unit] = draw.samplers[unit]);
+      if (draw.samplers[unit] != samplers[unit])
+        glBindSampler(GLuint(unit), samplers[unit] = draw.samplers[unit]);
     }
     for (int binding = 0; binding < kBindings; ++binding) {
-      if (record.constantOffset[binding] < 0 || record.constantOffset[binding] == blocks[binding]) continue;
+      if (record.constantOffset[binding] < 0 || record.constantOffset[binding] == blocks[binding])
+        continue;
       blocks[binding] = record.constantOffset[binding];
-      glBindBufferRange(GL_UNIFORM_BUFFER, GLuint(binding), constantBuffer, GLintptr(blocks[binding]),
-                        GLsizeiptr(draw.constantSize[binding]));
+      glBindBufferRange(GL_UNIFORM_BUFFER, GLuint(binding), constantBuffer,
+                        GLintptr(blocks[binding]), GLsizeiptr(draw.constantSize[binding]));
     }
     if (record.streamedBuffer) {
       glBindBuffer(GL_ARRAY_BUFFER, record.streamedBuffer);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(record.streamedSize), recording.streamed.data() + record.streamedOffset,
-                   GL_STREAM_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(record.streamedSize),
+                   recording.streamed.data() + record.streamedOffset, GL_STREAM_DRAW);
     }
     // The runs of one multi-draw arrive as draws that differ only in their
     // index range: they go out again as one multi-draw, as the game sent them.
@@ -166,8 +173,8 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
         runCounts.push_back(recording.draws[run].draw.count);
       }
       runBases.assign(runOffsets.size(), draw.baseVertex);
-      glMultiDrawElementsBaseVertex(GL_TRIANGLES, runCounts.data(), draw.indexType, runOffsets.data(),
-                                    GLsizei(runOffsets.size()), runBases.data());
+      glMultiDrawElementsBaseVertex(GL_TRIANGLES, runCounts.data(), draw.indexType,
+                                    runOffsets.data(), GLsizei(runOffsets.size()), runBases.data());
       i = last;
     } else if (draw.elementBuffer) {
       glDrawElementsBaseVertex(GL_TRIANGLES, draw.count, draw.indexType,
@@ -181,8 +188,8 @@ void GlReplayer::DrawFrame(size_t drawLimit) {
 bool GlReplayer::SameDrawButRange(const GlDrawRecord& a, const GlDrawRecord& b) {
   const GlDrawObservation &x = a.draw, &y = b.draw;
   if (a.pipeline != b.pipeline || a.streamedBuffer || b.streamedBuffer || x.program != y.program ||
-      x.vertexArray != y.vertexArray || x.elementBuffer != y.elementBuffer || x.indexType != y.indexType ||
-      x.baseVertex != y.baseVertex)
+      x.vertexArray != y.vertexArray || x.elementBuffer != y.elementBuffer ||
+      x.indexType != y.indexType || x.baseVertex != y.baseVertex)
     return false;
   for (int unit = 0; unit < GlDrawObservation::kUnits; ++unit)
     if (x.textures[unit] != y.textures[unit] || x.textureTargets[unit] != y.textureTargets[unit] ||

@@ -16,8 +16,8 @@ namespace {
 // them, and folder names such as "Models" are too common elsewhere. One is
 // enough, so a single missing file is reported from where it belongs.
 constexpr const char* kContentMarkers[] = {
-    "VertexShader.cso", "VertexShader_Skybox.cso", "PixelShader.cso", "PixelShader_Terrain.cso",
-    "PixelShader_Skybox.cso",
+    "VertexShader.cso",        "VertexShader_Skybox.cso", "PixelShader.cso",
+    "PixelShader_Terrain.cso", "PixelShader_Skybox.cso",
 };
 
 }  // namespace
@@ -34,7 +34,8 @@ std::vector<std::string> ContentFolderCandidates(const std::string& executableFo
   std::vector<std::string> candidates = {"."};
   if (executableFolder.empty()) return candidates;
   candidates.push_back(executableFolder);
-  candidates.push_back((fs::path(executableFolder) / dataFromExecutable).lexically_normal().string());
+  candidates.push_back(
+      (fs::path(executableFolder) / dataFromExecutable).lexically_normal().string());
   return candidates;
 }
 
@@ -51,7 +52,8 @@ void EnterContentFolder(const std::string& dataFromExecutable) {
     executableFolder = base;
     SDL_free(base);
   }
-  const std::string folder = ChooseContentFolder(ContentFolderCandidates(executableFolder, dataFromExecutable));
+  const std::string folder =
+      ChooseContentFolder(ContentFolderCandidates(executableFolder, dataFromExecutable));
   std::error_code error;
   if (!folder.empty()) fs::current_path(folder, error);
 }

@@ -90,16 +90,22 @@ Format FormatFromFourCC(uint32_t fourCC) {
 Format FormatFromDxgi(uint32_t dxgi, ChannelBytes* channels, bool* masked) {
   *masked = false;
   switch (dxgi) {
-    case 28: return Format::R8G8B8A8_UNorm;
-    case 71: return Format::BC1_UNorm;
-    case 74: return Format::BC2_UNorm;
-    case 77: return Format::BC3_UNorm;
-    case 87: return Format::B8G8R8A8_UNorm;
+    case 28:
+      return Format::R8G8B8A8_UNorm;
+    case 71:
+      return Format::BC1_UNorm;
+    case 74:
+      return Format::BC2_UNorm;
+    case 77:
+      return Format::BC3_UNorm;
+    case 87:
+      return Format::B8G8R8A8_UNorm;
     case 88:  // B8G8R8X8: converted so that alpha reads as opaque
       *channels = {2, 1, 0, -1};
       *masked = true;
       return Format::R8G8B8A8_UNorm;
-    default: return Format::Unknown;
+    default:
+      return Format::Unknown;
   }
 }
 

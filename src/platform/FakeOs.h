@@ -31,7 +31,7 @@ class FakeOs : public Os {
   int desktopRight = 1920, desktopBottom = 1080;
   bool fullscreen = false;
   int fullscreenChanges = 0;
-  std::string dataFolder;      // empty: the player's files are not kept
+  std::string dataFolder;  // empty: the player's files are not kept
   std::string picturesFolder;
   PadState pad;
   WindowHandle window = 0;

@@ -20,7 +20,7 @@ struct FatalError : std::runtime_error {
 [[noreturn]] void FatalLoadError(const std::string& message);
 
 // Checked in every build type (unlike assert).
-#define COGMIRE_ASSERT(expression, message, unit, line) \
-  do {                                                  \
+#define COGMIRE_ASSERT(expression, message, unit, line)                   \
+  do {                                                                    \
     if (!(expression)) AssertionFailed(#expression, message, unit, line); \
   } while (0)

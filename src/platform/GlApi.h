@@ -10,8 +10,8 @@
 
 #ifdef __EMSCRIPTEN__
 #define COGMIRE_GLES 1
-#include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
 // Desktop fill-mode tokens: the resolved rasterizer state records them the same
 // way on both; WebGL is never handed one.
 #ifndef GL_LINE

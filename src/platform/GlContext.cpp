@@ -6,7 +6,8 @@
 
 #include "platform/GlTranslate.h"
 
-GlImmediateContext::GlImmediateContext(SharedState s, GpuDevice* d) : state(std::move(s)), device(d) {
+GlImmediateContext::GlImmediateContext(SharedState s, GpuDevice* d)
+    : state(std::move(s)), device(d) {
   device->AddRef();
   ApplyDefaults();
 }
@@ -22,7 +23,8 @@ void GlImmediateContext::IASetInputLayout(GpuInputLayout* layout) {
 
 void GlImmediateContext::IASetPrimitiveTopology(PrimitiveTopology t) { topology = t; }
 
-void GlImmediateContext::IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset) {
+void GlImmediateContext::IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride,
+                                            uint32_t offset) {
   if (slot != 0) return;
   vertexBuffer.Set(static_cast<GlBuffer*>(buffer));
   vertexStride = stride;
@@ -39,22 +41,28 @@ void GlImmediateContext::VSSetShader(GpuVertexShader* shader) {
   vertexShader.Set(static_cast<GlVertexShader*>(shader));
 }
 
-void GlImmediateContext::PSSetShader(GpuPixelShader* shader) { pixelShader.Set(static_cast<GlPixelShader*>(shader)); }
+void GlImmediateContext::PSSetShader(GpuPixelShader* shader) {
+  pixelShader.Set(static_cast<GlPixelShader*>(shader));
+}
 
-void GlImmediateContext::VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) {
+void GlImmediateContext::VSSetConstantBuffers(uint32_t slot, uint32_t count,
+                                              GpuBuffer* const* buffers) {
   SetConstantBuffers(false, slot, count, buffers);
 }
 
-void GlImmediateContext::PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) {
+void GlImmediateContext::PSSetConstantBuffers(uint32_t slot, uint32_t count,
+                                              GpuBuffer* const* buffers) {
   SetConstantBuffers(true, slot, count, buffers);
 }
 
-void GlImmediateContext::PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) {
+void GlImmediateContext::PSSetShaderResources(uint32_t slot, uint32_t count,
+                                              GpuShaderResourceView* const* views) {
   for (uint32_t i = 0; i < count && slot + i < GlState::kTextureUnits; ++i)
     textures[slot + i].Set(views ? views[i] : nullptr);
 }
 
-void GlImmediateContext::PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* states) {
+void GlImmediateContext::PSSetSamplers(uint32_t slot, uint32_t count,
+                                       GpuSamplerState* const* states) {
   for (uint32_t i = 0; i < count && slot + i < GlState::kTextureUnits; ++i)
     samplers[slot + i].Set(states ? static_cast<GlSamplerState*>(states[i]) : nullptr);
 }
@@ -84,8 +92,8 @@ void GlImmediateContext::RSSetViewports(uint32_t count, const Viewport* viewport
   viewportDirty = true;
 }
 
-void GlImmediateContext::UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box*, const void* data,
-                                           uint32_t rowPitch, uint32_t) {
+void GlImmediateContext::UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box*,
+                                           const void* data, uint32_t rowPitch, uint32_t) {
   if (!resource || !data) return;
   if (resource->GetKind() == GpuResource::Kind::Buffer) {
     if (static_cast<GlBuffer*>(resource)->IsConstant()) ++state->counts.constantUploads;
@@ -110,7 +118,8 @@ void GlImmediateContext::CopyResource(GpuResource* destination, GpuResource* sou
     ReadTexture(from, to);
 }
 
-bool GlImmediateContext::Map(GpuResource* resource, uint32_t subresource, MapType, MappedSubresource* out) {
+bool GlImmediateContext::Map(GpuResource* resource, uint32_t subresource, MapType,
+                             MappedSubresource* out) {
   *out = MappedSubresource{};
   if (!resource) return false;
   if (resource->GetKind() == GpuResource::Kind::Buffer) {
@@ -136,11 +145,14 @@ void GlImmediateContext::Unmap(GpuResource* resource, uint32_t) {
   if (buffer->IsConstant()) {
     buffer->dirty = true;
   } else if (buffer->name) {
-    if (state->observer) state->observer->VertexBytesStreamed(buffer->name, buffer->memory.data(), buffer->memory.size());
+    if (state->observer)
+      state->observer->VertexBytesStreamed(buffer->name, buffer->memory.data(),
+                                           buffer->memory.size());
     // NOTE: a whole-buffer glBufferData orphans the old storage, so a draw
     // still reading last frame's sprites never stalls this upload.
     state->BindCopyWriteBuffer(buffer->name);
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(buffer->memory.size()), buffer->memory.data(), GL_STREAM_DRAW);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(buffer->memory.size()), buffer->memory.data(),
+                 GL_STREAM_DRAW);
   }
 }
 
@@ -156,8 +168,8 @@ void GlImmediateContext::ClearRenderTargetView(GpuRenderTargetView* view, const 
   appliedBlend = appliedRasterizer = ~0ull;
 }
 
-void GlImmediateContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
-                                               uint8_t stencil) {
+void GlImmediateContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags,
+                                               float depth, uint8_t stencil) {
   if (!view) return;
   glDisable(GL_SCISSOR_TEST);
   GLbitfield mask = 0;
@@ -199,7 +211,8 @@ void GlImmediateContext::ClearState() {
   viewportDirty = true;
 }
 
-void GlImmediateContext::SetConstantBuffers(bool pixelStage, uint32_t slot, uint32_t count, GpuBuffer* const* buffers) {
+void GlImmediateContext::SetConstantBuffers(bool pixelStage, uint32_t slot, uint32_t count,
+                                            GpuBuffer* const* buffers) {
   for (uint32_t i = 0; i < count; ++i) {
     const GLuint binding = UniformBinding(pixelStage, slot + i);
     if (binding >= GlState::kUniformBindings || (!pixelStage && binding != 0)) continue;
@@ -217,7 +230,8 @@ void GlImmediateContext::UpdateBuffer(GlBuffer* buffer, const void* data) {
   glBufferSubData(GL_COPY_WRITE_BUFFER, 0, buffer->GetDesc().byteWidth, data);
 }
 
-void GlImmediateContext::UpdateTexture(GlTexture* texture, uint32_t subresource, const void* data, uint32_t rowPitch) {
+void GlImmediateContext::UpdateTexture(GlTexture* texture, uint32_t subresource, const void* data,
+                                       uint32_t rowPitch) {
   const Texture2DDesc& desc = texture->Desc();
   if (subresource >= desc.mipLevels * desc.arraySize) return;
   const SubresourceData source{data, rowPitch, 0};
@@ -242,7 +256,8 @@ void GlImmediateContext::ReadBackBuffer(GlTexture* to) {
   const size_t rowBytes = size_t(desc.width) * 4;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, GLsizei(desc.width), GLsizei(desc.height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(0, 0, GLsizei(desc.width), GLsizei(desc.height), GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels.data());
   std::vector<uint8_t> row(rowBytes);
   for (uint32_t y = 0; y < desc.height / 2; ++y) {
     uint8_t* top = pixels.data() + y * rowBytes;
@@ -256,7 +271,8 @@ void GlImmediateContext::ReadBackBuffer(GlTexture* to) {
 #ifdef COGMIRE_GLES
 // NOTE: WebGL 2 reads textures back only through a framebuffer, and only as
 // RGBA bytes (or RGBA floats); block-compressed levels read as zeros.
-void GlImmediateContext::ReadTextureLevel(const GlTexture* from, GLenum target, uint32_t mip, void* bytes) {
+void GlImmediateContext::ReadTextureLevel(const GlTexture* from, GLenum target, uint32_t mip,
+                                          void* bytes) {
   const Texture2DDesc& desc = from->Desc();
   const GlFormat gl = GlFormatOf(desc.format);
   if (gl.compressed) return;
@@ -264,7 +280,8 @@ void GlImmediateContext::ReadTextureLevel(const GlTexture* from, GLenum target, 
   glGenFramebuffers(1, &framebuffer);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, from->name, GLint(mip));
-  const GLsizei w = GLsizei(std::max(1u, desc.width >> mip)), h = GLsizei(std::max(1u, desc.height >> mip));
+  const GLsizei w = GLsizei(std::max(1u, desc.width >> mip)),
+                h = GLsizei(std::max(1u, desc.height >> mip));
   if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     glReadPixels(0, 0, w, h, gl.format, gl.type, bytes);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -283,7 +300,8 @@ void GlImmediateContext::ReadTexture(GlTexture* from, GlTexture* to) {
 #endif
   state->BindTexture(GlState::kScratchUnit, from->target, from->name);
   for (uint32_t face = 0; face < desc.arraySize; ++face) {
-    const GLenum target = from->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+    const GLenum target =
+        from->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
     for (uint32_t mip = 0; mip < desc.mipLevels; ++mip) {
       void* bytes = to->staging[face * desc.mipLevels + mip].data();
 #ifdef COGMIRE_GLES
@@ -306,7 +324,6 @@ void GlImmediateContext::ApplyDefaults() {
   if (state->caps.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 #endif
 }
-
 
 void GlImmediateContext::ForgetAppliedStates() {
   appliedBlend = appliedDepthStencil = appliedRasterizer = ~0ull;

@@ -3,11 +3,10 @@
 // (GlDraw.cpp). Uploads, read-back copies, maps and clears are in GlContext.cpp.
 #pragma once
 
-#include "platform/GlApi.h"
-
 #include <cstdint>
 #include <vector>
 
+#include "platform/GlApi.h"
 #include "platform/GlObjects.h"
 #include "platform/GlObserver.h"
 
@@ -21,30 +20,36 @@ class GlImmediateContext : public GpuContext {
 
   void IASetInputLayout(GpuInputLayout* layout) override;
   void IASetPrimitiveTopology(PrimitiveTopology topology) override;
-  void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset) override;
+  void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride,
+                          uint32_t offset) override;
   void IASetIndexBuffer(GpuBuffer* buffer, Format format, uint32_t offset) override;
   void VSSetShader(GpuVertexShader* shader) override;
   void PSSetShader(GpuPixelShader* shader) override;
   void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override;
   void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override;
-  void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override;
+  void PSSetShaderResources(uint32_t slot, uint32_t count,
+                            GpuShaderResourceView* const* views) override;
   void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* states) override;
-  void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override;
-  void OMSetBlendState(GpuBlendState* blend, const float* blendFactor, uint32_t sampleMask) override;
+  void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views,
+                          GpuDepthStencilView* depth) override;
+  void OMSetBlendState(GpuBlendState* blend, const float* blendFactor,
+                       uint32_t sampleMask) override;
   void OMSetDepthStencilState(GpuDepthStencilState* depthStencil, uint32_t ref) override;
   void RSSetState(GpuRasterizerState* rasterizer) override;
   void RSSetViewports(uint32_t count, const Viewport* viewports) override;
-  void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box, const void* data,
-                         uint32_t rowPitch, uint32_t depthPitch) override;
+  void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box,
+                         const void* data, uint32_t rowPitch, uint32_t depthPitch) override;
   void CopyResource(GpuResource* destination, GpuResource* source) override;
-  bool Map(GpuResource* resource, uint32_t subresource, MapType type, MappedSubresource* out) override;
+  bool Map(GpuResource* resource, uint32_t subresource, MapType type,
+           MappedSubresource* out) override;
   void Unmap(GpuResource* resource, uint32_t subresource) override;
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
   void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
                        int32_t baseVertex) override;
   void Draw(uint32_t vertexCount, uint32_t startVertex) override;
   void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) override;
-  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override;
+  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
+                             uint8_t stencil) override;
   void ClearState() override;
 
  private:
@@ -56,7 +61,9 @@ class GlImmediateContext : public GpuContext {
   GlBuffer::VertexArray* MakeVertexArray(GlBuffer* vb, const GlInputLayout* layout);
   void BindTextures();
   void BindConstantBuffers();
-  GLenum IndexType() const { return indexFormat == Format::R32_UInt ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT; }
+  GLenum IndexType() const {
+    return indexFormat == Format::R32_UInt ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  }
   uintptr_t IndexByteOffset(uint32_t startIndex) const {
     return indexOffset + uintptr_t(startIndex) * (indexFormat == Format::R32_UInt ? 4 : 2);
   }
@@ -64,7 +71,8 @@ class GlImmediateContext : public GpuContext {
   void Observe(GLenum indexType, uintptr_t indexOffsetBytes, GLint baseVertex, GLsizei count);
 
   // ---- uploads and copies (GlContext.cpp) ----
-  void SetConstantBuffers(bool pixelStage, uint32_t slot, uint32_t count, GpuBuffer* const* buffers);
+  void SetConstantBuffers(bool pixelStage, uint32_t slot, uint32_t count,
+                          GpuBuffer* const* buffers);
   void UpdateBuffer(GlBuffer* buffer, const void* data);
   void UpdateTexture(GlTexture* texture, uint32_t subresource, const void* data, uint32_t rowPitch);
   void ReadBackBuffer(GlTexture* to);

@@ -16,11 +16,13 @@ class GlDevice : public GpuDevice {
  public:
   explicit GlDevice(SharedState s) : state(std::move(s)) {}
 
-  bool CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData, GpuBuffer** out) override {
+  bool CreateBuffer(const BufferDesc& desc, const SubresourceData* initialData,
+                    GpuBuffer** out) override {
     *out = nullptr;
     if (ValidateBuffer(desc, initialData)) return false;
     auto* buffer = new GlBuffer(desc, state);
-    const bool cpuSide = (desc.bindFlags & BindFlag::ConstantBuffer) || desc.usage == Usage::Staging;
+    const bool cpuSide =
+        (desc.bindFlags & BindFlag::ConstantBuffer) || desc.usage == Usage::Staging;
     if (cpuSide || desc.usage == Usage::Dynamic) buffer->memory.assign(desc.byteWidth, 0);
     if (cpuSide && initialData && initialData->sysMem)
       std::memcpy(buffer->memory.data(), initialData->sysMem, desc.byteWidth);
@@ -50,7 +52,8 @@ class GlDevice : public GpuDevice {
     if (ValidateTexture2D(requested, initialData)) return false;
     const Texture2DDesc desc = ResolvedTexture2D(requested);
     // The driver's own limit may be below the device's.
-    if (desc.width > uint32_t(state->caps.maxTextureSize) || desc.height > uint32_t(state->caps.maxTextureSize))
+    if (desc.width > uint32_t(state->caps.maxTextureSize) ||
+        desc.height > uint32_t(state->caps.maxTextureSize))
       return false;
     const bool cube = desc.miscFlags & MiscFlag::TextureCube;
 
@@ -73,7 +76,8 @@ class GlDevice : public GpuDevice {
     glTexParameteri(texture->target, GL_TEXTURE_MAX_LEVEL, GLint(desc.mipLevels - 1));
     for (uint32_t face = 0; face < desc.arraySize; ++face)
       for (uint32_t mip = 0; mip < desc.mipLevels; ++mip)
-        UploadLevel(*texture, face, mip, initialData ? &initialData[face * desc.mipLevels + mip] : nullptr, true);
+        UploadLevel(*texture, face, mip,
+                    initialData ? &initialData[face * desc.mipLevels + mip] : nullptr, true);
     *out = texture;
     return true;
   }
@@ -107,7 +111,8 @@ class GlDevice : public GpuDevice {
     *out = nullptr;
     if (!bytes || size == 0) return false;
     std::string source(static_cast<const char*>(bytes), size);
-    const GLuint shader = CompileShader(GL_VERTEX_SHADER, ForThisGl(source, state->caps.clipControl), name);
+    const GLuint shader =
+        CompileShader(GL_VERTEX_SHADER, ForThisGl(source, state->caps.clipControl), name);
     if (!shader) return false;
     auto* created = new GlVertexShader(std::move(source), name, state);
     created->name = shader;
@@ -120,7 +125,8 @@ class GlDevice : public GpuDevice {
     *out = nullptr;
     if (!bytes || size == 0) return false;
     std::string source(static_cast<const char*>(bytes), size);
-    const GLuint shader = CompileShader(GL_FRAGMENT_SHADER, ForThisGl(source, state->caps.clipControl), name);
+    const GLuint shader =
+        CompileShader(GL_FRAGMENT_SHADER, ForThisGl(source, state->caps.clipControl), name);
     if (!shader) return false;
     auto* created = new GlPixelShader(std::move(source), name, state);
     created->name = shader;
@@ -135,19 +141,30 @@ class GlDevice : public GpuDevice {
     for (uint32_t i = 0; i < count; ++i) {
       const int location = SemanticLocation(elements[i].semanticName);
       if (location < 0 || elements[i].inputSlot != 0) return false;
-      GlAttribute attribute{GLuint(location + int(elements[i].semanticIndex)), 0, GL_FLOAT, GL_FALSE, false,
+      GlAttribute attribute{GLuint(location + int(elements[i].semanticIndex)),
+                            0,
+                            GL_FLOAT,
+                            GL_FALSE,
+                            false,
                             elements[i].alignedByteOffset};
       switch (elements[i].format) {
-        case Format::R32G32B32A32_Float: attribute.components = 4; break;
-        case Format::R32G32B32_Float: attribute.components = 3; break;
-        case Format::R32G32_Float: attribute.components = 2; break;
+        case Format::R32G32B32A32_Float:
+          attribute.components = 4;
+          break;
+        case Format::R32G32B32_Float:
+          attribute.components = 3;
+          break;
+        case Format::R32G32_Float:
+          attribute.components = 2;
+          break;
         case Format::R8G8B8A8_UNorm:
           attribute = {attribute.location, 4, GL_UNSIGNED_BYTE, GL_TRUE, false, attribute.offset};
           break;
         case Format::R32_UInt:
           attribute = {attribute.location, 1, GL_UNSIGNED_INT, GL_FALSE, true, attribute.offset};
           break;
-        default: return false;
+        default:
+          return false;
       }
       layout->attributes.push_back(attribute);
     }
@@ -171,7 +188,9 @@ class GlDevice : public GpuDevice {
     const bool baseLevelOnly = desc.maxLOD <= 0 && state->sampleBaseLevelDirectly;
     const GLint magnify = linear ? GL_LINEAR : GL_NEAREST;
     glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
-                        baseLevelOnly ? magnify : linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+                        baseLevelOnly ? magnify
+                        : linear      ? GL_LINEAR_MIPMAP_LINEAR
+                                      : GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(GlAddress(desc.addressU)));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(GlAddress(desc.addressV)));
@@ -210,7 +229,8 @@ class GlDevice : public GpuDevice {
   }
 
  private:
-  bool CreateStaging(const Texture2DDesc& desc, const SubresourceData* initialData, GpuTexture2D** out) {
+  bool CreateStaging(const Texture2DDesc& desc, const SubresourceData* initialData,
+                     GpuTexture2D** out) {
     auto* texture = new GlTexture(desc, state);
     texture->target = 0;
     for (uint32_t face = 0; face < desc.arraySize; ++face) {
@@ -219,7 +239,8 @@ class GlDevice : public GpuDevice {
         const uint64_t rowBytes = FormatRowBytes(desc.format, w);
         const uint32_t rows = FormatRowCount(desc.format, h);
         std::vector<uint8_t> bytes(size_t(rowBytes * rows), 0);
-        const SubresourceData* data = initialData ? &initialData[face * desc.mipLevels + mip] : nullptr;
+        const SubresourceData* data =
+            initialData ? &initialData[face * desc.mipLevels + mip] : nullptr;
         if (data && data->sysMem) {
           std::vector<uint8_t> scratch;
           std::memcpy(bytes.data(), PackRows(*data, rowBytes, rows, &scratch), bytes.size());

@@ -18,10 +18,11 @@ void GlImmediateContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, i
   state->counts.triangles += indexCount / 3;
 #ifdef COGMIRE_GLES
   if (StartVertexArrayAt(baseVertex))
-    glDrawElements(GL_TRIANGLES, GLsizei(indexCount), IndexType(), reinterpret_cast<const void*>(offset));
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount), IndexType(),
+                   reinterpret_cast<const void*>(offset));
 #else
-  glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), IndexType(), reinterpret_cast<const void*>(offset),
-                           baseVertex);
+  glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), IndexType(),
+                           reinterpret_cast<const void*>(offset), baseVertex);
 #endif
 }
 
@@ -45,7 +46,8 @@ void GlImmediateContext::DrawIndexedRuns(const uint32_t* startIndices, const uin
   ++state->counts.draws;
   if (!PrepareDraw(true)) return;
   if (runOffsets.capacity() < runCount) {  // rarely: the frame loop does not allocate
-    const size_t room = std::max<size_t>(runCount, 2 * std::max<size_t>(runOffsets.capacity(), 512));
+    const size_t room =
+        std::max<size_t>(runCount, 2 * std::max<size_t>(runOffsets.capacity(), 512));
     runOffsets.reserve(room);
     runSizes.reserve(room);
     runBases.reserve(room);
@@ -56,17 +58,19 @@ void GlImmediateContext::DrawIndexedRuns(const uint32_t* startIndices, const uin
     runOffsets.push_back(reinterpret_cast<const void*>(IndexByteOffset(startIndices[i])));
     runSizes.push_back(GLsizei(indexCounts[i]));
     state->counts.triangles += indexCounts[i] / 3;
-    if (state->observer) Observe(IndexType(), IndexByteOffset(startIndices[i]), baseVertex, GLsizei(indexCounts[i]));
+    if (state->observer)
+      Observe(IndexType(), IndexByteOffset(startIndices[i]), baseVertex, GLsizei(indexCounts[i]));
   }
   runBases.assign(runCount, baseVertex);
   ++state->counts.driverDraws;
 #ifdef COGMIRE_GLES
   // WebGL 2 has no multi-draw: one draw per run, the base applied once.
   if (StartVertexArrayAt(baseVertex))
-    for (uint32_t i = 0; i < runCount; ++i) glDrawElements(GL_TRIANGLES, runSizes[i], IndexType(), runOffsets[i]);
+    for (uint32_t i = 0; i < runCount; ++i)
+      glDrawElements(GL_TRIANGLES, runSizes[i], IndexType(), runOffsets[i]);
 #else
-  glMultiDrawElementsBaseVertex(GL_TRIANGLES, runSizes.data(), IndexType(), runOffsets.data(), GLsizei(runCount),
-                                runBases.data());
+  glMultiDrawElementsBaseVertex(GL_TRIANGLES, runSizes.data(), IndexType(), runOffsets.data(),
+                                GLsizei(runCount), runBases.data());
 #endif
 }
 
@@ -107,7 +111,8 @@ void GlImmediateContext::ApplyStates() {
     ApplyBlend(pipeline.blend);
   }
   const GlDepthStencilState* depth = depthStencilState.Get();
-  if (const uint64_t serial = depth ? depth->serial : 0; serial != appliedDepthStencil || stencilRef != appliedStencilRef) {
+  if (const uint64_t serial = depth ? depth->serial : 0;
+      serial != appliedDepthStencil || stencilRef != appliedStencilRef) {
     appliedDepthStencil = serial;
     appliedStencilRef = stencilRef;
     pipeline.depth = ResolveDepthStencil(depth ? &depth->Desc() : nullptr);
@@ -144,7 +149,8 @@ void GlImmediateContext::BindVertexArray(bool indexed) {
   }
   GlBuffer::VertexArray* vao = nullptr;
   for (GlBuffer::VertexArray& entry : vb->vertexArrays)
-    if (entry.layoutSerial == layout->serial && entry.stride == vertexStride && entry.offset == vertexOffset)
+    if (entry.layoutSerial == layout->serial && entry.stride == vertexStride &&
+        entry.offset == vertexOffset)
       vao = &entry;
   if (!vao) vao = MakeVertexArray(vb, layout);
   state->BindVertexArray(vao->name);
@@ -155,7 +161,8 @@ void GlImmediateContext::BindVertexArray(bool indexed) {
   }
 }
 
-GlBuffer::VertexArray* GlImmediateContext::MakeVertexArray(GlBuffer* vb, const GlInputLayout* layout) {
+GlBuffer::VertexArray* GlImmediateContext::MakeVertexArray(GlBuffer* vb,
+                                                           const GlInputLayout* layout) {
   GlBuffer::VertexArray entry{layout->serial, vertexStride, vertexOffset, 0, 0};
   glGenVertexArrays(1, &entry.name);
   state->BindVertexArray(entry.name);
@@ -166,7 +173,8 @@ GlBuffer::VertexArray* GlImmediateContext::MakeVertexArray(GlBuffer* vb, const G
     if (a.integer)
       glVertexAttribIPointer(a.location, a.components, a.type, GLsizei(vertexStride), pointer);
     else
-      glVertexAttribPointer(a.location, a.components, a.type, a.normalized, GLsizei(vertexStride), pointer);
+      glVertexAttribPointer(a.location, a.components, a.type, a.normalized, GLsizei(vertexStride),
+                            pointer);
   }
   vb->vertexArrays.push_back(entry);
   return &vb->vertexArrays.back();
@@ -212,7 +220,8 @@ void GlImmediateContext::BindConstantBuffers() {
   }
 }
 
-void GlImmediateContext::Observe(GLenum indexType, uintptr_t indexOffsetBytes, GLint baseVertex, GLsizei count) {
+void GlImmediateContext::Observe(GLenum indexType, uintptr_t indexOffsetBytes, GLint baseVertex,
+                                 GLsizei count) {
   GlDrawObservation draw;
   draw.program = state->Program(vertexShader.Get()->serial, pixelShader.Get()->serial).name;
   const GlBuffer* vb = vertexBuffer.Get();
@@ -220,7 +229,8 @@ void GlImmediateContext::Observe(GLenum indexType, uintptr_t indexOffsetBytes, G
   draw.vertexArray = state->emptyVertexArray;
   if (vb && vb->name && layout)
     for (const GlBuffer::VertexArray& entry : vb->vertexArrays)
-      if (entry.layoutSerial == layout->serial && entry.stride == vertexStride && entry.offset == vertexOffset) {
+      if (entry.layoutSerial == layout->serial && entry.stride == vertexStride &&
+          entry.offset == vertexOffset) {
         draw.vertexArray = entry.name;
         draw.arrayBuffer = vb->name;
       }

@@ -9,12 +9,11 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/GlApi.h"
-
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "platform/GlApi.h"
 #include "platform/GlContextProbe.h"
 #include "platform/GlObjects.h"
 #include "platform/SpriteBatch.h"
@@ -102,7 +101,8 @@ uint32_t FeatureLevelOf(int version) {
 
 // ---- platform ----------------------------------------------------------------------
 
-GlGpu::GlGpu(SDL_Window* w, std::vector<ConstantBlockSlot> slots) : window(w), blockSlots(std::move(slots)) {
+GlGpu::GlGpu(SDL_Window* w, std::vector<ConstantBlockSlot> slots)
+    : window(w), blockSlots(std::move(slots)) {
   blockSlots.push_back(SpriteBatch::kConstantBlock);
 }
 
@@ -149,7 +149,8 @@ bool GlGpu::CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* fea
     return false;
   }
   if (GlContextVersion() < kLowestGlVersion) {
-    failureReason = std::string(kWantedGl) + " is not available: the driver offers " + CurrentGlVersion();
+    failureReason =
+        std::string(kWantedGl) + " is not available: the driver offers " + CurrentGlVersion();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(made);
     return false;

@@ -12,7 +12,8 @@ const uint8_t* PackRows(const SubresourceData& data, uint64_t rowBytes, uint32_t
   if (data.sysMemPitch == 0 || data.sysMemPitch == rowBytes) return source;
   scratch->resize(size_t(rowBytes * rows));
   for (uint32_t row = 0; row < rows; ++row)
-    std::memcpy(scratch->data() + row * rowBytes, source + size_t(row) * data.sysMemPitch, size_t(rowBytes));
+    std::memcpy(scratch->data() + row * rowBytes, source + size_t(row) * data.sysMemPitch,
+                size_t(rowBytes));
   return scratch->data();
 }
 
@@ -23,9 +24,11 @@ void UploadLevel(const GlTexture& texture, uint32_t face, uint32_t mip, const Su
   const uint32_t w = std::max(1u, desc.width >> mip), h = std::max(1u, desc.height >> mip);
   const uint64_t rowBytes = FormatRowBytes(desc.format, w);
   const uint32_t rows = FormatRowCount(desc.format, h);
-  const GLenum target = texture.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+  const GLenum target =
+      texture.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
   std::vector<uint8_t> scratch;
-  const uint8_t* pixels = data && data->sysMem ? PackRows(*data, rowBytes, rows, &scratch) : nullptr;
+  const uint8_t* pixels =
+      data && data->sysMem ? PackRows(*data, rowBytes, rows, &scratch) : nullptr;
 #ifdef COGMIRE_GLES
   if (pixels && desc.format == Format::B8G8R8A8_UNorm) {
     if (pixels != scratch.data()) scratch.assign(pixels, pixels + rowBytes * rows);
@@ -40,13 +43,15 @@ void UploadLevel(const GlTexture& texture, uint32_t face, uint32_t mip, const Su
     }
     const GLsizei bytes = GLsizei(rowBytes * rows);
     if (allocate)
-      glCompressedTexImage2D(target, GLint(mip), gl.internal, GLsizei(w), GLsizei(h), 0, bytes, pixels);
+      glCompressedTexImage2D(target, GLint(mip), gl.internal, GLsizei(w), GLsizei(h), 0, bytes,
+                             pixels);
     else
-      glCompressedTexSubImage2D(target, GLint(mip), 0, 0, GLsizei(w), GLsizei(h), gl.internal, bytes, pixels);
+      glCompressedTexSubImage2D(target, GLint(mip), 0, 0, GLsizei(w), GLsizei(h), gl.internal,
+                                bytes, pixels);
   } else if (allocate) {
-    glTexImage2D(target, GLint(mip), GLint(gl.internal), GLsizei(w), GLsizei(h), 0, gl.format, gl.type, pixels);
+    glTexImage2D(target, GLint(mip), GLint(gl.internal), GLsizei(w), GLsizei(h), 0, gl.format,
+                 gl.type, pixels);
   } else if (pixels) {
     glTexSubImage2D(target, GLint(mip), 0, 0, GLsizei(w), GLsizei(h), gl.format, gl.type, pixels);
   }
 }
-

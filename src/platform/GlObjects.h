@@ -4,13 +4,12 @@
 // objects, and texture uploads.
 #pragma once
 
-#include "platform/GlApi.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/GlApi.h"
 #include "platform/GlState.h"
 #include "platform/Gpu.h"
 
@@ -38,7 +37,8 @@ class Held {
 
 class GlBuffer : public GpuBuffer {
  public:
-  GlBuffer(const BufferDesc& d, SharedState s) : GpuBuffer(d), state(std::move(s)), serial(state->NextSerial()) {}
+  GlBuffer(const BufferDesc& d, SharedState s)
+      : GpuBuffer(d), state(std::move(s)), serial(state->NextSerial()) {}
   ~GlBuffer() override {
     for (const VertexArray& vao : vertexArrays) {
       state->ForgetVertexArray(vao.name);
@@ -61,9 +61,9 @@ class GlBuffer : public GpuBuffer {
 
   SharedState state;
   const uint64_t serial;
-  GLuint name = 0;               // 0 for constant and staging buffers
-  std::vector<uint8_t> memory;   // constant, staging and mapped contents
-  bool dirty = true;             // constant contents not yet in the ring
+  GLuint name = 0;              // 0 for constant and staging buffers
+  std::vector<uint8_t> memory;  // constant, staging and mapped contents
+  bool dirty = true;            // constant contents not yet in the ring
   uint64_t ringGeneration = 0;
   size_t ringOffset = 0;
   std::vector<VertexArray> vertexArrays;
@@ -90,7 +90,9 @@ class GlTexture : public GpuTexture2D {
 class GlVertexShader : public GpuVertexShader {
  public:
   GlVertexShader(std::string source, std::string file, SharedState s)
-      : GpuVertexShader(std::move(source), std::move(file)), state(std::move(s)), serial(state->NextSerial()) {}
+      : GpuVertexShader(std::move(source), std::move(file)),
+        state(std::move(s)),
+        serial(state->NextSerial()) {}
   ~GlVertexShader() override {
     state->ForgetShader(serial);
     glDeleteShader(name);
@@ -103,7 +105,9 @@ class GlVertexShader : public GpuVertexShader {
 class GlPixelShader : public GpuPixelShader {
  public:
   GlPixelShader(std::string source, std::string file, SharedState s)
-      : GpuPixelShader(std::move(source), std::move(file)), state(std::move(s)), serial(state->NextSerial()) {}
+      : GpuPixelShader(std::move(source), std::move(file)),
+        state(std::move(s)),
+        serial(state->NextSerial()) {}
   ~GlPixelShader() override {
     state->ForgetShader(serial);
     glDeleteShader(name);
@@ -165,7 +169,8 @@ const uint8_t* PackRows(const SubresourceData& data, uint64_t rowBytes, uint32_t
 
 // Uploads (or allocates, when allocate is set) one mip of one face; the
 // texture must be bound to the scratch unit.
-void UploadLevel(const GlTexture& texture, uint32_t face, uint32_t mip, const SubresourceData* data, bool allocate);
+void UploadLevel(const GlTexture& texture, uint32_t face, uint32_t mip, const SubresourceData* data,
+                 bool allocate);
 
 // The backend's parts, made by GlGpu when the context opens.
 GpuDevice* CreateGlDevice(SharedState state);

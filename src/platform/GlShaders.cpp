@@ -12,7 +12,9 @@ std::string AsGlslEs300(const std::string& source) {
   constexpr size_t kLength = sizeof kDesktop - 1;
   if (source.compare(0, kLength, kDesktop) != 0) return source;
   size_t rest = kLength;
-  while (rest < source.size() && (source[rest] == ' ' || source[rest] == '\t' || source[rest] == '\r')) ++rest;
+  while (rest < source.size() &&
+         (source[rest] == ' ' || source[rest] == '\t' || source[rest] == '\r'))
+    ++rest;
   if (rest < source.size() && source[rest] != '\n') return source;
   if (rest < source.size()) ++rest;
   // NOTE: ES has no default float precision in fragment shaders; highp keeps
@@ -69,7 +71,8 @@ void AssignBlocksAndSamplers(const GlState& state, GLuint program) {
     glGetActiveUniformBlockName(program, GLuint(i), sizeof name, nullptr, name);
     for (const ConstantBlockSlot& entry : state.blockSlots)
       if (std::strcmp(name, entry.name) == 0)
-        glUniformBlockBinding(program, GLuint(i), UniformBinding(entry.stage == ShaderStage::Pixel, entry.slot));
+        glUniformBlockBinding(program, GLuint(i),
+                              UniformBinding(entry.stage == ShaderStage::Pixel, entry.slot));
   }
   for (int unit = 0; unit < GlState::kTextureUnits; ++unit) {
     const std::string sampler = "tex" + std::to_string(unit);
@@ -80,7 +83,8 @@ void AssignBlocksAndSamplers(const GlState& state, GLuint program) {
 
 }  // namespace
 
-bool LinkProgram(GlState& state, const GlVertexShader& vs, const GlPixelShader& ps, GlProgram* out) {
+bool LinkProgram(GlState& state, const GlVertexShader& vs, const GlPixelShader& ps,
+                 GlProgram* out) {
   const GLuint program = glCreateProgram();
   glAttachShader(program, vs.name);
   glAttachShader(program, ps.name);
@@ -103,4 +107,3 @@ bool LinkProgram(GlState& state, const GlVertexShader& vs, const GlPixelShader& 
   out->linked = true;
   return true;
 }
-

@@ -5,10 +5,9 @@
 // and sampler uniforms named texN read texture slot N.
 #pragma once
 
-#include "platform/GlApi.h"
-
 #include <string>
 
+#include "platform/GlApi.h"
 #include "platform/GlObjects.h"
 
 std::string WithClipDefine(const std::string& source, bool zeroToOne);

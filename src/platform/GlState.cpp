@@ -174,13 +174,14 @@ void GlState::WriteRing(RingWrite* writes, size_t count) {
   ringStaging.resize(end - start);
   for (size_t i = 0; i < count; ++i)
     std::memcpy(ringStaging.data() + (writes[i].offset - start), writes[i].data, writes[i].size);
-  glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(start), GLsizeiptr(end - start), ringStaging.data());
+  glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(start), GLsizeiptr(end - start),
+                  ringStaging.data());
 #else
   // NOTE: unsynchronized: the range was never handed to a draw since the last
   // orphaning, so the driver need not wait for (or copy around) pending draws.
-  void* mapped = glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(start), GLsizeiptr(end - start),
-                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
-                                      GL_MAP_UNSYNCHRONIZED_BIT);
+  void* mapped =
+      glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(start), GLsizeiptr(end - start),
+                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
   if (!mapped) return;
   for (size_t i = 0; i < count; ++i)
     std::memcpy(static_cast<uint8_t*>(mapped) + (writes[i].offset - start), writes[i].data,

@@ -8,14 +8,13 @@
 // Forget*, or a cached binding would make a new object look already bound.
 #pragma once
 
-#include "platform/GlApi.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "platform/GlApi.h"
 #include "platform/GlObserver.h"
 #include "platform/Gpu.h"
 

@@ -6,100 +6,132 @@
 #include <algorithm>
 #include <cstring>
 
-GLuint UniformBinding(bool pixelStage, uint32_t slot) {
-  return pixelStage ? 1 + slot : slot;
-}
+GLuint UniformBinding(bool pixelStage, uint32_t slot) { return pixelStage ? 1 + slot : slot; }
 
 GlFormat GlFormatOf(Format format) {
   switch (format) {
-    case Format::R8G8B8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
+    case Format::R8G8B8A8_UNorm:
+      return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
 #ifdef COGMIRE_GLES
     // NOTE: WebGL 2 takes no BGRA; UploadLevel swaps the channels.
-    case Format::B8G8R8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
+    case Format::B8G8R8A8_UNorm:
+      return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false};
 #else
-    case Format::B8G8R8A8_UNorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false};
+    case Format::B8G8R8A8_UNorm:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false};
 #endif
-    case Format::R32G32B32A32_Float: return {GL_RGBA32F, GL_RGBA, GL_FLOAT, false};
-    case Format::BC1_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true};
-    case Format::BC2_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true};
-    case Format::BC3_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true};
-    default: return {};
+    case Format::R32G32B32A32_Float:
+      return {GL_RGBA32F, GL_RGBA, GL_FLOAT, false};
+    case Format::BC1_UNorm:
+      return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true};
+    case Format::BC2_UNorm:
+      return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true};
+    case Format::BC3_UNorm:
+      return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true};
+    default:
+      return {};
   }
 }
 
 GLenum GlBlend(Blend blend) {
   switch (blend) {
-    case Blend::Zero: return GL_ZERO;
-    case Blend::One: return GL_ONE;
-    case Blend::SrcColor: return GL_SRC_COLOR;
-    case Blend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case Blend::SrcAlpha: return GL_SRC_ALPHA;
-    case Blend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case Blend::DestAlpha: return GL_DST_ALPHA;
-    case Blend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case Blend::Zero:
+      return GL_ZERO;
+    case Blend::One:
+      return GL_ONE;
+    case Blend::SrcColor:
+      return GL_SRC_COLOR;
+    case Blend::InvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::SrcAlpha:
+      return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::DestAlpha:
+      return GL_DST_ALPHA;
+    case Blend::InvDestAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
   }
   return GL_ONE;
 }
 
 GLenum GlBlendOp(BlendOp op) {
   switch (op) {
-    case BlendOp::Add: return GL_FUNC_ADD;
-    case BlendOp::Subtract: return GL_FUNC_SUBTRACT;
-    case BlendOp::RevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOp::Min: return GL_MIN;
-    case BlendOp::Max: return GL_MAX;
+    case BlendOp::Add:
+      return GL_FUNC_ADD;
+    case BlendOp::Subtract:
+      return GL_FUNC_SUBTRACT;
+    case BlendOp::RevSubtract:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOp::Min:
+      return GL_MIN;
+    case BlendOp::Max:
+      return GL_MAX;
   }
   return GL_FUNC_ADD;
 }
 
 GLenum GlCompare(ComparisonFunc func) {
   switch (func) {
-    case ComparisonFunc::Never: return GL_NEVER;
-    case ComparisonFunc::Less: return GL_LESS;
-    case ComparisonFunc::Equal: return GL_EQUAL;
-    case ComparisonFunc::LessEqual: return GL_LEQUAL;
-    case ComparisonFunc::Greater: return GL_GREATER;
-    case ComparisonFunc::NotEqual: return GL_NOTEQUAL;
-    case ComparisonFunc::GreaterEqual: return GL_GEQUAL;
+    case ComparisonFunc::Never:
+      return GL_NEVER;
+    case ComparisonFunc::Less:
+      return GL_LESS;
+    case ComparisonFunc::Equal:
+      return GL_EQUAL;
+    case ComparisonFunc::LessEqual:
+      return GL_LEQUAL;
+    case ComparisonFunc::Greater:
+      return GL_GREATER;
+    case ComparisonFunc::NotEqual:
+      return GL_NOTEQUAL;
+    case ComparisonFunc::GreaterEqual:
+      return GL_GEQUAL;
     case ComparisonFunc::None:
-    case ComparisonFunc::Always: return GL_ALWAYS;
+    case ComparisonFunc::Always:
+      return GL_ALWAYS;
   }
   return GL_ALWAYS;
 }
 
 GLenum GlStencilOp(StencilOp op) {
   switch (op) {
-    case StencilOp::Zero: return GL_ZERO;
-    case StencilOp::Replace: return GL_REPLACE;
-    default: return GL_KEEP;
+    case StencilOp::Zero:
+      return GL_ZERO;
+    case StencilOp::Replace:
+      return GL_REPLACE;
+    default:
+      return GL_KEEP;
   }
 }
 
 GLenum GlAddress(AddressMode mode) {
   switch (mode) {
-    case AddressMode::Wrap: return GL_REPEAT;
-    case AddressMode::Mirror: return GL_MIRRORED_REPEAT;
-    case AddressMode::Clamp: return GL_CLAMP_TO_EDGE;
+    case AddressMode::Wrap:
+      return GL_REPEAT;
+    case AddressMode::Mirror:
+      return GL_MIRRORED_REPEAT;
+    case AddressMode::Clamp:
+      return GL_CLAMP_TO_EDGE;
 #ifdef COGMIRE_GLES
-    case AddressMode::Border: return GL_CLAMP_TO_EDGE;  // WebGL 2 has no border colour
+    case AddressMode::Border:
+      return GL_CLAMP_TO_EDGE;  // WebGL 2 has no border colour
 #else
-    case AddressMode::Border: return GL_CLAMP_TO_BORDER;
+    case AddressMode::Border:
+      return GL_CLAMP_TO_BORDER;
 #endif
   }
   return GL_REPEAT;
 }
 
 int SemanticLocation(const char* semantic) {
-  static const char* const kSemantics[] = {"POSITION", "COLOR", "TEXCOORD",
-                                           "NORMAL", "TANGENT", "BINORMAL"};
+  static const char* const kSemantics[] = {"POSITION", "COLOR",   "TEXCOORD",
+                                           "NORMAL",   "TANGENT", "BINORMAL"};
   if (!semantic) return -1;
   for (int i = 0; i < 6; ++i)
     if (std::strcmp(semantic, kSemantics[i]) == 0) return i;
   return -1;
 }
-
-
-
 
 GlBlendSetting ResolveBlend(const BlendDesc* desc) {
   RenderTargetBlendDesc target;
@@ -126,8 +158,8 @@ GlDepthSetting ResolveDepthStencil(const DepthStencilDesc* desc) {
     d.depthWriteMask = DepthWriteMask::All;
   }
   auto face = [](const DepthStencilOpDesc& op) {
-    return GlStencilFace{GlCompare(op.stencilFunc), GlStencilOp(op.stencilFailOp), GlStencilOp(op.stencilDepthFailOp),
-                         GlStencilOp(op.stencilPassOp)};
+    return GlStencilFace{GlCompare(op.stencilFunc), GlStencilOp(op.stencilFailOp),
+                         GlStencilOp(op.stencilDepthFailOp), GlStencilOp(op.stencilPassOp)};
   };
   GlDepthSetting setting;
   setting.depthTest = d.depthEnable;
@@ -170,7 +202,8 @@ void ApplyBlend(const GlBlendSetting& s) {
     glBlendFuncSeparate(s.srcColor, s.dstColor, s.srcAlpha, s.dstAlpha);
     glBlendEquationSeparate(s.colorOp, s.alphaOp);
   }
-  glColorMask(s.writeMask & 1, (s.writeMask >> 1) & 1, (s.writeMask >> 2) & 1, (s.writeMask >> 3) & 1);
+  glColorMask(s.writeMask & 1, (s.writeMask >> 1) & 1, (s.writeMask >> 2) & 1,
+              (s.writeMask >> 3) & 1);
 }
 
 void ApplyDepthStencil(const GlDepthSetting& s, uint32_t stencilRef) {

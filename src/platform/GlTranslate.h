@@ -3,12 +3,11 @@
 // rasterizer state live here and nowhere else.
 #pragma once
 
-#include "platform/GlApi.h"
-
 #include <cstdint>
 
-#include "platform/Gpu.h"
+#include "platform/GlApi.h"
 #include "platform/GlObserver.h"
+#include "platform/Gpu.h"
 
 struct GlFormat {
   GLenum internal = 0, format = 0, type = 0;

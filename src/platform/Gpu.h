@@ -53,7 +53,13 @@ constexpr uint32_t Stencil = 0x2;
 }  // namespace ClearFlag
 
 enum class PrimitiveTopology : uint32_t { Undefined = 0, TriangleList = 4 };
-enum class MapType : uint32_t { Read = 1, Write = 2, ReadWrite = 3, WriteDiscard = 4, WriteNoOverwrite = 5 };
+enum class MapType : uint32_t {
+  Read = 1,
+  Write = 2,
+  ReadWrite = 3,
+  WriteDiscard = 4,
+  WriteNoOverwrite = 5
+};
 
 enum class Blend : uint32_t {
   Zero = 1,
@@ -384,7 +390,8 @@ class GpuDevice : public GpuObject {
                                  GpuInputLayout** out) = 0;
   virtual bool CreateBlendState(const BlendDesc& desc, GpuBlendState** out) = 0;
   virtual bool CreateSamplerState(const SamplerDesc& desc, GpuSamplerState** out) = 0;
-  virtual bool CreateDepthStencilState(const DepthStencilDesc& desc, GpuDepthStencilState** out) = 0;
+  virtual bool CreateDepthStencilState(const DepthStencilDesc& desc,
+                                       GpuDepthStencilState** out) = 0;
   virtual bool CreateRasterizerState(const RasterizerDesc& desc, GpuRasterizerState** out) = 0;
   // Quality levels for the sample count; 0 when unsupported.
   virtual uint32_t CheckMultisampleQualityLevels(Format format, uint32_t sampleCount) = 0;
@@ -427,8 +434,8 @@ class GpuContext : public GpuObject {
   virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
   // runCount indexed draws in one call, run i of indexCounts[i] indices from
   // startIndices[i]; the same as that many DrawIndexed calls in order.
-  virtual void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
-                               int32_t baseVertex) = 0;
+  virtual void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts,
+                               uint32_t runCount, int32_t baseVertex) = 0;
   virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
   virtual void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) = 0;
   virtual void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,

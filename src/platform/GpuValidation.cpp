@@ -46,7 +46,8 @@ const char* ValidateTexture2D(const Texture2DDesc& desc, const SubresourceData* 
   if (!IsTextureFormat(desc.format)) return "Texture2DDesc.format is not a texture format";
   const bool depth = desc.format == Format::D24_UNorm_S8_UInt;
   if (depth != bool(desc.bindFlags & BindFlag::DepthStencil))
-    return "Texture2DDesc.bindFlags DepthStencil goes with the depth-stencil format, and only with it";
+    return "Texture2DDesc.bindFlags DepthStencil goes with the depth-stencil format, and only with "
+           "it";
   const uint32_t fullChain = FullMipCount(desc.width, desc.height);
   if (desc.mipLevels > fullChain) return "Texture2DDesc.mipLevels is more than the full chain";
   if (desc.miscFlags & MiscFlag::TextureCube) {
@@ -59,7 +60,8 @@ const char* ValidateTexture2D(const Texture2DDesc& desc, const SubresourceData* 
     if (!initialData) return "Texture2DDesc.usage Immutable needs initial data";
     const uint32_t subresources = desc.arraySize * (desc.mipLevels ? desc.mipLevels : fullChain);
     for (uint32_t i = 0; i < subresources; ++i)
-      if (!initialData[i].sysMem) return "Texture2DDesc.usage Immutable needs data for every subresource";
+      if (!initialData[i].sysMem)
+        return "Texture2DDesc.usage Immutable needs data for every subresource";
   }
   return nullptr;
 }

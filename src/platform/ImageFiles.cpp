@@ -59,17 +59,19 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, const Image
   tjhandle handle = tjInitDecompress();
   if (!handle) return false;
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  bool ok = tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height,
-                                &subsampling, &colourspace) == 0 &&
-            FitsLimits(uint64_t(width), uint64_t(height), limits) &&
-            uint64_t(width) * uint64_t(height) * CountScanMarkers(data, size) <= limits.maxJpegScanPixels;
+  bool ok =
+      tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height,
+                          &subsampling, &colourspace) == 0 &&
+      FitsLimits(uint64_t(width), uint64_t(height), limits) &&
+      uint64_t(width) * uint64_t(height) * CountScanMarkers(data, size) <= limits.maxJpegScanPixels;
   if (ok) {
     out->rgba.resize(size_t(width) * height * 4);
     // NOTE: a warning (e.g. a truncated scan) still yields a whole image;
     // only fatal errors reject the file. The library's own scan limit (500)
     // stays on behind the scan budget above.
-    const int result = tjDecompress2(handle, data, static_cast<unsigned long>(size), out->rgba.data(),
-                                     width, 0, height, TJPF_RGBA, TJFLAG_LIMITSCANS);
+    const int result =
+        tjDecompress2(handle, data, static_cast<unsigned long>(size), out->rgba.data(), width, 0,
+                      height, TJPF_RGBA, TJFLAG_LIMITSCANS);
     ok = result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
   }
   tjDestroy(handle);
@@ -129,10 +131,11 @@ bool DecodeImageFile(const std::string& path, DecodedImage* out, const ImageLimi
   return ReadFileBytes(path, &bytes) && DecodeImage(bytes.data(), bytes.size(), out, limits);
 }
 
-bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image, GpuTexture2D** texture,
-                                   GpuShaderResourceView** view) {
+bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image,
+                                   GpuTexture2D** texture, GpuShaderResourceView** view) {
   ClearSlots(texture, view);
-  if (!device || (!texture && !view) || image.rgba.size() != size_t(image.width) * image.height * 4) return false;
+  if (!device || (!texture && !view) || image.rgba.size() != size_t(image.width) * image.height * 4)
+    return false;
   Texture2DDesc desc;
   desc.width = image.width;
   desc.height = image.height;
@@ -182,7 +185,8 @@ bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTex
   return CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), texture, view);
 }
 
-bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, std::string* png) {
+bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+               std::string* png) {
   png->clear();
   if (width == 0 || height == 0 || rgba.size() != size_t(width) * height * 4) return false;
   png_image image;

@@ -42,10 +42,11 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out,
 // RGBA8 rows (top first) as PNG file bytes; false when libpng refuses.
 bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba, std::string* png);
 // The file's bytes decoded; false when it cannot be read or decoded.
-bool DecodeImageFile(const std::string& path, DecodedImage* out, const ImageLimits& limits = kImageLimits);
+bool DecodeImageFile(const std::string& path, DecodedImage* out,
+                     const ImageLimits& limits = kImageLimits);
 // A texture of pixels already decoded; sets both slots null first.
-bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image, GpuTexture2D** texture,
-                                   GpuShaderResourceView** view);
+bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image,
+                                   GpuTexture2D** texture, GpuShaderResourceView** view);
 
 // Sets both slots null first; fills the view (and the texture when asked).
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext* context, const std::string& path,

@@ -204,7 +204,8 @@ inline Float4x4 MatrixPerspectiveFovLH(float fovY, float aspect, float nearZ, fl
 // (v, 1) x M, divided by the resulting w.
 inline Float3 Vector3TransformCoord(Float3 v, const Float4x4& m) {
   float out[4];
-  for (int j = 0; j < 4; ++j) out[j] = v.x * m.m[0][j] + v.y * m.m[1][j] + v.z * m.m[2][j] + m.m[3][j];
+  for (int j = 0; j < 4; ++j)
+    out[j] = v.x * m.m[0][j] + v.y * m.m[1][j] + v.z * m.m[2][j] + m.m[3][j];
   const float invW = 1.0f / out[3];
   return {out[0] * invW, out[1] * invW, out[2] * invW};
 }

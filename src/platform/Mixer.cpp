@@ -72,8 +72,8 @@ bool Mixer::IsPlaying(VoiceId id) const {
 
 int Mixer::ActiveVoices() const {
   std::lock_guard<std::mutex> guard(lock);
-  return static_cast<int>(std::count_if(voices.begin(), voices.end(),
-                                        [](const Voice& voice) { return voice.samples != nullptr; }));
+  return static_cast<int>(std::count_if(
+      voices.begin(), voices.end(), [](const Voice& voice) { return voice.samples != nullptr; }));
 }
 
 void Mixer::SetMasterGain(float gain) {

@@ -42,12 +42,15 @@ class RecordingDevice : public GpuDevice {
                        GpuTexture2D** out) override {
     *out = nullptr;
     const Texture2DDesc desc = ResolvedTexture2D(requested);
-    GpuCall call{"CreateTexture2D", 0, {},
+    GpuCall call{"CreateTexture2D",
+                 0,
+                 {},
                  {requested.width, requested.height, requested.mipLevels, requested.arraySize,
                   int64_t(requested.format), int64_t(requested.usage), requested.bindFlags,
                   requested.cpuAccessFlags, requested.miscFlags},
                  {}};
-    const bool fails = ValidateTexture2D(requested, initialData) != nullptr || !SupportsFormat(desc.format);
+    const bool fails =
+        ValidateTexture2D(requested, initialData) != nullptr || !SupportsFormat(desc.format);
     if (!fails) {
       auto* texture = new RecordingTexture(desc);
       const uint32_t mips = std::max(1u, desc.mipLevels);
@@ -62,7 +65,8 @@ class RecordingDevice : public GpuDevice {
             const uint32_t pitch = source.sysMemPitch ? source.sysMemPitch : uint32_t(rowBytes);
             for (uint32_t row = 0; row < rows && source.sysMem; ++row)
               std::memcpy(pixels.data() + row * rowBytes,
-                          static_cast<const uint8_t*>(source.sysMem) + uint64_t(row) * pitch, rowBytes);
+                          static_cast<const uint8_t*>(source.sysMem) + uint64_t(row) * pitch,
+                          rowBytes);
             if (slice == 0 && mip == 0) call.bytes = pixels;
           }
           texture->subresources.push_back(std::move(pixels));
@@ -94,15 +98,17 @@ class RecordingDevice : public GpuDevice {
 
   bool CreateVertexShader(const void* bytes, size_t size, const std::string& name,
                           GpuVertexShader** out) override {
-    *out = Fails(name, bytes, size) ? nullptr
-                                    : new GpuVertexShader(std::string(static_cast<const char*>(bytes), size), name);
+    *out = Fails(name, bytes, size)
+               ? nullptr
+               : new GpuVertexShader(std::string(static_cast<const char*>(bytes), size), name);
     gpu.calls.push_back({"CreateVertexShader", 0, {*out}, {}, CopyBytes(bytes, bytes ? size : 0)});
     return *out != nullptr;
   }
   bool CreatePixelShader(const void* bytes, size_t size, const std::string& name,
                          GpuPixelShader** out) override {
-    *out = Fails(name, bytes, size) ? nullptr
-                                    : new GpuPixelShader(std::string(static_cast<const char*>(bytes), size), name);
+    *out = Fails(name, bytes, size)
+               ? nullptr
+               : new GpuPixelShader(std::string(static_cast<const char*>(bytes), size), name);
     gpu.calls.push_back({"CreatePixelShader", 0, {*out}, {}, CopyBytes(bytes, bytes ? size : 0)});
     return *out != nullptr;
   }
@@ -145,7 +151,8 @@ class RecordingDevice : public GpuDevice {
  private:
   bool Fails(const std::string& name, const void* bytes, size_t size) const {
     return !bytes || size == 0 ||
-           std::find(gpu.failingShaders.begin(), gpu.failingShaders.end(), name) != gpu.failingShaders.end();
+           std::find(gpu.failingShaders.begin(), gpu.failingShaders.end(), name) !=
+               gpu.failingShaders.end();
   }
   RecordingGpu& gpu;
 };
@@ -161,7 +168,8 @@ class RecordingContext : public GpuContext {
   void IASetPrimitiveTopology(PrimitiveTopology topology) override {
     Log("IASetPrimitiveTopology", 0, {}, {int64_t(topology)});
   }
-  void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset) override {
+  void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride,
+                          uint32_t offset) override {
     Log("IASetVertexBuffers", slot, {buffer}, {stride, offset});
   }
   void IASetIndexBuffer(GpuBuffer* buffer, Format format, uint32_t offset) override {
@@ -177,7 +185,8 @@ class RecordingContext : public GpuContext {
     if (!gpu.logContextCalls) return;
     Log("PSSetConstantBuffers", slot, Objects(buffers, count));
   }
-  void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
+  void PSSetShaderResources(uint32_t slot, uint32_t count,
+                            GpuShaderResourceView* const* views) override {
     if (!gpu.logContextCalls) return;
     Log("PSSetShaderResources", slot, Objects(views, count));
   }
@@ -185,7 +194,8 @@ class RecordingContext : public GpuContext {
     if (!gpu.logContextCalls) return;
     Log("PSSetSamplers", slot, Objects(samplers, count));
   }
-  void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override {
+  void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views,
+                          GpuDepthStencilView* depth) override {
     auto objects = Objects(views, count);
     objects.push_back(depth);
     Log("OMSetRenderTargets", 0, objects, {count});
@@ -208,8 +218,8 @@ class RecordingContext : public GpuContext {
     Log("RSSetViewports", 0, {}, values);
   }
 
-  void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box, const void* data,
-                         uint32_t rowPitch, uint32_t depthPitch) override {
+  void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box,
+                         const void* data, uint32_t rowPitch, uint32_t depthPitch) override {
     if (!gpu.logContextCalls && resource && data && !box &&
         resource->GetKind() == GpuResource::Kind::Buffer) {
       auto* buffer = static_cast<RecordingBuffer*>(resource);
@@ -217,7 +227,8 @@ class RecordingContext : public GpuContext {
       buffer->contents.assign(bytes, bytes + buffer->GetDesc().byteWidth);
       return;
     }
-    GpuCall call{"UpdateSubresource", subresource, {resource}, {box ? 1 : 0, rowPitch, depthPitch}, {}};
+    GpuCall call{
+        "UpdateSubresource", subresource, {resource}, {box ? 1 : 0, rowPitch, depthPitch}, {}};
     if (resource && data && resource->GetKind() == GpuResource::Kind::Buffer) {
       auto* buffer = static_cast<RecordingBuffer*>(resource);
       call.bytes = CopyBytes(data, buffer->GetDesc().byteWidth);
@@ -229,7 +240,8 @@ class RecordingContext : public GpuContext {
         const uint32_t tight = texture->rowPitches[subresource];
         const uint32_t pitch = rowPitch ? rowPitch : tight;
         for (size_t row = 0; row * tight < pixels.size(); ++row)
-          std::memcpy(pixels.data() + row * tight, static_cast<const uint8_t*>(data) + row * pitch, tight);
+          std::memcpy(pixels.data() + row * tight, static_cast<const uint8_t*>(data) + row * pitch,
+                      tight);
         call.bytes = pixels;
       }
     }
@@ -240,7 +252,8 @@ class RecordingContext : public GpuContext {
     Log("CopyResource", 0, {destination, source});
     if (!destination || !source || destination->GetKind() != source->GetKind()) return;
     if (source->GetKind() == GpuResource::Kind::Buffer) {
-      static_cast<RecordingBuffer*>(destination)->contents = static_cast<RecordingBuffer*>(source)->contents;
+      static_cast<RecordingBuffer*>(destination)->contents =
+          static_cast<RecordingBuffer*>(source)->contents;
     } else {
       auto* to = static_cast<RecordingTexture*>(destination);
       auto* from = static_cast<RecordingTexture*>(source);
@@ -249,7 +262,8 @@ class RecordingContext : public GpuContext {
     }
   }
 
-  bool Map(GpuResource* resource, uint32_t subresource, MapType type, MappedSubresource* out) override {
+  bool Map(GpuResource* resource, uint32_t subresource, MapType type,
+           MappedSubresource* out) override {
     Log("Map", subresource, {resource}, {int64_t(type)});
     *out = {};
     if (!resource) return false;
@@ -266,7 +280,9 @@ class RecordingContext : public GpuContext {
     out->depthPitch = uint32_t(texture->subresources[subresource].size());
     return true;
   }
-  void Unmap(GpuResource* resource, uint32_t subresource) override { Log("Unmap", subresource, {resource}); }
+  void Unmap(GpuResource* resource, uint32_t subresource) override {
+    Log("Unmap", subresource, {resource});
+  }
 
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
     Log("DrawIndexed", 0, {}, {indexCount, startIndex, baseVertex});
@@ -275,7 +291,8 @@ class RecordingContext : public GpuContext {
   void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
                        int32_t baseVertex) override {
     std::vector<int64_t> values{baseVertex};
-    for (uint32_t i = 0; i < runCount; ++i) values.insert(values.end(), {startIndices[i], indexCounts[i]});
+    for (uint32_t i = 0; i < runCount; ++i)
+      values.insert(values.end(), {startIndices[i], indexCounts[i]});
     Log("DrawIndexedRuns", 0, {}, std::move(values));
   }
   void Draw(uint32_t vertexCount, uint32_t startVertex) override {
@@ -285,7 +302,8 @@ class RecordingContext : public GpuContext {
     GpuCall call{"ClearRenderTargetView", 0, {view}, {}, CopyBytes(color, 16)};
     gpu.calls.push_back(std::move(call));
   }
-  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
+  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
+                             uint8_t stencil) override {
     GpuCall call{"ClearDepthStencilView", 0, {view}, {flags, stencil}, CopyBytes(&depth, 4)};
     gpu.calls.push_back(std::move(call));
   }
@@ -302,9 +320,11 @@ class RecordingContext : public GpuContext {
   void Log(const char* name, uint32_t slot, std::initializer_list<const void*> objects,
            std::initializer_list<int64_t> values = {}) {
     if (!gpu.logContextCalls) return;
-    gpu.calls.push_back({name, slot, std::vector<const void*>(objects), std::vector<int64_t>(values), {}});
+    gpu.calls.push_back(
+        {name, slot, std::vector<const void*>(objects), std::vector<int64_t>(values), {}});
   }
-  void Log(const char* name, uint32_t slot, std::vector<const void*> objects, std::vector<int64_t> values = {}) {
+  void Log(const char* name, uint32_t slot, std::vector<const void*> objects,
+           std::vector<int64_t> values = {}) {
     if (!gpu.logContextCalls) return;
     gpu.calls.push_back({name, slot, std::move(objects), std::move(values), {}});
   }
@@ -316,8 +336,10 @@ class RecordingSwapChain : public GpuSwapChain {
  public:
   RecordingSwapChain(RecordingGpu& g, const SwapChainDesc& d) : gpu(g), desc(d) {}
 
-  bool ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags) override {
-    gpu.calls.push_back({"ResizeBuffers", 0, {this}, {count, width, height, int64_t(format), flags}, {}});
+  bool ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format,
+                     uint32_t flags) override {
+    gpu.calls.push_back(
+        {"ResizeBuffers", 0, {this}, {count, width, height, int64_t(format), flags}, {}});
     desc.width = width;
     desc.height = height;
     return true;
@@ -369,7 +391,8 @@ bool RecordingGpu::CreateDevice(GpuDevice** outDevice, GpuContext** outContext, 
 
 bool RecordingGpu::CreateSwapChain(GpuDevice*, const SwapChainDesc& desc, GpuSwapChain** out) {
   *out = new RecordingSwapChain(*this, desc);
-  calls.push_back({"CreateSwapChain", 0, {*out}, {desc.width, desc.height, desc.sampleDesc.count}, {}});
+  calls.push_back(
+      {"CreateSwapChain", 0, {*out}, {desc.width, desc.height, desc.sampleDesc.count}, {}});
   return true;
 }
 
@@ -391,5 +414,6 @@ std::vector<const GpuCall*> RecordingGpu::Find(const std::string& name) const {
 }
 
 size_t RecordingGpu::Count(const std::string& name) const {
-  return size_t(std::count_if(calls.begin(), calls.end(), [&](const GpuCall& c) { return c.name == name; }));
+  return size_t(
+      std::count_if(calls.begin(), calls.end(), [&](const GpuCall& c) { return c.name == name; }));
 }

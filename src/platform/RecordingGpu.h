@@ -44,7 +44,9 @@ class RecordingGpu : public GpuPlatform {
 
   bool CreateDevice(GpuDevice** device, GpuContext** context, uint32_t* featureLevel) override;
   bool CreateSwapChain(GpuDevice* device, const SwapChainDesc& desc, GpuSwapChain** out) override;
-  std::string FailureReason() const override { return failDeviceCreation ? failureReason : std::string(); }
+  std::string FailureReason() const override {
+    return failDeviceCreation ? failureReason : std::string();
+  }
 
   GpuDevice* Device();
   GpuContext* Context();

@@ -93,9 +93,12 @@ static_assert(SDL_NUM_SCANCODES == 512, "pressedSinceQuery is sized for SDL's sc
 void SetWindowIcon(SDL_Window* window) {
   std::vector<uint8_t> bytes;
   DecodedImage icon;
-  if (!ReadFileBytes("Icons/cogmire-64.png", &bytes) || !DecodeImage(bytes.data(), bytes.size(), &icon)) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), int(icon.width), int(icon.height), 32,
-                                                            int(icon.width) * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!ReadFileBytes("Icons/cogmire-64.png", &bytes) ||
+      !DecodeImage(bytes.data(), bytes.size(), &icon))
+    return;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), int(icon.width), int(icon.height), 32,
+                                         int(icon.width) * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return;
   SDL_SetWindowIcon(window, surface);  // SDL copies the pixels
   SDL_FreeSurface(surface);
@@ -126,8 +129,9 @@ SdlOs::SdlOs() {
   for (const char* fallback : {"offscreen", "dummy"}) {
     if (driver && SDL_strcasecmp(driver, fallback) == 0 && !DriverRequested(fallback)) {
       displayless = true;
-      failureReason = std::string("SDL finds no display (DISPLAY, WAYLAND_DISPLAY); SDL_VIDEODRIVER=") +
-                      fallback + " runs the game without one";
+      failureReason =
+          std::string("SDL finds no display (DISPLAY, WAYLAND_DISPLAY); SDL_VIDEODRIVER=") +
+          fallback + " runs the game without one";
     }
   }
   // Without pad support the keyboard still works.
@@ -152,10 +156,9 @@ WindowHandle SdlOs::CreateMainWindow(const std::string&, const std::string& capt
   // NOTE: the GL attributes apply to windows created after they are set.
   GlGpu::RequestContextAttributes();
 
-  window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                            clientWidth, clientHeight,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-                                SDL_WINDOW_ALLOW_HIGHDPI);
+  window = SDL_CreateWindow(
+      caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, clientWidth, clientHeight,
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     failureReason = std::string("SDL cannot create the window: ") + SDL_GetError();
     return 0;
@@ -258,7 +261,9 @@ void SdlOs::SetCapture(WindowHandle) { SDL_CaptureMouse(SDL_TRUE); }
 
 void SdlOs::ReleaseCapture() { SDL_CaptureMouse(SDL_FALSE); }
 
-int64_t SdlOs::QueryPerformanceCounter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
+int64_t SdlOs::QueryPerformanceCounter() {
+  return static_cast<int64_t>(SDL_GetPerformanceCounter());
+}
 
 int64_t SdlOs::QueryPerformanceFrequency() {
   return static_cast<int64_t>(SDL_GetPerformanceFrequency());
@@ -375,9 +380,12 @@ void SdlOs::TranslateEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const bool down = event.type == SDL_MOUSEBUTTONDOWN;
       uint32_t message = 0;
-      if (event.button.button == SDL_BUTTON_LEFT) message = down ? Msg::LButtonDown : Msg::LButtonUp;
-      if (event.button.button == SDL_BUTTON_RIGHT) message = down ? Msg::RButtonDown : Msg::RButtonUp;
-      if (event.button.button == SDL_BUTTON_MIDDLE) message = down ? Msg::MButtonDown : Msg::MButtonUp;
+      if (event.button.button == SDL_BUTTON_LEFT)
+        message = down ? Msg::LButtonDown : Msg::LButtonUp;
+      if (event.button.button == SDL_BUTTON_RIGHT)
+        message = down ? Msg::RButtonDown : Msg::RButtonUp;
+      if (event.button.button == SDL_BUTTON_MIDDLE)
+        message = down ? Msg::MButtonDown : Msg::MButtonUp;
       if (message != 0) Post(message, ButtonFlags(), PackPoint(event.button.x, event.button.y));
       break;
     }

@@ -79,7 +79,8 @@ SpriteBatch::~SpriteBatch() {
 }
 
 void SpriteBatch::CreateResources() {
-  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "SpriteBatch.vs", &vertexShader);
+  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "SpriteBatch.vs",
+                             &vertexShader);
   device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "SpriteBatch.ps", &pixelShader);
   const InputElementDesc elements[] = {
       {"POSITION", 0, Format::R32G32B32_Float, 0, 0, 0, 0},
@@ -112,8 +113,8 @@ void SpriteBatch::CreateResources() {
   device->CreateBuffer(constants, nullptr, &constantBuffer);
 
   BlendDesc blend;
-  blend.renderTarget[0] = {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add,
-                           Blend::One, Blend::InvSrcAlpha, BlendOp::Add, 0xF};
+  blend.renderTarget[0] = {true,       Blend::SrcAlpha,    Blend::InvSrcAlpha, BlendOp::Add,
+                           Blend::One, Blend::InvSrcAlpha, BlendOp::Add,       0xF};
   device->CreateBlendState(blend, &defaultBlend);
   SamplerDesc sampler;
   sampler.filter = Filter::MinMagMipLinear;
@@ -125,8 +126,8 @@ void SpriteBatch::CreateResources() {
   device->CreateRasterizerState(rasterizer, &defaultRasterizer);
 }
 
-void SpriteBatch::Begin(GpuBlendState* blend, GpuSamplerState* sampler, GpuDepthStencilState* depthStencil,
-                        GpuRasterizerState* rasterizer) {
+void SpriteBatch::Begin(GpuBlendState* blend, GpuSamplerState* sampler,
+                        GpuDepthStencilState* depthStencil, GpuRasterizerState* rasterizer) {
   if (inBegin) return;  // not nested
   inBegin = true;
   blendState = blend ? blend : defaultBlend;
@@ -136,14 +137,15 @@ void SpriteBatch::Begin(GpuBlendState* blend, GpuSamplerState* sampler, GpuDepth
   queued.clear();
 }
 
-void SpriteBatch::Draw(GpuShaderResourceView* texture, Float2 position, const SpriteRect* source, Float4 color,
-                       float rotation, Float2 origin, float scale, float layerDepth) {
+void SpriteBatch::Draw(GpuShaderResourceView* texture, Float2 position, const SpriteRect* source,
+                       Float4 color, float rotation, Float2 origin, float scale, float layerDepth) {
   if (!inBegin) return;
   if (!texture) {
     ++skippedNull;
     return;
   }
-  Sprite sprite{texture, position, {}, source != nullptr, color, rotation, origin, scale, layerDepth};
+  Sprite sprite{texture,  position, {},    source != nullptr, color,
+                rotation, origin,   scale, layerDepth};
   if (source) sprite.source = *source;
   queued.push_back(sprite);
 }
@@ -152,7 +154,8 @@ void SpriteBatch::Draw(GpuShaderResourceView* texture, Float2 position, Float4 c
   Draw(texture, position, nullptr, color);
 }
 
-void SpriteBatch::DrawStretched(GpuShaderResourceView* texture, const SpriteRect& destination, Float4 color) {
+void SpriteBatch::DrawStretched(GpuShaderResourceView* texture, const SpriteRect& destination,
+                                Float4 color) {
   const size_t before = queued.size();
   Draw(texture, {float(destination.left), float(destination.top)}, nullptr, color);
   if (queued.size() == before) return;
@@ -198,21 +201,29 @@ void SpriteBatch::Flush(size_t first, size_t count) {
     const Sprite& sprite = queued[first + i];
     float textureWidth = 0, textureHeight = 0;
     TextureSize(sprite.texture, &textureWidth, &textureHeight);
-    const SpriteRect rect = sprite.hasSource ? sprite.source
-                                             : SpriteRect{0, 0, int32_t(textureWidth), int32_t(textureHeight)};
+    const SpriteRect rect = sprite.hasSource
+                                ? sprite.source
+                                : SpriteRect{0, 0, int32_t(textureWidth), int32_t(textureHeight)};
     const float width = float(rect.right - rect.left), height = float(rect.bottom - rect.top);
     const float u0 = textureWidth > 0 ? rect.left / textureWidth : 0;
     const float v0 = textureHeight > 0 ? rect.top / textureHeight : 0;
     const float u1 = textureWidth > 0 ? rect.right / textureWidth : 0;
     const float v1 = textureHeight > 0 ? rect.bottom / textureHeight : 0;
-    const float corners[4][4] = {{0, 0, u0, v0}, {width, 0, u1, v0}, {width, height, u1, v1}, {0, height, u0, v1}};
+    const float corners[4][4] = {
+        {0, 0, u0, v0}, {width, 0, u1, v0}, {width, height, u1, v1}, {0, height, u0, v1}};
     const float c = std::cos(sprite.rotation), s = std::sin(sprite.rotation);
     for (int k = 0; k < 4; ++k) {
       const float x = (corners[k][0] - sprite.origin.x) * sprite.scale * sprite.stretch.x;
       const float y = (corners[k][1] - sprite.origin.y) * sprite.scale * sprite.stretch.y;
-      vertices[i * 4 + k] = {sprite.position.x + x * c - y * s, sprite.position.y + x * s + y * c, sprite.layerDepth,
-                             sprite.color.x, sprite.color.y, sprite.color.z, sprite.color.w,
-                             corners[k][2], corners[k][3]};
+      vertices[i * 4 + k] = {sprite.position.x + x * c - y * s,
+                             sprite.position.y + x * s + y * c,
+                             sprite.layerDepth,
+                             sprite.color.x,
+                             sprite.color.y,
+                             sprite.color.z,
+                             sprite.color.w,
+                             corners[k][2],
+                             corners[k][3]};
     }
   }
   context->Unmap(vertexBuffer, 0);

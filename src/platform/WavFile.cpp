@@ -84,7 +84,8 @@ bool DecodeWav(const std::vector<uint8_t>& bytes, int outputRate, std::vector<fl
   for (uint64_t i = 0; i < frames; ++i) {
     float sum = 0;
     for (uint16_t c = 0; c < format.channels; ++c)
-      sum += static_cast<float>(static_cast<int16_t>(U16(data + i * frameBytes + 2 * c))) / 32768.0f;
+      sum +=
+          static_cast<float>(static_cast<int16_t>(U16(data + i * frameBytes + 2 * c))) / 32768.0f;
     samples[i] = sum / format.channels;
   }
   Resample(samples, format.rate, outputRate, mono);

@@ -75,7 +75,8 @@ void Camera::LookAt(const Entity* entity) {
   if (mode == Orbit) {
     if (!anchor) return;
     // The offset turns with the anchor's yaw and sits on its translation.
-    position = Vector3TransformCoord({orbitOffset.x, orbitOffset.y, 0}, MatrixTranspose(anchor->world));
+    position =
+        Vector3TransformCoord({orbitOffset.x, orbitOffset.y, 0}, MatrixTranspose(anchor->world));
   }
   KeepAboveGround();
   view = MatrixTranspose(MatrixLookToLH(position, entity->WorldPosition() - position, up));
@@ -116,7 +117,9 @@ Float2 Camera::FollowThrough(float dt) {
   return moved;
 }
 
-float Camera::Reach(float base) const { return base + kReachPerRadius * (target ? target->radius : 0.0f); }
+float Camera::Reach(float base) const {
+  return base + kReachPerRadius * (target ? target->radius : 0.0f);
+}
 
 void Camera::UpdateView(float dt, Int2 cursor) {
   cursorAccum.x += cursor.x - lastCursor.x;
@@ -162,6 +165,7 @@ void Camera::ToggleMode() {
 }
 
 void Camera::Rotate(float pitchDeg, float yawDeg, float rollDeg) {
-  if (clampPitch && std::fabs(pitchDeg * kDegreesToRadians + rotation.x) > kPitchLimit) pitchDeg = 0;
+  if (clampPitch && std::fabs(pitchDeg * kDegreesToRadians + rotation.x) > kPitchLimit)
+    pitchDeg = 0;
   Entity::Rotate(pitchDeg, yawDeg, rollDeg);
 }

@@ -42,9 +42,9 @@ class Camera : public Entity {
   Int2 cursorAccum;
   Int2 lastCursor;
   bool clampPitch = true;
-  int wheelLevel = 0;            // wheel steps still zooming, decaying each tick
-  int64_t wheelStepsTaken = 0;   // the input state's wheelSteps already taken
-  float tickPhase = 0;           // seconds into the current 1/60 s tick
+  int wheelLevel = 0;           // wheel steps still zooming, decaying each tick
+  int64_t wheelStepsTaken = 0;  // the input state's wheelSteps already taken
+  float tickPhase = 0;          // seconds into the current 1/60 s tick
 
  private:
   // Raises the eye to a margin above the ground under it.

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kReach = 45.0f;  // farther blobs are a few pixels, not worth their cost
+constexpr float kReach = 45.0f;         // farther blobs are a few pixels, not worth their cost
 constexpr float kSizePerRadius = 2.0f;  // half the quad's side, per radius
 // A big object's blob reaches at most this far past its radius: the contact
 // reads the same, and blended pixels are what a software rasteriser pays for.
@@ -63,8 +63,10 @@ void main() {
 
 }  // namespace
 
-ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context) : context(context), vertices(kMaxBlobs * 4) {
-  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "contact shadow", &vertexShader);
+ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context)
+    : context(context), vertices(kMaxBlobs * 4) {
+  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "contact shadow",
+                             &vertexShader);
   device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "contact shadow", &pixelShader);
 
   BufferDesc vertexDesc;
@@ -106,7 +108,8 @@ void ContactShadows::Begin(Float3 from) {
   eye = from;
 }
 
-bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* normal, float* strength) {
+bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* normal,
+                          float* strength) {
   if (!resources || !resources->terrain || !(radius > 0)) return false;
   const Vertex surface = resources->terrain->QuerySurface(center.x, center.y, center.z);
   if (surface.normal == Float3{0, 0, 0}) return false;  // off the grid
@@ -133,8 +136,9 @@ void ContactShadows::Add(const Entity& entity) {
   const float size = std::min(kSizePerRadius * entity.radius, entity.radius + kWidestSpread);
   const Float3 lifted = ground + normal * (kLift + 0.05f * size);
   const Float3 middle = lifted + Normalize(eye - lifted) * kPullTowardEye;
-  const Float3 corners[4] = {middle - across * size + along * size, middle + across * size + along * size,
-                             middle + across * size - along * size, middle - across * size - along * size};
+  const Float3 corners[4] = {
+      middle - across * size + along * size, middle + across * size + along * size,
+      middle + across * size - along * size, middle - across * size - along * size};
   const Float2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int k = 0; k < 4; ++k) {
     Vertex& v = vertices[count * 4 + k];

@@ -212,8 +212,8 @@ void Entity::DrawAlone() {
 
   context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr,
                              &resources->objectConstants, 0, 0);
-  context->UpdateSubresource(resources->frameConstantBuffer, 0, nullptr,
-                             &resources->frameConstants, 0, 0);
+  context->UpdateSubresource(resources->frameConstantBuffer, 0, nullptr, &resources->frameConstants,
+                             0, 0);
 
   if (mesh) mesh->Draw();
 }
@@ -235,7 +235,6 @@ float Entity::AngleTo(const Entity* other) const {
   const double cosine = std::clamp((ax * bx + az * bz) / lengths, -1.0, 1.0);
   return float(std::acos(cosine) * kRadiansToDegrees);
 }
-
 
 GameEntity::GameEntity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
                        Material* material)

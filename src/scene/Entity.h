@@ -25,26 +25,26 @@ class Entity {
   static void operator delete(void* entity) { ::operator delete(entity, kLineAlignment); }
 
   // Virtual operations, in slot order (paired slots hold two overloads).
-  virtual void AddVelocity(float x, float y, float z);                  // 0
-  virtual void MoveLocal(float right, float up, float forward);         // 1
-  virtual void Rotate(float pitchDeg, float yawDeg, float rollDeg);     // 2
-  virtual void RotateToward(const Entity* target, float stepDeg);       // 3
-  virtual void ScaleBy(float x, float y, float z);                      // 4
-  virtual void SetPosition(float x, float y, float z);                  // 5
-  virtual void SetPosition(Float3 value);                               // 6
-  virtual void SetScale(float x, float y, float z);                     // 7
-  virtual void SetScale(Float3 value);                                  // 8
-  virtual void SetRotation(float x, float y, float z);                  // 9
-  virtual void SetRotation(Float3 value);                               // 10
-  virtual void SetTint(float r, float g, float b, float a);             // 11
-  virtual void SetTint(float r, float g, float b);                      // 12
-  virtual void SetTint(Float3 value);                                   // 13
-  virtual void Update(float dt);                                        // 14
-  virtual void Draw();                                                  // 15
-  virtual void DrawOverlay();                                           // 16
+  virtual void AddVelocity(float x, float y, float z);               // 0
+  virtual void MoveLocal(float right, float up, float forward);      // 1
+  virtual void Rotate(float pitchDeg, float yawDeg, float rollDeg);  // 2
+  virtual void RotateToward(const Entity* target, float stepDeg);    // 3
+  virtual void ScaleBy(float x, float y, float z);                   // 4
+  virtual void SetPosition(float x, float y, float z);               // 5
+  virtual void SetPosition(Float3 value);                            // 6
+  virtual void SetScale(float x, float y, float z);                  // 7
+  virtual void SetScale(Float3 value);                               // 8
+  virtual void SetRotation(float x, float y, float z);               // 9
+  virtual void SetRotation(Float3 value);                            // 10
+  virtual void SetTint(float r, float g, float b, float a);          // 11
+  virtual void SetTint(float r, float g, float b);                   // 12
+  virtual void SetTint(Float3 value);                                // 13
+  virtual void Update(float dt);                                     // 14
+  virtual void Draw();                                               // 15
+  virtual void DrawOverlay();                                        // 16
   // This entity's own mesh, without its children.
   void DrawAlone();
-  virtual bool Collides(const Entity* other) const;                     // 17
+  virtual bool Collides(const Entity* other) const;  // 17
 
   // Horizontal angle in degrees (0..180) between nose and the direction to other.
   float AngleTo(const Entity* other) const;

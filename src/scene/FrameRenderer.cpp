@@ -65,11 +65,12 @@ bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
     const bool read = ReadFileBytes(file.name, &bytes);
     bool created = read;
     if (created && file.vertexShader) {
-      created = device->CreateVertexShader(bytes.data(), bytes.size(), file.name, file.vertexShader);
+      created =
+          device->CreateVertexShader(bytes.data(), bytes.size(), file.name, file.vertexShader);
       // The layout made with the sky shader replaces the first; it is the one drawn with.
       SafeRelease(*inputLayout);
-      created = created && device->CreateInputLayout(kVertexLayout, kVertexLayoutCount, bytes.data(),
-                                                     bytes.size(), inputLayout);
+      created = created && device->CreateInputLayout(kVertexLayout, kVertexLayoutCount,
+                                                     bytes.data(), bytes.size(), inputLayout);
     } else if (created) {
       created = device->CreatePixelShader(bytes.data(), bytes.size(), file.name, file.pixelShader);
     }
@@ -92,7 +93,8 @@ void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOv
   GpuContext* context = targets.context;
   const float clearColor[4] = {0.4f, 0.6f, 0.75f, 0.0f};
   context->ClearRenderTargetView(targets.renderTarget, clearColor);
-  context->ClearDepthStencilView(targets.depthStencil, ClearFlag::Depth | ClearFlag::Stencil, 1.0f, 0);
+  context->ClearDepthStencilView(targets.depthStencil, ClearFlag::Depth | ClearFlag::Stencil, 1.0f,
+                                 0);
   context->IASetInputLayout(targets.inputLayout);
   context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
   context->VSSetConstantBuffers(0, 1, &resources->objectConstantBuffer);
@@ -106,9 +108,10 @@ void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOv
   drawObjects();
   if (shadows) shadows->Draw();
   std::vector<ParticleEmitter*>& emitters = resources->emitters;
-  std::sort(emitters.begin(), emitters.end(), [](const ParticleEmitter* a, const ParticleEmitter* b) {
-    return DistanceToCamera(a) > DistanceToCamera(b);
-  });
+  std::sort(emitters.begin(), emitters.end(),
+            [](const ParticleEmitter* a, const ParticleEmitter* b) {
+              return DistanceToCamera(a) > DistanceToCamera(b);
+            });
   for (ParticleEmitter* emitter : emitters) emitter->Draw();
 
   SpriteBatch* sprites = resources->spriteBatch;

@@ -31,14 +31,36 @@ struct PresetValues {
 };
 
 const PresetValues& Preset(int preset) {
-  static const PresetValues exhaust{-1.0f, {0.25f, 0.25f, 0.25f}, {0.9f, 0.9f, 0.9f}, 0.5f, 1.0f,
-                                    20, 150, 4.0f, 0.02f, 0.01f, 0.37f, 0.0f, 0.7f, 5.0f,
-                                    {{1, 1, 0, 0},
-                                     {1, 0, 0, 0.05f},
-                                     {0.05f, 0.05f, 0.05f, 0.1f},
-                                     {0.05f, 0.05f, 0.05f, 1}}};
-  static const PresetValues explosion{2.0f, {0.4f, 0.4f, 0.4f}, {1.2f, 1.2f, 1.2f}, 0.6f, 15.0f,
-                                      40, 24, 2.5f, 0.045f, 0.045f, 0.0f, 0.0f, 0.1f, 1.0f,
+  static const PresetValues exhaust{
+      -1.0f,
+      {0.25f, 0.25f, 0.25f},
+      {0.9f, 0.9f, 0.9f},
+      0.5f,
+      1.0f,
+      20,
+      150,
+      4.0f,
+      0.02f,
+      0.01f,
+      0.37f,
+      0.0f,
+      0.7f,
+      5.0f,
+      {{1, 1, 0, 0}, {1, 0, 0, 0.05f}, {0.05f, 0.05f, 0.05f, 0.1f}, {0.05f, 0.05f, 0.05f, 1}}};
+  static const PresetValues explosion{2.0f,
+                                      {0.4f, 0.4f, 0.4f},
+                                      {1.2f, 1.2f, 1.2f},
+                                      0.6f,
+                                      15.0f,
+                                      40,
+                                      24,
+                                      2.5f,
+                                      0.045f,
+                                      0.045f,
+                                      0.0f,
+                                      0.0f,
+                                      0.1f,
+                                      1.0f,
                                       {{1, 1, 0, 0},
                                        {1, 1, 1, 0.07f},
                                        {1, 0, 0, 0.14f},
@@ -47,7 +69,9 @@ const PresetValues& Preset(int preset) {
   return preset == Exhaust ? exhaust : explosion;
 }
 
-float RandomSign(int modulus, int threshold) { return std::rand() % modulus < threshold ? -1.0f : 1.0f; }
+float RandomSign(int modulus, int threshold) {
+  return std::rand() % modulus < threshold ? -1.0f : 1.0f;
+}
 
 // Moves toward the target by step and stops there: a slow frame must not
 // carry the tint past the key it walks to.
@@ -115,7 +139,8 @@ void ParticleEmitter::Update(float dt) {
     if (particle.age > fadeStart) particle.opacity -= dt / fadeDuration;
     particle.Update(dt);
   }
-  std::erase_if(particles, [this](const Entity& particle) { return particle.age > particleLifetime; });
+  std::erase_if(particles,
+                [this](const Entity& particle) { return particle.age > particleLifetime; });
   if (emitting) {
     emitTime += dt;
     spawnTimer += dt;

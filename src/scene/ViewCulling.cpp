@@ -41,8 +41,10 @@ void Grow(ViewBounds* bounds, const Float3& p) {
     bounds->valid = true;
     return;
   }
-  bounds->min = {std::min(bounds->min.x, p.x), std::min(bounds->min.y, p.y), std::min(bounds->min.z, p.z)};
-  bounds->max = {std::max(bounds->max.x, p.x), std::max(bounds->max.y, p.y), std::max(bounds->max.z, p.z)};
+  bounds->min = {std::min(bounds->min.x, p.x), std::min(bounds->min.y, p.y),
+                 std::min(bounds->min.z, p.z)};
+  bounds->max = {std::max(bounds->max.x, p.x), std::max(bounds->max.y, p.y),
+                 std::max(bounds->max.z, p.z)};
 }
 
 // Whether the smallest value over the bounds of the linear function
@@ -62,7 +64,9 @@ bool BeyondPlane(const ViewBounds& bounds, const ClipTransform& clip, int axis, 
   return lowest > 1e-4f * magnitude + 1e-6f;
 }
 
-bool Finite(const Float3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const Float3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 }  // namespace
 
@@ -149,7 +153,8 @@ class CullingContext : public GpuContext {
     DrawPendingSky();
     inner->IASetPrimitiveTopology(topology);
   }
-  void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset) override {
+  void IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride,
+                          uint32_t offset) override {
     if (slot == 0) {
       vertexBuffer = buffer;
       vertexStride = stride;
@@ -181,7 +186,8 @@ class CullingContext : public GpuContext {
     DrawPendingSky();
     inner->PSSetConstantBuffers(slot, count, buffers);
   }
-  void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
+  void PSSetShaderResources(uint32_t slot, uint32_t count,
+                            GpuShaderResourceView* const* views) override {
     if (slot == 0 && count > 0) firstView = views ? views[0] : nullptr;
     inner->PSSetShaderResources(slot, count, views);
   }
@@ -189,11 +195,13 @@ class CullingContext : public GpuContext {
     if (slot == 0 && count > 0) firstSampler = samplers ? samplers[0] : nullptr;
     inner->PSSetSamplers(slot, count, samplers);
   }
-  void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth) override {
+  void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views,
+                          GpuDepthStencilView* depth) override {
     DrawPendingSky();
     inner->OMSetRenderTargets(count, views, depth);
   }
-  void OMSetBlendState(GpuBlendState* state, const float* blendFactor, uint32_t sampleMask) override {
+  void OMSetBlendState(GpuBlendState* state, const float* blendFactor,
+                       uint32_t sampleMask) override {
     DrawPendingSky();
     inner->OMSetBlendState(state, blendFactor, sampleMask);
   }
@@ -209,14 +217,15 @@ class CullingContext : public GpuContext {
     DrawPendingSky();
     inner->RSSetViewports(count, viewports);
   }
-  void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box, const void* data,
-                         uint32_t rowPitch, uint32_t depthPitch) override {
+  void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box,
+                         const void* data, uint32_t rowPitch, uint32_t depthPitch) override {
     if (resource && resource == culling.objectBlock && !box && data) {
       std::memcpy(&objectConstants, data, sizeof objectConstants);
       objectKnown = true;
       clipStale = true;
     }
-    if (resource != culling.objectBlock && resource != culling.terrainBlock && resource != culling.frameBlock)
+    if (resource != culling.objectBlock && resource != culling.terrainBlock &&
+        resource != culling.frameBlock)
       DrawPendingSky();
     if (resource && resource == culling.frameBlock) {
       // The held sky reads the block as it stands now: it draws before the block changes.
@@ -229,7 +238,8 @@ class CullingContext : public GpuContext {
     DrawPendingSky();
     inner->CopyResource(destination, source);
   }
-  bool Map(GpuResource* resource, uint32_t subresource, MapType type, MappedSubresource* out) override {
+  bool Map(GpuResource* resource, uint32_t subresource, MapType type,
+           MappedSubresource* out) override {
     DrawPendingSky();
     return inner->Map(resource, subresource, type, out);
   }
@@ -240,7 +250,8 @@ class CullingContext : public GpuContext {
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override {
     if (sky.pending) {
       // Only the ground may go before the sky; anything else meets it where the game put it.
-      if (vertexBuffer != culling.groundVertices || vertexShader != culling.transformShader) DrawPendingSky();
+      if (vertexBuffer != culling.groundVertices || vertexShader != culling.transformShader)
+        DrawPendingSky();
       DrawCulled(indexCount, startIndex, baseVertex);
       DrawPendingSky();
       return;
@@ -261,7 +272,8 @@ class CullingContext : public GpuContext {
     DrawPendingSky();
     inner->ClearRenderTargetView(view, color);
   }
-  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
+  void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
+                             uint8_t stencil) override {
     DrawPendingSky();
     inner->ClearDepthStencilView(view, flags, depth, stencil);
   }
@@ -286,7 +298,8 @@ class CullingContext : public GpuContext {
     inner->PSSetSamplers(0, 1, &sky.sampler);
     inner->IASetVertexBuffers(0, sky.vertexBuffer, sky.vertexStride, sky.vertexOffset);
     inner->IASetIndexBuffer(sky.indexBuffer, sky.indexFormat, sky.indexOffset);
-    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &sky.objectConstants, 0, 0);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr,
+                             &sky.objectConstants, 0, 0);
     inner->DrawIndexed(sky.indexCount, sky.startIndex, sky.baseVertex);
     inner->VSSetShader(vertexShader);
     inner->PSSetShader(pixelShader);
@@ -294,7 +307,8 @@ class CullingContext : public GpuContext {
     inner->PSSetSamplers(0, 1, &firstSampler);
     inner->IASetVertexBuffers(0, vertexBuffer, vertexStride, vertexOffset);
     inner->IASetIndexBuffer(indexBuffer, indexFormat, indexOffset);
-    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr, &objectConstants, 0, 0);
+    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr,
+                             &objectConstants, 0, 0);
   }
 
  private:
@@ -303,8 +317,9 @@ class CullingContext : public GpuContext {
   // its object block is kept, and its frame block stays in place because any
   // upload to that block draws the held sky first.
   bool KeepSkyForLater(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
-    if (!culling.enabled || !culling.skyShader || vertexShader != culling.skyShader || !objectKnown || !frameKnown ||
-        !culling.groundVertices || vertexBlock != culling.objectBlock)
+    if (!culling.enabled || !culling.skyShader || vertexShader != culling.skyShader ||
+        !objectKnown || !frameKnown || !culling.groundVertices ||
+        vertexBlock != culling.objectBlock)
       return false;
     sky.pending = true;
     sky.vertexShader = vertexShader;
@@ -345,14 +360,16 @@ class CullingContext : public GpuContext {
       return;
     }
     ++culling.counts.chunkedDraws;
-    inner->DrawIndexedRuns(runFirsts.data(), runCounts.data(), uint32_t(runFirsts.size()), baseVertex);
+    inner->DrawIndexedRuns(runFirsts.data(), runCounts.data(), uint32_t(runFirsts.size()),
+                           baseVertex);
   }
 
   // The watched mesh of a draw whose bounds and transform are known: the
   // game's transform shader with the object block bound, over a mesh's vertices.
   const CullingGpu::WatchedMesh* Cullable(int32_t baseVertex) const {
-    if (!culling.enabled || !objectKnown || !vertexShader || vertexShader != culling.transformShader ||
-        vertexBlock != culling.objectBlock || vertexStride != sizeof(Vertex) || vertexOffset != 0 || baseVertex != 0)
+    if (!culling.enabled || !objectKnown || !vertexShader ||
+        vertexShader != culling.transformShader || vertexBlock != culling.objectBlock ||
+        vertexStride != sizeof(Vertex) || vertexOffset != 0 || baseVertex != 0)
       return nullptr;
     return culling.Find(vertexBuffer);
   }
@@ -423,13 +440,19 @@ void CullingGpu::WatchGame(const ResourceManager& resources) {
   objectBlock = resources.objectConstantBuffer;
   frameBlock = resources.frameConstantBuffer;
   terrainBlock = resources.terrainConstantBuffer;
-  groundVertices = resources.terrain && resources.terrain->mesh ? resources.terrain->mesh->vertexBuffer : nullptr;
+  groundVertices = resources.terrain && resources.terrain->mesh
+                       ? resources.terrain->mesh->vertexBuffer
+                       : nullptr;
   meshes.clear();
   mostRuns = 0;
   auto watch = [this](const Mesh* mesh) {
     if (!mesh || !mesh->vertexBuffer || mesh->indices.empty()) return;
-    WatchedMesh watched{mesh->vertexBuffer, mesh->indexBuffer, uint32_t(mesh->indices.size()),
-                        BoundsOfVertices(mesh->vertices), IndexChunks{}, false};
+    WatchedMesh watched{mesh->vertexBuffer,
+                        mesh->indexBuffer,
+                        uint32_t(mesh->indices.size()),
+                        BoundsOfVertices(mesh->vertices),
+                        IndexChunks{},
+                        false};
     watched.chunked = watched.bounds.valid && mesh->indices.size() >= kChunkedIndexCount;
     if (watched.chunked) {
       watched.chunks.Build(mesh->indices, mesh->vertices);

@@ -61,9 +61,9 @@ bool WriteJpeg(const std::string& path, const Sample& sample, const std::vector<
   unsigned char* jpeg = nullptr;
   unsigned long jpegSize = 0;
   const int flags = TJFLAG_ACCURATEDCT | (sample.progressive ? TJFLAG_PROGRESSIVE : 0);
-  const bool compressed =
-      tjCompress2(compressor, pixels.data(), sample.size, 0, sample.size, sample.grey ? TJPF_GRAY : TJPF_RGB,
-                  &jpeg, &jpegSize, sample.grey ? TJSAMP_GRAY : TJSAMP_420, 98, flags) == 0;
+  const bool compressed = tjCompress2(compressor, pixels.data(), sample.size, 0, sample.size,
+                                      sample.grey ? TJPF_GRAY : TJPF_RGB, &jpeg, &jpegSize,
+                                      sample.grey ? TJSAMP_GRAY : TJSAMP_420, 98, flags) == 0;
   const bool written = compressed && WriteFile(path, jpeg, jpegSize);
   if (!compressed) std::fprintf(stderr, "%s: %s\n", path.c_str(), tjGetErrorStr2(compressor));
   tjFree(jpeg);

@@ -4,14 +4,12 @@
 // it. Off the grid the answer must be the zero record; on it, a finite height
 // between the lowest and highest corner and a unit normal facing up.
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include <zlib.h>
-
 #include <vector>
 
 #include "assets/Mesh.h"
@@ -77,7 +75,8 @@ std::vector<uint8_t> WithChunkChecksums(const uint8_t* data, size_t size) {
     if (length > bytes.size() - at - 12) break;
     const uint32_t crc = uint32_t(crc32(0, &bytes[at + 4], uInt(length + 4)));
     uint8_t* out = &bytes[at + 8 + length];
-    out[0] = uint8_t(crc >> 24), out[1] = uint8_t(crc >> 16), out[2] = uint8_t(crc >> 8), out[3] = uint8_t(crc);
+    out[0] = uint8_t(crc >> 24), out[1] = uint8_t(crc >> 16), out[2] = uint8_t(crc >> 8),
+    out[3] = uint8_t(crc);
     at += 12 + length;
   }
   return bytes;
@@ -173,9 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terrain->heightmapMesh = &grid;
     const float w = float(W), h = float(H);
     const float points[][2] = {
-        {0, 0},        {0.5f, 0.5f},        {w / 2, h / 2},     {w - 1.5f, h - 1.5f},
-        {w - 1, 0.5f}, {0.5f, h - 1},       {w - 1.001f, 0.25f}, {-0.001f, 0.5f},
-        {0.5f, -1},    {w + 3, h / 2},      {w / 3, h * 0.7f},  {1e9f, 1e9f},
+        {0, 0},        {0.5f, 0.5f},     {w / 2, h / 2},      {w - 1.5f, h - 1.5f},
+        {w - 1, 0.5f}, {0.5f, h - 1},    {w - 1.001f, 0.25f}, {-0.001f, 0.5f},
+        {0.5f, -1},    {w + 3, h / 2},   {w / 3, h * 0.7f},   {1e9f, 1e9f},
         {NAN, 0.5f},   {0.5f, INFINITY},
     };
     for (const auto& p : points) Query(*terrain, grid, p[0], p[1]);

@@ -37,7 +37,8 @@ class AddressSpaceLimit {
     if (!kAddressSpaceLimits) return;
     rlimit limit = previous;
     limit.rlim_cur = rlim_t(CurrentAddressSpace() + bytesAboveNow);
-    if (previous.rlim_cur == RLIM_INFINITY || limit.rlim_cur < previous.rlim_cur) setrlimit(RLIMIT_AS, &limit);
+    if (previous.rlim_cur == RLIM_INFINITY || limit.rlim_cur < previous.rlim_cur)
+      setrlimit(RLIMIT_AS, &limit);
   }
   ~AddressSpaceLimit() {
     if (kAddressSpaceLimits) setrlimit(RLIMIT_AS, &previous);
@@ -70,7 +71,8 @@ inline uint32_t Crc32(const uint8_t* data, size_t size) {
   return ~crc;
 }
 
-inline void AppendPngChunk(std::vector<uint8_t>* out, const char* type, const std::vector<uint8_t>& data) {
+inline void AppendPngChunk(std::vector<uint8_t>* out, const char* type,
+                           const std::vector<uint8_t>& data) {
   AppendBigEndian32(out, uint32_t(data.size()));
   const size_t typeAt = out->size();
   out->insert(out->end(), type, type + 4);
@@ -135,8 +137,8 @@ inline std::vector<uint8_t> ScanBombJpeg(uint16_t side, int scans) {
   tjhandle handle = tjInitCompress();
   unsigned char* encoded = nullptr;
   unsigned long size = 0;
-  const int result = tjCompress2(handle, pixels.data(), 16, 0, 16, TJPF_RGB, &encoded, &size, TJSAMP_444, 90,
-                                 TJFLAG_PROGRESSIVE);
+  const int result = tjCompress2(handle, pixels.data(), 16, 0, 16, TJPF_RGB, &encoded, &size,
+                                 TJSAMP_444, 90, TJFLAG_PROGRESSIVE);
   std::vector<uint8_t> jpeg;
   if (result == 0) jpeg.assign(encoded, encoded + size);
   tjFree(encoded);

@@ -31,8 +31,17 @@ namespace {
 
 constexpr uint64_t kGiB = 1ull << 30;
 
-enum class Swap { Fifo, ZeroDevice, RandomDevice, Sparse64GiB, Heightmap8192, Heightmap16384x4096,
-                  ScanBomb, PagesOutside, ManyPages };
+enum class Swap {
+  Fifo,
+  ZeroDevice,
+  RandomDevice,
+  Sparse64GiB,
+  Heightmap8192,
+  Heightmap16384x4096,
+  ScanBomb,
+  PagesOutside,
+  ManyPages
+};
 
 struct HostileRow {
   const char* name;
@@ -46,7 +55,8 @@ Material* MaterialNamed(const std::string& name) { return resources->materials.a
 bool NoMenuFont() { return menuFont->glyphs.empty() && menuFont->pageTexture == nullptr; }
 bool NoGrid() {
   const Terrain* terrain = resources->terrain;
-  return terrain->heightmapMesh->vertices.empty() && terrain->QuerySurface(0, 0, 0).normal.y == 0.0f;
+  return terrain->heightmapMesh->vertices.empty() &&
+         terrain->QuerySurface(0, 0, 0).normal.y == 0.0f;
 }
 bool NoRobotMesh() { return resources->meshes.at("cogmire")->vertices.empty(); }
 
@@ -69,17 +79,29 @@ class SwappedFile {
   SwappedFile(const fs::path& file, Swap swap) : path(file), original(ReadAll(file)) {
     fs::remove(path);
     switch (swap) {
-      case Swap::Fifo: ::mkfifo(path.c_str(), 0644); break;
-      case Swap::ZeroDevice: fs::create_symlink("/dev/zero", path); break;
-      case Swap::RandomDevice: fs::create_symlink("/dev/urandom", path); break;
+      case Swap::Fifo:
+        ::mkfifo(path.c_str(), 0644);
+        break;
+      case Swap::ZeroDevice:
+        fs::create_symlink("/dev/zero", path);
+        break;
+      case Swap::RandomDevice:
+        fs::create_symlink("/dev/urandom", path);
+        break;
       case Swap::Sparse64GiB: {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0 && ::ftruncate(fd, off_t(64 * kGiB)) == 0) ::close(fd);
         break;
       }
-      case Swap::Heightmap8192: WriteAll(path, BlackPng(8192, 8192)); break;
-      case Swap::Heightmap16384x4096: WriteAll(path, BlackPng(16384, 4096)); break;
-      case Swap::ScanBomb: WriteAll(path, ScanBombJpeg(8192, 499)); break;
+      case Swap::Heightmap8192:
+        WriteAll(path, BlackPng(8192, 8192));
+        break;
+      case Swap::Heightmap16384x4096:
+        WriteAll(path, BlackPng(16384, 4096));
+        break;
+      case Swap::ScanBomb:
+        WriteAll(path, ScanBombJpeg(8192, 499));
+        break;
       case Swap::PagesOutside:
         WriteAll(path, original + "page id=0 file=\"../Textures/cogmire-menu-bg.png\"\n");
         break;
@@ -112,7 +134,8 @@ const std::vector<HostileRow>& Rows() {
       {"HeightmapSparse64GiB", "Terrains/Wasteland/heightmap.png", Swap::Sparse64GiB, NoGrid},
       {"ModelSparse64GiB", "Models/cogmire.ply", Swap::Sparse64GiB, NoRobotMesh},
       {"Heightmap8192", "Terrains/Wasteland/heightmap.png", Swap::Heightmap8192, NoGrid},
-      {"Heightmap16384x4096", "Terrains/Wasteland/heightmap.png", Swap::Heightmap16384x4096, NoGrid},
+      {"Heightmap16384x4096", "Terrains/Wasteland/heightmap.png", Swap::Heightmap16384x4096,
+       NoGrid},
       {"JpegScanBomb", "Textures/redrock.jpg", Swap::ScanBomb,
        [] { return MaterialNamed("redRockMat")->diffuseTexture == nullptr; }},
       {"FontPageOutsideItsFolder", "Fonts/consolas.fnt", Swap::PagesOutside,
@@ -163,6 +186,8 @@ TEST_P(HostileGameTest, StartsAndPlaysAsIfTheFileWereMissing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCase, HostileGameTest, testing::Range<size_t>(0, Rows().size()),
-                         [](const testing::TestParamInfo<size_t>& info) { return Rows()[info.param].name; });
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           return Rows()[info.param].name;
+                         });
 
 }  // namespace

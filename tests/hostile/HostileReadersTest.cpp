@@ -32,7 +32,8 @@ constexpr uint64_t kMiB = 1ull << 20;
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -86,7 +87,9 @@ class HostileReaders : public ::testing::Test {
     SafeRelease(texture);
     return none;
   }
-  static bool LoadsNoGrid(const std::string& path) { return IsEmptyMesh(Mesh(true, {3, 0.45f, 3}, path)); }
+  static bool LoadsNoGrid(const std::string& path) {
+    return IsEmptyMesh(Mesh(true, {3, 0.45f, 3}, path));
+  }
 
   FakeOs os;
   RecordingGpu gpu;
@@ -103,12 +106,24 @@ struct ImpostorCase {
 
 void MakeImpostor(const fs::path& path, Impostor kind) {
   switch (kind) {
-    case Impostor::Folder: fs::create_directories(path); break;
-    case Impostor::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
-    case Impostor::ZeroDevice: fs::create_symlink("/dev/zero", path); break;
-    case Impostor::RandomDevice: fs::create_symlink("/dev/urandom", path); break;
-    case Impostor::Sparse: WriteSparse(path, kMaxContentFileBytes + 1); break;
-    case Impostor::DanglingLink: fs::create_symlink(path.string() + ".gone", path); break;
+    case Impostor::Folder:
+      fs::create_directories(path);
+      break;
+    case Impostor::Fifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Impostor::ZeroDevice:
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Impostor::RandomDevice:
+      fs::create_symlink("/dev/urandom", path);
+      break;
+    case Impostor::Sparse:
+      WriteSparse(path, kMaxContentFileBytes + 1);
+      break;
+    case Impostor::DanglingLink:
+      fs::create_symlink(path.string() + ".gone", path);
+      break;
   }
 }
 
@@ -117,15 +132,18 @@ void MakeImpostor(const fs::path& path, Impostor kind) {
 // sees each as a missing file.
 TEST_F(HostileReaders, SpecialAndOversizedFilesReadAsMissingInEveryReader) {
   const ImpostorCase impostors[] = {
-      {Impostor::Folder, "folder"},           {Impostor::Fifo, "FIFO"},
-      {Impostor::ZeroDevice, "/dev/zero"},    {Impostor::RandomDevice, "/dev/urandom"},
-      {Impostor::Sparse, "sparse, one byte over the cap"}, {Impostor::DanglingLink, "dangling link"},
+      {Impostor::Folder, "folder"},
+      {Impostor::Fifo, "FIFO"},
+      {Impostor::ZeroDevice, "/dev/zero"},
+      {Impostor::RandomDevice, "/dev/urandom"},
+      {Impostor::Sparse, "sparse, one byte over the cap"},
+      {Impostor::DanglingLink, "dangling link"},
   };
   const AddressSpaceLimit limit(256 * kMiB);
   for (const ImpostorCase& impostor : impostors) {
     SCOPED_TRACE(impostor.name);
-    for (const char* file : {"Fonts/font.fnt", "Models/model.ply", "Models/model.obj", "Textures/image.png",
-                             "Textures/image.dds", "Textures/heightmap.png"})
+    for (const char* file : {"Fonts/font.fnt", "Models/model.ply", "Models/model.obj",
+                             "Textures/image.png", "Textures/image.dds", "Textures/heightmap.png"})
       MakeImpostor(dir / file, impostor.kind);
 
     std::vector<uint8_t> bytes{1};
@@ -151,7 +169,7 @@ TEST_F(HostileReaders, SpecialAndOversizedFilesReadAsMissingInEveryReader) {
 // allocation fails inside the reader and the file reads as missing.
 TEST_F(HostileReaders, AnAllocationFailureInAReaderReadsAsAMissingFile) {
   if (!kAddressSpaceLimits) GTEST_SKIP() << "needs a real allocation failure";
-  WriteText(dir / "Models/many.ply", PlyWithVertexLines(1000000));  // 72 MB of vertices
+  WriteText(dir / "Models/many.ply", PlyWithVertexLines(1000000));   // 72 MB of vertices
   WriteBytes(dir / "Textures/large.png", BlackPng(4096, 4096));      // 64 MiB of pixels
   WriteBytes(dir / "Textures/heightmap.png", BlackPng(2048, 2048));  // a 400 MB grid
   WriteSparse(dir / "Fonts/long.fnt", 64 * kMiB);                    // the read itself fails
@@ -223,7 +241,8 @@ TEST_F(HostileReaders, AModelBeyondTheMeshBudgetIsAFatalLoadError) {
 // One 16 MiB char line: its tokens are walked in place, not copied out
 // (a 64 MB line once took 1.3 GB).
 TEST_F(HostileReaders, AFontLineOfMillionsOfTokensIsReadInPlace) {
-  WriteText(dir / "Fonts/long.fnt", "char " + std::string(16 * kMiB, ' ') + "id=65 x=3 xadvance=7\n");
+  WriteText(dir / "Fonts/long.fnt",
+            "char " + std::string(16 * kMiB, ' ') + "id=65 x=3 xadvance=7\n");
   const AddressSpaceLimit limit(48 * kMiB);
   const BitmapFont font("Fonts\\long.fnt");
   ASSERT_EQ(font.glyphs.count('A'), 1u);

@@ -62,7 +62,10 @@ class GameLookTest : public ::testing::Test {
       if (draw) game->DrawGame();
     }
   }
-  void ReadBack() { ASSERT_TRUE(ReadBackBuffer(game->device, game->context, game->swapChain, &pixels, &width, &height)); }
+  void ReadBack() {
+    ASSERT_TRUE(
+        ReadBackBuffer(game->device, game->context, game->swapChain, &pixels, &width, &height));
+  }
   // The frame as look-<name>.png in the build folder, for a person to look at.
   void Save(const std::string& name) const {
     png_image image{};
@@ -71,11 +74,14 @@ class GameLookTest : public ::testing::Test {
     image.height = height;
     image.format = PNG_FORMAT_RGB;  // the cleared alpha is 0: leave it out
     std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < pixels.size(); i += 4) rgb.insert(rgb.end(), {pixels[i], pixels[i + 1], pixels[i + 2]});
+    for (size_t i = 0; i < pixels.size(); i += 4)
+      rgb.insert(rgb.end(), {pixels[i], pixels[i + 1], pixels[i + 2]});
     const std::string path = std::string(COGMIRE_BUILD_DIR) + "/look-" + name + ".png";
     EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
   }
-  const uint8_t* At(int x, int y) const { return pixels.data() + (size_t(y) * width + size_t(x)) * 4; }
+  const uint8_t* At(int x, int y) const {
+    return pixels.data() + (size_t(y) * width + size_t(x)) * 4;
+  }
 
   // Pixels in the box within 30 of the colour on each of red, green, blue.
   int CountNear(Box box, int r, int g, int b, int tolerance = 30) const {
@@ -83,7 +89,8 @@ class GameLookTest : public ::testing::Test {
     for (int y = box.y; y < box.y + box.height; ++y)
       for (int x = box.x; x < box.x + box.width; ++x) {
         const uint8_t* p = At(x, y);
-        count += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+        count += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                 std::abs(p[2] - b) <= tolerance;
       }
     return count;
   }
@@ -151,8 +158,8 @@ void GameLookTest::ExpectWarmExplosion(float dt) {
   const std::vector<uint8_t> before = pixels;
   Player* robot = resources->player;
   const Float3 at = robot->WorldPosition() + Float3{0, 1.0f, -2.0f};
-  resources->emitters.push_back(
-      new ParticleEmitter(resources->meshes["plane"], resources->materials["smokeMat"], at, Explosion));
+  resources->emitters.push_back(new ParticleEmitter(
+      resources->meshes["plane"], resources->materials["smokeMat"], at, Explosion));
   int touched = 0, cold = 0;
   for (float time = 0; time < 2.5f; time += dt) {
     RunFrames(1, dt);
@@ -226,9 +233,7 @@ TEST_F(GameLookTest, TheTaglineReadsAgainstWhatIsBehindIt) {
 
 // The whole name inside the window at any size, and the game-over text inside its panel.
 TEST_F(GameLookTest, MenusFitSmallAndLargeWindows) {
-  const struct {
-    int width, height;
-  } sizes[] = {{800, 600}, {1920, 1080}};
+  const struct { int width, height; } sizes[] = {{800, 600}, {1920, 1080}};
   for (const auto& size : sizes) {
     Restart(size.width, size.height);
     menu->title = "Game Over! You lasted 40.9264 seconds!";
@@ -252,7 +257,8 @@ TEST_F(GameLookTest, MenusFitSmallAndLargeWindows) {
     EXPECT_LT(right, size.width - 8) << size.width;
     // The panel's top rule runs on past the end of the title.
     const int titleEnd = 50 + int(std::ceil(menuFont->MeasureString(menu->title).x));
-    EXPECT_GT(CountNear({titleEnd + 5, 30, 20, 4}, 242, 153, 38, 40), 40) << size.width << " title end " << titleEnd;
+    EXPECT_GT(CountNear({titleEnd + 5, 30, 20, 4}, 242, 153, 38, 40), 40)
+        << size.width << " title end " << titleEnd;
   }
 }
 

@@ -30,9 +30,11 @@ class GlFixture : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     GlGpu::RequestContextAttributes();
-    window = SDL_CreateWindow("render test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("render test", 0, 0, kWidth, kHeight,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
-    gpu = std::make_unique<GlGpu>(window, std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
+    gpu = std::make_unique<GlGpu>(
+        window, std::vector<ConstantBlockSlot>(std::begin(kShaderBlocks), std::end(kShaderBlocks)));
     ASSERT_TRUE(gpu->CreateDevice(&device, &context, &featureLevel));
     SwapChainDesc desc;
     desc.width = kWidth;
@@ -84,8 +86,8 @@ class GlFixture : public ::testing::Test {
 
   void CreateGameStates() {
     BlendDesc blend;
-    blend.renderTarget[0] = {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add,
-                             Blend::Zero, Blend::Zero, BlendOp::Add, 0xF};
+    blend.renderTarget[0] = {true,        Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add,
+                             Blend::Zero, Blend::Zero,     BlendOp::Add,       0xF};
     ASSERT_TRUE(device->CreateBlendState(blend, &blendState));
     BlendDesc opaque;
     opaque.renderTarget[0].renderTargetWriteMask = 0xF;
@@ -112,7 +114,9 @@ class GlFixture : public ::testing::Test {
   }
 
   // The frame, top row first, through a staging copy of the back buffer.
-  void ReadBack() { ASSERT_TRUE(ReadBackBuffer(device, context, swapChain, &frame, &frameWidth, &frameHeight)); }
+  void ReadBack() {
+    ASSERT_TRUE(ReadBackBuffer(device, context, swapChain, &frame, &frameWidth, &frameHeight));
+  }
 
   Rgba Pixel(uint32_t x, uint32_t y) const {
     const uint8_t* p = frame.data() + (size_t(y) * frameWidth + x) * 4;

@@ -210,7 +210,8 @@ void main() {
 TEST_F(GlGpuRenderTest, CubeMapFacesSampleTheirTexels) {
   const std::string path = std::string(COGMIRE_SAMPLES_DIR) + "/dds/rgba8unorm-cube.dds";
   std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 128u + 6 * 5 * 5 * 4);
   GpuShaderResourceView* view = nullptr;
   ASSERT_TRUE(CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), nullptr, &view));

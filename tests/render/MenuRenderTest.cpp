@@ -31,9 +31,7 @@ class MenuRenderTest : public ::testing::Test {
     game = &run->game;
     ASSERT_TRUE(run->Start());
   }
-  void TearDown() override {
-    run.reset();
-  }
+  void TearDown() override { run.reset(); }
 
   // A few frames of the loop without its message pump.
   void RunFrames(int count) {
@@ -70,7 +68,8 @@ TEST_F(MenuRenderTest, TheStartMenuShowsItsTitleAndSelectedEntryInTheirColours) 
   RunFrames(3);
   ReadBack();
   ASSERT_EQ(width, 1280u);
-  const Box title{50, 50, 120, 40}, newGame{100, 100, 200, 40}, marker{50, 100, 40, 40}, quit{100, 150, 200, 40};
+  const Box title{50, 50, 120, 40}, newGame{100, 100, 200, 40}, marker{50, 100, 40, 40},
+      quit{100, 150, 200, 40};
   EXPECT_GT(CountNear(title, 245, 245, 220), 30);
   EXPECT_GT(CountNear(newGame, 255, 192, 203), 30);
   EXPECT_GT(CountNear(marker, 255, 192, 203), 5);

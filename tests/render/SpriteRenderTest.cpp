@@ -57,7 +57,7 @@ TEST_F(SpriteRenderTest, OverlappingSpritesBlendInSubmissionOrder) {
     EXPECT_TRUE(Near(Pixel(104, 104), {255, 0, 0, 0}, 1));
     EXPECT_TRUE(Near(Pixel(112, 112), c.overlap, 1));
     EXPECT_TRUE(Near(Pixel(120, 120), {0, 0, 128, 0}, 1));
-    EXPECT_TRUE(Near(Pixel(99, 104), {0, 0, 0, 255}, 0));  // just left of the red sprite
+    EXPECT_TRUE(Near(Pixel(99, 104), {0, 0, 0, 255}, 0));   // just left of the red sprite
     EXPECT_TRUE(Near(Pixel(124, 124), {0, 0, 0, 255}, 0));  // just past the blue one
   }
   white->Release();
@@ -96,7 +96,8 @@ TEST_F(SpriteRenderTest, TexturedQuadsShowTheirTexels) {
       expected.rgba.assign(pixels, pixels + dds.width * dds.height * 4);
       ASSERT_TRUE(CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), nullptr, &view));
       // Blocks reach the GPU undecoded only where the device samples them natively.
-      EXPECT_EQ(IsBlockCompressed(view->GetTexture()->Desc().format), device->SupportsFormat(fileFormat));
+      EXPECT_EQ(IsBlockCompressed(view->GetTexture()->Desc().format),
+                device->SupportsFormat(fileFormat));
     } else {
       ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &expected));
       ASSERT_TRUE(CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), nullptr, &view));
@@ -124,7 +125,8 @@ TEST_F(SpriteRenderTest, TexturedQuadsShowTheirTexels) {
 // so a driver-padded row would show).
 TEST_F(SpriteRenderTest, LoadedTextureReadsBackThroughAStagingCopy) {
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadFileBytes(std::string(COGMIRE_SAMPLES_DIR) + "/images/jpg-size-33x33.png", &bytes));
+  ASSERT_TRUE(
+      ReadFileBytes(std::string(COGMIRE_SAMPLES_DIR) + "/images/jpg-size-33x33.png", &bytes));
   DecodedImage expected;
   ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &expected));
   GpuTexture2D* texture = nullptr;

@@ -98,18 +98,23 @@ double Megabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1
 void CheckFreshWorld(long frame) {
   size_t spin = 0, beeline = 0, snakes = 0;
   for (Enemy* enemy : enemies) {
-    if (dynamic_cast<SpinEnemy*>(enemy)) ++spin;
-    else if (dynamic_cast<BeelineEnemy*>(enemy)) ++beeline;
-    else if (dynamic_cast<SnakeEnemy*>(enemy)) ++snakes;
+    if (dynamic_cast<SpinEnemy*>(enemy))
+      ++spin;
+    else if (dynamic_cast<BeelineEnemy*>(enemy))
+      ++beeline;
+    else if (dynamic_cast<SnakeEnemy*>(enemy))
+      ++snakes;
   }
   if (enemies.size() != kSpin + kBeeline + kSnakes || spin != kSpin || beeline != kBeeline ||
       snakes != kSnakes)
     Fail(frame, "enemies " + std::to_string(enemies.size()) + " (spin " + std::to_string(spin) +
-                    ", beeline " + std::to_string(beeline) + ", snakes " + std::to_string(snakes) + ")");
+                    ", beeline " + std::to_string(beeline) + ", snakes " + std::to_string(snakes) +
+                    ")");
   if (fuelPellets.size() != kPellets) Fail(frame, "pellets " + std::to_string(fuelPellets.size()));
   const Player* robot = resources->player;
   if (!robot) Fail(frame, "no robot");
-  if (robot->fuel != 200.0f || secondsSurvived != 0.0f) Fail(frame, "the restart kept fuel or clock");
+  if (robot->fuel != 200.0f || secondsSurvived != 0.0f)
+    Fail(frame, "the restart kept fuel or clock");
   if (resources->camera->target != robot) Fail(frame, "the camera does not follow the new robot");
   for (const ParticleEmitter* emitter : resources->emitters)
     if (emitter->parent != nullptr && emitter->parent != robot)
@@ -237,8 +242,8 @@ int main(int argc, char** argv) {
       if (!menu->playing) Fail(frame, "\"New Game\" did not start the game");
       CheckFreshWorld(frame);
       const size_t resident = ResidentBytes();
-      restarts.push_back({frame, title == "Pause" ? "pause" : "game over", resident,
-                          std::max(peak, resident)});
+      restarts.push_back(
+          {frame, title == "Pause" ? "pause" : "game over", resident, std::max(peak, resident)});
       peak = resident;
       std::printf("restart %zu at frame %ld from %s: resident %.1f MiB, peak since last %.1f MiB\n",
                   restarts.size(), frame, restarts.back().from.c_str(), Megabytes(resident),

@@ -1,7 +1,5 @@
 // Beeline enemy: chase and facing, separation from every other enemy (dead
 // ones too), claw spin, and contact at the end of its update.
-#include "gameplay/BeelineEnemy.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <numbers>
 
 #include "GameplayTestWorld.h"
+#include "gameplay/BeelineEnemy.h"
 
 namespace {
 
@@ -67,8 +66,8 @@ TEST_F(BeelineEnemyTest, SeparationPushesAwayFromCloseEnemiesEvenDeadOnes) {
   BeelineEnemy* enemy = Add({0, 0, 0});
   BeelineEnemy* dead = Add({0.5f, 0, 0});
   dead->health = 0;
-  Add({-1.0f, 0, 0});    // exactly 1 away: too far to push
-  Add({0, 0, 0});        // same place: no direction, no push
+  Add({-1.0f, 0, 0});  // exactly 1 away: too far to push
+  Add({0, 0, 0});      // same place: no direction, no push
   enemy->Update(0.5f);
   EXPECT_NEAR(enemy->position.x, -1.0f, 1e-6);  // 2 units/s away from the dead one
   EXPECT_NEAR(enemy->position.z, 1.0f, 1e-6);   // the chase still runs

@@ -1,9 +1,6 @@
 // The best time across runs: kept and beaten, shown in the menus, and every
 // bad file (corrupt, unreadable, unwritable) survived with one line on stderr.
-#include "app/BestTime.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +10,7 @@
 #include <string>
 
 #include "GameTestFixture.h"
+#include "app/BestTime.h"
 
 namespace {
 

@@ -1,20 +1,18 @@
 // Reading BMFont text descriptions (page and char lines, the id key rule,
 // token splitting) and drawing a line of text glyph by glyph.
-#include "app/BitmapFont.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "RecordedSprites.h"
+#include "app/BitmapFont.h"
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "platform/SpriteBatch.h"
-#include "RecordedSprites.h"
 
 namespace {
 
@@ -148,7 +146,8 @@ TEST_F(BitmapFontTest, ReadsTheSampleFonts) {
 }
 
 // Draws one line inside a sprite pass and returns what reached the device.
-std::vector<RecordedSprite> DrawLine(const BitmapFont& font, const std::string& text, RecordingGpu& gpu) {
+std::vector<RecordedSprite> DrawLine(const BitmapFont& font, const std::string& text,
+                                     RecordingGpu& gpu) {
   gpu.Clear();
   resources->spriteBatch->Begin(nullptr, nullptr, nullptr, nullptr);
   font.DrawString(text, 100, 50, {0.25f, 0.5f, 0.75f, 1});
@@ -166,7 +165,8 @@ TEST_F(BitmapFontTest, DrawsEachGlyphFromItsPenPositionAndAdvances) {
   ASSERT_EQ(one.size(), 1u);
   const RecordedSprite& a = one[0];
   EXPECT_EQ(a.texture, font->pageTexture);
-  EXPECT_EQ((std::vector<float>{a.left, a.top, a.right, a.bottom}), (std::vector<float>{101, 52, 109, 64}));
+  EXPECT_EQ((std::vector<float>{a.left, a.top, a.right, a.bottom}),
+            (std::vector<float>{101, 52, 109, 64}));
   // Source rectangle (10, 20, 18, 32) of the page.
   EXPECT_EQ((std::vector<float>{a.u0 * 512, a.v0 * 512, a.u1 * 512, a.v1 * 512}),
             (std::vector<float>{10, 20, 18, 32}));
@@ -188,7 +188,8 @@ TEST_F(BitmapFontTest, DrawsEachGlyphFromItsPenPositionAndAdvances) {
 }
 
 TEST_F(BitmapFontTest, AFontWithoutItsPageDrawsNothingAndDoesNotFail) {
-  const auto font = Read("page id=0 file=\"gone.png\"\nchar id=65 x=1 width=4 height=4 xadvance=5\n");
+  const auto font =
+      Read("page id=0 file=\"gone.png\"\nchar id=65 x=1 width=4 height=4 xadvance=5\n");
   ASSERT_EQ(font->pageTexture, nullptr);
   const uint32_t skippedBefore = resources->spriteBatch->SkippedNullTextures();
   EXPECT_TRUE(DrawLine(*font, "AAA", gpu).empty());

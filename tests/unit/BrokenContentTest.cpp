@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <cctype>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -35,9 +35,12 @@ enum class Damage { Missing, Garbage, Truncated };
 
 const char* DamageName(Damage damage) {
   switch (damage) {
-    case Damage::Missing: return "Missing";
-    case Damage::Garbage: return "Garbage";
-    case Damage::Truncated: return "Truncated";
+    case Damage::Missing:
+      return "Missing";
+    case Damage::Garbage:
+      return "Garbage";
+    case Damage::Truncated:
+      return "Truncated";
   }
   return "";
 }
@@ -168,9 +171,15 @@ class BrokenFile {
  public:
   BrokenFile(const fs::path& file, Damage damage) : path(file), original(ReadAll(file)) {
     switch (damage) {
-      case Damage::Missing: fs::remove(path); break;
-      case Damage::Garbage: WriteAll(path, GarbageBytes()); break;
-      case Damage::Truncated: WriteAll(path, original.substr(0, original.size() / 2)); break;
+      case Damage::Missing:
+        fs::remove(path);
+        break;
+      case Damage::Garbage:
+        WriteAll(path, GarbageBytes());
+        break;
+      case Damage::Truncated:
+        WriteAll(path, original.substr(0, original.size() / 2));
+        break;
     }
   }
   ~BrokenFile() { WriteAll(path, original); }
@@ -190,7 +199,8 @@ class ContentTree : public ::testing::Test {
 
   void SetUp() override {
     previousDir = fs::current_path();
-    ASSERT_TRUE(HasBuiltContent()) << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
+    ASSERT_TRUE(HasBuiltContent())
+        << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
     fs::current_path(root);
   }
   void TearDown() override {
@@ -250,9 +260,12 @@ TEST_P(BrokenContentTest, TheGameStartsAndPlaysWithoutIt) {
 // Every file missing and every file garbage; cut in half, one file per reader
 // (half a file reaches each reader's end-of-data paths in the same way).
 std::vector<ContentRow> ContentRows() {
-  const std::set<std::string> truncated = {
-      "Models/cogmire.ply", "Textures/cogmire.png", "Textures/redrock.jpg", "Fonts/consolas.fnt",
-      "Terrains/Wasteland/heightmap.png", "Terrains/Wasteland/Skybox/Skybox.dds"};
+  const std::set<std::string> truncated = {"Models/cogmire.ply",
+                                           "Textures/cogmire.png",
+                                           "Textures/redrock.jpg",
+                                           "Fonts/consolas.fnt",
+                                           "Terrains/Wasteland/heightmap.png",
+                                           "Terrains/Wasteland/Skybox/Skybox.dds"};
   std::vector<ContentRow> rows;
   for (size_t i = 0; i < ContentFiles().size(); ++i) {
     rows.push_back({i, Damage::Missing});

@@ -1,10 +1,9 @@
-#include "scene/Camera.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "app/InputState.h"
+#include "scene/Camera.h"
 
 namespace {
 
@@ -67,8 +66,9 @@ TEST_F(CameraTest, ANotchZoomsTheCurrentModeAsFarAtAnyFrameRate) {
     int16_t delta;
     float fps;
   };
-  const Case cases[] = {{Camera::Follow, 120, 60},  {Camera::Follow, 120, 8},  {Camera::Follow, -120, 15},
-                        {Camera::Orbit, 120, 144},  {Camera::Orbit, -120, 60}, {Camera::Orbit, -120, 8}};
+  const Case cases[] = {{Camera::Follow, 120, 60},  {Camera::Follow, 120, 8},
+                        {Camera::Follow, -120, 15}, {Camera::Orbit, 120, 144},
+                        {Camera::Orbit, -120, 60},  {Camera::Orbit, -120, 8}};
   for (const Case& c : cases) {
     Camera subject;
     subject.SetTarget(&robot);
@@ -102,8 +102,10 @@ TEST_F(CameraTest, ZoomStopsAtTheNearestAndFarthestOffsets) {
   };
   // Far out and far in, with the robot's radius widening the nearest reach.
   robot.radius = 0.5f;
-  const Case cases[] = {{Camera::Follow, 120, 1.5f + 1}, {Camera::Follow, -120, 40},
-                        {Camera::Orbit, 120, 2.5f + 1}, {Camera::Orbit, -120, 40}};
+  const Case cases[] = {{Camera::Follow, 120, 1.5f + 1},
+                        {Camera::Follow, -120, 40},
+                        {Camera::Orbit, 120, 2.5f + 1},
+                        {Camera::Orbit, -120, 40}};
   for (const Case& c : cases) {
     Camera subject;
     subject.SetTarget(&robot);

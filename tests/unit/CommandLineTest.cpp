@@ -1,12 +1,12 @@
 // The command line: defaults with no arguments, each option's effect, and the
 // usage error (status 2, usage on stderr) for every kind of bad input.
-#include "app/CommandLine.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/CommandLine.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ TEST(CommandLineTest, HelpAndVersionPrintAndEndWithZero) {
   EXPECT_TRUE(help.commandLine.exit);
   EXPECT_EQ(help.commandLine.exitStatus, 0);
   EXPECT_EQ(help.out.rfind("Usage: cogmire ", 0), 0u) << help.out;
-  for (const char* option : {"--help", "--version", "--fullscreen", "--windowed", "--width N",
-                             "--height N", "--vsync"})
+  for (const char* option :
+       {"--help", "--version", "--fullscreen", "--windowed", "--width N", "--height N", "--vsync"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
 

@@ -1,14 +1,14 @@
 // Content lookup: which folder wins among the working directory, the
 // executable's folder and the installed data folder.
-#include "platform/ContentFolder.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 #include <vector>
+
+#include "platform/ContentFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,8 @@ class ContentFolderTest : public ::testing::Test {
   void SetUp() override {
     root = fs::temp_directory_path() / ("cogmire-content-" + std::to_string(::getpid()));
     fs::remove_all(root);
-    for (const char* folder : {"work", "prefix/bin", "prefix/share/cogmire"}) fs::create_directories(root / folder);
+    for (const char* folder : {"work", "prefix/bin", "prefix/share/cogmire"})
+      fs::create_directories(root / folder);
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -49,7 +50,8 @@ TEST_F(ContentFolderTest, AnyShaderFileMarksContentButOtherFoldersDoNot) {
 }
 
 TEST_F(ContentFolderTest, TheFirstFolderWithContentWins) {
-  const std::vector<std::string> candidates = {Folder("work"), Folder("prefix/bin"), Folder("prefix/share/cogmire")};
+  const std::vector<std::string> candidates = {Folder("work"), Folder("prefix/bin"),
+                                               Folder("prefix/share/cogmire")};
   EXPECT_EQ(ChooseContentFolder(candidates), "");
 
   Touch("prefix/share/cogmire/VertexShader.cso");

@@ -46,7 +46,8 @@ class TestGame : public DXGame {
     if (onUpdate) onUpdate(deltas.size());
   }
   void DrawGame() override { log.push_back("draw"); }
-  intptr_t HandleMessage(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+  intptr_t HandleMessage(WindowHandle w, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override {
     log.push_back("message " + std::to_string(message));
     return DXGame::HandleMessage(w, message, wParam, lParam);
   }
@@ -107,7 +108,8 @@ TEST_F(DXGameTest, InitializeBuildsWindowDeviceAndTargets) {
   EXPECT_EQ(swapChains[0]->values, (std::vector<int64_t>{1280, 720, 1}));
   const auto resizes = gpu.Find("ResizeBuffers");
   ASSERT_EQ(resizes.size(), 1u);
-  EXPECT_EQ(resizes[0]->values, (std::vector<int64_t>{1, 1280, 720, int64_t(Format::R8G8B8A8_UNorm), 0}));
+  EXPECT_EQ(resizes[0]->values,
+            (std::vector<int64_t>{1, 1280, 720, int64_t(Format::R8G8B8A8_UNorm), 0}));
 
   const auto textures = gpu.Find("CreateTexture2D");
   ASSERT_EQ(textures.size(), 1u);
@@ -186,18 +188,18 @@ struct MessageCase {
 };
 
 const MessageCase kMessageCases[] = {
-    {"deactivate", true, false, false, false, false, false, Msg::Activate, 0, 0,
-     true, false, false, false, true, 0},
+    {"deactivate", true, false, false, false, false, false, Msg::Activate, 0, 0, true, false, false,
+     false, true, 0},
     {"deactivate, minimised flag in high word", true, false, false, false, false, false,
      Msg::Activate, 0x10000, 0, true, false, false, false, true, 0},
-    {"activate", true, true, false, false, false, true, Msg::Activate, 1, 0,
-     false, false, false, false, false, 0},
-    {"activate by click", true, true, false, false, false, true, Msg::Activate, 2, 0,
-     false, false, false, false, false, 0},
+    {"activate", true, true, false, false, false, true, Msg::Activate, 1, 0, false, false, false,
+     false, false, 0},
+    {"activate by click", true, true, false, false, false, true, Msg::Activate, 2, 0, false, false,
+     false, false, false, 0},
     {"minimise keeps the timer running", true, false, false, true, false, false, Msg::Size, 1,
      MakeLParam(0, 0), true, true, false, false, false, 0},
-    {"maximise", true, true, true, false, false, false, Msg::Size, 2, MakeLParam(1920, 1080),
-     false, false, true, false, false, 1},
+    {"maximise", true, true, true, false, false, false, Msg::Size, 2, MakeLParam(1920, 1080), false,
+     false, true, false, false, 1},
     {"restore from minimised", true, true, true, false, false, false, Msg::Size, 0,
      MakeLParam(800, 600), false, false, false, false, false, 1},
     {"restore from maximised", true, false, false, true, false, false, Msg::Size, 0,
@@ -210,10 +212,10 @@ const MessageCase kMessageCases[] = {
      MakeLParam(800, 600), false, false, false, false, false, 0},
     {"size before the device", false, false, false, false, false, false, Msg::Size, 1,
      MakeLParam(800, 600), false, false, false, false, false, 0},
-    {"drag starts", true, false, false, false, false, false, Msg::EnterSizeMove, 0, 0,
-     true, false, false, true, true, 0},
-    {"drag ends", true, true, false, false, true, true, Msg::ExitSizeMove, 0, 0,
-     false, false, false, false, false, 1},
+    {"drag starts", true, false, false, false, false, false, Msg::EnterSizeMove, 0, 0, true, false,
+     false, true, true, 0},
+    {"drag ends", true, true, false, false, true, true, Msg::ExitSizeMove, 0, 0, false, false,
+     false, false, false, 1},
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
@@ -278,7 +280,8 @@ TEST_F(DXGameTest, OtherMessageRows) {
   EXPECT_EQ(game->HandleMessage(os.window, Msg::MenuChar, 0, 0), intptr_t(1) << 16);
 
   MinMaxInfo info;
-  EXPECT_EQ(game->HandleMessage(os.window, Msg::GetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info)), 0);
+  EXPECT_EQ(
+      game->HandleMessage(os.window, Msg::GetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info)), 0);
   EXPECT_EQ(info.minTrackWidth, 200);
   EXPECT_EQ(info.minTrackHeight, 200);
 
@@ -300,8 +303,9 @@ TEST_F(DXGameTest, MouseMessagesPassSignedCoordinates) {
                                Msg::RButtonUp,   Msg::MButtonUp,   Msg::MouseMove};
   for (uint32_t message : messages) game->HandleMessage(os.window, message, 0x11, lParam);
   const std::vector<TestGame::MouseCall> expected = {
-      {"down", 0x11, -5, 300}, {"down", 0x11, -5, 300}, {"down", 0x11, -5, 300}, {"up", 0x11, -5, 300},
-      {"up", 0x11, -5, 300},   {"up", 0x11, -5, 300},   {"move", 0x11, -5, 300}};
+      {"down", 0x11, -5, 300}, {"down", 0x11, -5, 300}, {"down", 0x11, -5, 300},
+      {"up", 0x11, -5, 300},   {"up", 0x11, -5, 300},   {"up", 0x11, -5, 300},
+      {"move", 0x11, -5, 300}};
   EXPECT_EQ(game->mouse, expected);
   game->HandleMessage(os.window, Msg::MouseMove, 0, MakeLParam(10, uint16_t(-32768)));
   EXPECT_EQ(game->mouse.back(), (TestGame::MouseCall{"move", 0, 10, -32768}));
@@ -320,8 +324,8 @@ TEST_F(DXGameTest, RunDrainsEveryMessageBeforeAFrame) {
   };
   EXPECT_EQ(game->Run(), 0);
   const std::vector<std::string> expected = {
-      "message 512", "message 512", "update",      "draw",        "update", "draw",
-      "message 512", "message 522", "message 2",   "message 18"};
+      "message 512", "message 512", "update",      "draw",      "update",
+      "draw",        "message 512", "message 522", "message 2", "message 18"};
   EXPECT_EQ(game->log, expected);
 }
 
@@ -391,16 +395,18 @@ TEST_F(FrameStatsTest, TitleOncePerSecondWithExactText) {
   EXPECT_TRUE(os.titles.empty());
   FrameAt(1.0);
   ASSERT_EQ(os.titles.size(), 1u);
-  EXPECT_EQ(os.titles[0],
-            "Cogmire    Width: 1280    Height: 720    FPS: 4    Frame Time: 250 (ms)       DX 11.0");
+  EXPECT_EQ(
+      os.titles[0],
+      "Cogmire    Width: 1280    Height: 720    FPS: 4    Frame Time: 250 (ms)       DX 11.0");
 
   game->width = 800;
   game->height = 600;
   game->featureLevel = 0xC000;
   for (double t : {1.5, 1.9, 2.0}) FrameAt(t);
   ASSERT_EQ(os.titles.size(), 2u);
-  EXPECT_EQ(os.titles[1],
-            "Cogmire    Width: 800    Height: 600    FPS: 3    Frame Time: 333.333 (ms)       DX ???");
+  EXPECT_EQ(
+      os.titles[1],
+      "Cogmire    Width: 800    Height: 600    FPS: 3    Frame Time: 333.333 (ms)       DX ???");
 }
 
 TEST_F(FrameStatsTest, LongFrameAdvancesTheMarkOneSecondAtATime) {

@@ -12,10 +12,12 @@
 namespace {
 
 // Byte offsets in the file (magic included).
-constexpr size_t kHeight = 12, kWidth = 16, kMipCount = 28, kPfSize = 76, kPfFlags = 80, kFourCC = 84,
-                 kBitCount = 88, kMasks = 92, kCaps2 = 112, kDx10 = 128;
+constexpr size_t kHeight = 12, kWidth = 16, kMipCount = 28, kPfSize = 76, kPfFlags = 80,
+                 kFourCC = 84, kBitCount = 88, kMasks = 92, kCaps2 = 112, kDx10 = 128;
 
-void Put(std::vector<uint8_t>& file, size_t at, uint32_t value) { std::memcpy(file.data() + at, &value, 4); }
+void Put(std::vector<uint8_t>& file, size_t at, uint32_t value) {
+  std::memcpy(file.data() + at, &value, 4);
+}
 
 uint32_t FourCC(const char* code) {
   uint32_t value;
@@ -24,14 +26,15 @@ uint32_t FourCC(const char* code) {
 }
 
 // A DDS file with zeroed pixel data of the right size.
-std::vector<uint8_t> MakeDds(uint32_t width, uint32_t height, uint32_t mips, const char* fourCC, bool cube = false,
-                             uint32_t dxgi = 0) {
+std::vector<uint8_t> MakeDds(uint32_t width, uint32_t height, uint32_t mips, const char* fourCC,
+                             bool cube = false, uint32_t dxgi = 0) {
   const bool bc1 = dxgi == 71 || (fourCC && std::strcmp(fourCC, "DXT1") == 0);
   const bool bc3 = fourCC && std::strcmp(fourCC, "DXT5") == 0;
   const Format format = bc1 ? Format::BC1_UNorm : bc3 ? Format::BC3_UNorm : Format::R8G8B8A8_UNorm;
   uint64_t bytes = 0;
   for (uint32_t mip = 0; mip < std::max(mips, 1u); ++mip)
-    bytes += FormatRowBytes(format, std::max(1u, width >> mip)) * FormatRowCount(format, std::max(1u, height >> mip));
+    bytes += FormatRowBytes(format, std::max(1u, width >> mip)) *
+             FormatRowCount(format, std::max(1u, height >> mip));
   const size_t headers = dxgi ? 148 : 128;
   std::vector<uint8_t> file(headers + size_t(bytes) * (cube ? 6 : 1), 0);
   Put(file, 0, FourCC("DDS "));
@@ -79,7 +82,8 @@ TEST(DdsReaderTest, RejectsEveryBrokenHeader) {
       {"width 0", [](auto& f) { Put(f, kWidth, 0); }},
       {"height 0", [](auto& f) { Put(f, kHeight, 0); }},
       {"width over 16384", [](auto& f) { Put(f, kWidth, 16385); }},
-      {"16384 x 16384 is over 256 MiB", [](auto& f) { Put(f, kWidth, 16384), Put(f, kHeight, 16384); }},
+      {"16384 x 16384 is over 256 MiB",
+       [](auto& f) { Put(f, kWidth, 16384), Put(f, kHeight, 16384); }},
       {"more mips than the size allows", [](auto& f) { Put(f, kMipCount, 8); }},
       {"mip count 2^32 - 1", [](auto& f) { Put(f, kMipCount, 0xFFFFFFFF); }},
       {"volume texture", [](auto& f) { Put(f, kCaps2, 0x200000); }},
@@ -164,7 +168,11 @@ TEST(DdsReaderTest, MaskedTexelsBecomeRgbaWithOpaqueAlphaWhenThereIsNone) {
       {"A8B8G8R8", {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 0x41, {1, 2, 3, 4}, {1, 2, 3, 4}},
       {"A8R8G8B8", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0x41, {1, 2, 3, 4}, {3, 2, 1, 4}},
       {"X8R8G8B8", {0xFF0000, 0xFF00, 0xFF, 0}, 0x40, {1, 2, 3, 4}, {3, 2, 1, 255}},
-      {"alpha mask without the alpha flag", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0x40, {1, 2, 3, 4}, {3, 2, 1, 255}},
+      {"alpha mask without the alpha flag",
+       {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+       0x40,
+       {1, 2, 3, 4},
+       {3, 2, 1, 255}},
   };
   for (const MaskCase& c : cases) {
     std::vector<uint8_t> file = MakeDds(1, 1, 1, nullptr);
@@ -178,7 +186,9 @@ TEST(DdsReaderTest, MaskedTexelsBecomeRgbaWithOpaqueAlphaWhenThereIsNone) {
   }
 }
 
-std::vector<int> Texel(const uint8_t* rgba, int i) { return {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]}; }
+std::vector<int> Texel(const uint8_t* rgba, int i) {
+  return {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+}
 
 TEST(DdsReaderTest, DecodesBc1InFourAndThreeColourModes) {
   // c0 red, c1 blue; indices 0, 1, 2, 3 in the first row.
@@ -199,7 +209,7 @@ TEST(DdsReaderTest, DecodesBc1InFourAndThreeColourModes) {
 
 TEST(DdsReaderTest, DecodesBc2AndBc3Alpha) {
   uint8_t block[16] = {};
-  block[0] = 0x8F;  // texel 0: 15 -> 255, texel 1: 8 -> 136
+  block[0] = 0x8F;                   // texel 0: 15 -> 255, texel 1: 8 -> 136
   block[8] = 0xFF, block[9] = 0xFF;  // colour white, always four-colour mode
   uint8_t rgba[64];
   DecodeBlock(Format::BC2_UNorm, block, rgba);

@@ -187,7 +187,8 @@ TEST_F(GameTest, FuelRunningOutEndsTheGameWithTheSecondsSurvived) {
   EXPECT_EQ(resources->player->fuel, 0.0f);
   EXPECT_GT(secondsSurvived, 0.0f);
   EXPECT_EQ(menu->title, GameOverText(secondsSurvived));
-  EXPECT_TRUE(std::regex_match(menu->title, std::regex(R"(Game Over! You lasted [0-9.e+]+ seconds!)")))
+  EXPECT_TRUE(
+      std::regex_match(menu->title, std::regex(R"(Game Over! You lasted [0-9.e+]+ seconds!)")))
       << menu->title;
   // The clock stands still behind the game-over menu.
   const float clock = secondsSurvived;
@@ -298,7 +299,8 @@ TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
   Frame();
   EXPECT_EQ(actor->updates, 1);
   for (CountingEnemy* dead : {killed, killedLater}) EXPECT_EQ(dead->updates, 0);
-  for (CountingEnemy* moved : {broughtNear, broughtNearLater, appended}) EXPECT_EQ(moved->updates, 1);
+  for (CountingEnemy* moved : {broughtNear, broughtNearLater, appended})
+    EXPECT_EQ(moved->updates, 1);
   for (size_t i = 0; i < placed.size(); ++i) {
     if (placed[i] == killed || placed[i] == killedLater || placed[i] == broughtNear ||
         placed[i] == broughtNearLater)
@@ -317,11 +319,13 @@ TEST_F(GameTest, BeelineSpacingInTheWalkMatchesUpdatingOneAfterAnother) {
   StartPlaying();
   Frame();
   const Float3 centre = resources->player->WorldPosition() + Float3{0, 0, 12};
-  const Float3 offsets[] = {{0, 0, 0}, {0.3f, 0, 0.2f}, {-0.2f, 0, 0.4f}, {0.5f, 0, -0.3f}, {0.1f, 0, -0.6f}};
+  const Float3 offsets[] = {
+      {0, 0, 0}, {0.3f, 0, 0.2f}, {-0.2f, 0, 0.4f}, {0.5f, 0, -0.3f}, {0.1f, 0, -0.6f}};
   std::vector<Enemy*> reference;
   for (const Float3& offset : offsets) {
     for (std::vector<Enemy*>* list : {&enemies, &reference})
-      list->push_back(new BeelineEnemy(centre + offset, {0, 0, 0}, {1, 1, 1}, resources->meshes["beelineEnemy"],
+      list->push_back(new BeelineEnemy(centre + offset, {0, 0, 0}, {1, 1, 1},
+                                       resources->meshes["beelineEnemy"],
                                        resources->materials["beelineEnemyMat"], 2.0f));
   }
   for (Enemy* enemy : enemies) enemy->enemyList = &enemies;
@@ -356,7 +360,8 @@ TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {
   StartPlaying();
   // Seven more lights than the one of the world: only seven records fit.
   for (int i = 1; i <= 7; ++i)
-    resources->lights.push_back(new Light({float(i), 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr));
+    resources->lights.push_back(
+        new Light({float(i), 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr));
   // The view copied is the one the camera holds before this frame's update.
   Float4x4 marker = MatrixIdentity();
   marker.m[3][1] = 42;
@@ -365,7 +370,8 @@ TEST_F(GameTest, PlayCopiesLightsAndTheCameraIntoTheConstantBlocks) {
   const FrameConstants& frame = resources->frameConstants;
   EXPECT_EQ(frame.lightCount, kMaxLightRecords);
   EXPECT_EQ(frame.lightRecords[0].lightPosition, (Float3{400, 500, 600}));
-  for (int i = 1; i < kMaxLightRecords; ++i) EXPECT_EQ(frame.lightRecords[i].lightPosition.x, float(i));
+  for (int i = 1; i < kMaxLightRecords; ++i)
+    EXPECT_EQ(frame.lightRecords[i].lightPosition.x, float(i));
   EXPECT_EQ(resources->objectConstants.view.m[3][1], 42.0f);
   EXPECT_EQ(std::memcmp(&resources->objectConstants.projection, &resources->camera->projection,
                         sizeof(Float4x4)),

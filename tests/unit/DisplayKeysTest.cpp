@@ -19,7 +19,8 @@ class DisplayKeysTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    dir = std::filesystem::path(testing::TempDir()) / ("cogmire-display-" + std::to_string(getpid()));
+    dir =
+        std::filesystem::path(testing::TempDir()) / ("cogmire-display-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     path = (dir / "settings.ini").string();
     settings.volume = 40;

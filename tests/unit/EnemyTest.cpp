@@ -1,7 +1,5 @@
 // The contact rule: size decides, a tie goes to the robot, hurting waits for
 // the hurt timer, and the jolt is turned by the robot's heading.
-#include "gameplay/Enemy.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <numbers>
 
 #include "GameplayTestWorld.h"
+#include "gameplay/Enemy.h"
 
 namespace {
 

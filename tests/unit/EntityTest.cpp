@@ -1,5 +1,3 @@
-#include "scene/Entity.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "ResourceFixture.h"
 #include "assets/Mesh.h"
 #include "scene/Camera.h"
+#include "scene/Entity.h"
 
 namespace {
 
@@ -143,7 +142,9 @@ TEST_F(EntityTest, NoseLiesOneAndAHalfRadiiAhead) {
 // rotation set back to one it had before.
 TEST_F(EntityTest, MatrixAndNoseFollowEveryChangeOfRotation) {
   Entity entity({1, 2, 3}, {0.3f, 0, 0}, {2, 2, 2}, &unitMesh, nullptr);
-  const auto fresh = [&](Float3 rotation) { return Entity({1, 2, 3}, rotation, {2, 2, 2}, &unitMesh, nullptr); };
+  const auto fresh = [&](Float3 rotation) {
+    return Entity({1, 2, 3}, rotation, {2, 2, 2}, &unitMesh, nullptr);
+  };
   const std::function<void()> changes[] = {
       [&] { entity.Rotate(0, 90, 0); },
       [&] { entity.Rotate(0, 90, 0); },
@@ -171,8 +172,8 @@ TEST_F(EntityTest, AngleToIsHorizontalAndUnsigned) {
     float degrees;
   };
   const Case cases[] = {
-      {{0, 0, 5}, 0}, {{0, 7, 5}, 0}, {{0, 0, -5}, 180}, {{5, 0, 0}, 90}, {{-5, 0, 0}, 90},
-      {{0, 9, 0}, 0},  // straight above: no horizontal direction at all
+      {{0, 0, 5}, 0},   {{0, 7, 5}, 0}, {{0, 0, -5}, 180}, {{5, 0, 0}, 90},
+      {{-5, 0, 0}, 90}, {{0, 9, 0}, 0},  // straight above: no horizontal direction at all
   };
   const Entity self({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
   for (const Case& c : cases) {
@@ -252,8 +253,8 @@ TEST_F(EntityTest, FacingTheCameraTakesTheSineOfTheHeightAsPitch) {
   Entity entity = At({0, 10, 0});
   entity.facesCamera = true;
   entity.Update(0);
-  const Float4x4 expected = MatrixTranspose(MatrixRotationX(-std::sin(1.0f)) *
-                                            MatrixTranslation({0, 10, 0}));
+  const Float4x4 expected =
+      MatrixTranspose(MatrixRotationX(-std::sin(1.0f)) * MatrixTranslation({0, 10, 0}));
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(entity.world.m[i][j], expected.m[i][j], 1e-5f);
 }
@@ -266,9 +267,9 @@ TEST_F(EntityTest, DrawBindsMaterialUploadsBothBlocksThenDrawsMeshAndChildren) {
   device->CreatePixelShader("p", 1, "p.glsl", &ps);
   Material material(vs, ps, nullptr, "", "", "");
   GpuTexture2D* texture = nullptr;
-  device->CreateTexture2D({4, 4, 1, 1, Format::R8G8B8A8_UNorm, {1, 0}, Usage::Default,
-                           BindFlag::ShaderResource, 0, 0},
-                          nullptr, &texture);
+  device->CreateTexture2D(
+      {4, 4, 1, 1, Format::R8G8B8A8_UNorm, {1, 0}, Usage::Default, BindFlag::ShaderResource, 0, 0},
+      nullptr, &texture);
   device->CreateShaderResourceView(texture, &material.normalTexture);
   SafeRelease(texture);
 
@@ -283,10 +284,10 @@ TEST_F(EntityTest, DrawBindsMaterialUploadsBothBlocksThenDrawsMeshAndChildren) {
   std::vector<std::string> names;
   for (const GpuCall& call : gpu.calls) names.push_back(call.name);
   const std::vector<std::string> expected = {
-      "VSSetShader", "PSSetShader", "PSSetShaderResources", "PSSetShaderResources",
-      "PSSetShaderResources", "PSSetSamplers", "UpdateSubresource", "UpdateSubresource",
-      "IASetVertexBuffers", "IASetIndexBuffer", "DrawIndexed",
-      "UpdateSubresource", "UpdateSubresource"};  // the child: constants, no draw
+      "VSSetShader",          "PSSetShader",      "PSSetShaderResources", "PSSetShaderResources",
+      "PSSetShaderResources", "PSSetSamplers",    "UpdateSubresource",    "UpdateSubresource",
+      "IASetVertexBuffers",   "IASetIndexBuffer", "DrawIndexed",          "UpdateSubresource",
+      "UpdateSubresource"};  // the child: constants, no draw
   EXPECT_EQ(names, expected);
   EXPECT_EQ(gpu.calls[0].objects[0], vs);
   EXPECT_EQ(gpu.calls[1].objects[0], ps);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/Files.h"
 
@@ -12,7 +12,8 @@ TEST(Files, NativePathTurnsBackslashesIntoSlashes) {
 }
 
 TEST(Files, ReadsWholeFilesAndRefusesFoldersAndMissingFiles) {
-  const auto dir = std::filesystem::temp_directory_path() / ("cogmire-files-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("cogmire-files-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "data.bin", std::ios::binary) << std::string("ab\0c", 4); }
   std::vector<uint8_t> bytes{9};

@@ -77,11 +77,16 @@ class FrameRendererTest : public GameTest {
     for (const GpuCall& call : gpu.calls) {
       const void* object = call.objects.empty() ? nullptr : call.objects[0];
       std::string step;
-      if (call.name.rfind("mark:", 0) == 0) step = call.name.substr(5);
-      else if (call.name == "ClearRenderTargetView") step = "clear";
-      else if (call.name == "PSSetShader" && object == resources->skyboxPixelShader) step = "sky";
-      else if (call.name == "PSSetShader" && object == resources->terrainPixelShader) step = "ground";
-      else if (call.name == "Present") step = "present";
+      if (call.name.rfind("mark:", 0) == 0)
+        step = call.name.substr(5);
+      else if (call.name == "ClearRenderTargetView")
+        step = "clear";
+      else if (call.name == "PSSetShader" && object == resources->skyboxPixelShader)
+        step = "sky";
+      else if (call.name == "PSSetShader" && object == resources->terrainPixelShader)
+        step = "ground";
+      else if (call.name == "Present")
+        step = "present";
       if (!step.empty() && (sequence.empty() || sequence.back() != step)) sequence.push_back(step);
     }
     return sequence;
@@ -107,7 +112,8 @@ class FrameRendererTest : public GameTest {
     enemies.push_back(dead);
     fuelPellets.push_back(new MarkingPellet("near pellet", camera + Float3{0, 0, 149.9f}, 0.5f));
     fuelPellets.push_back(new MarkingPellet("far pellet", camera + Float3{0, 0, 150}, 0.5f));
-    for (const auto& [name, offset] : {std::pair{"emitter 5", 5.0f}, {"emitter 20", 20.0f}, {"emitter 10", 10.0f}})
+    for (const auto& [name, offset] :
+         {std::pair{"emitter 5", 5.0f}, {"emitter 20", 20.0f}, {"emitter 10", 10.0f}})
       resources->emitters.push_back(new MarkingEmitter(name, camera + Float3{0, offset, 0}));
     ASSERT_GE(Distance(enemies[1]->WorldPosition(), camera), 100.0f);
     ASSERT_GE(Distance(fuelPellets[1]->WorldPosition(), camera), 150.0f);
@@ -146,13 +152,11 @@ TEST_F(FrameRendererTest, MakesTwoInputLayoutsAndKeepsTheSecond) {
     if (call->values[0] == 6) layouts.push_back(call);
   ASSERT_EQ(layouts.size(), 2u);
   // Count, then format and offset of each of the six elements.
-  const std::vector<int64_t> table{6,
-                                   int64_t(Format::R32G32B32_Float), 0,
-                                   int64_t(Format::R32G32B32A32_Float), 12,
-                                   int64_t(Format::R32G32_Float), 28,
-                                   int64_t(Format::R32G32B32_Float), 36,
-                                   int64_t(Format::R32G32B32_Float), 48,
-                                   int64_t(Format::R32G32B32_Float), 60};
+  const std::vector<int64_t> table{
+      6,  int64_t(Format::R32G32B32_Float), 0,  int64_t(Format::R32G32B32A32_Float),
+      12, int64_t(Format::R32G32_Float),    28, int64_t(Format::R32G32B32_Float),
+      36, int64_t(Format::R32G32B32_Float), 48, int64_t(Format::R32G32B32_Float),
+      60};
   for (const GpuCall* call : layouts) EXPECT_EQ(call->values, table);
   EXPECT_EQ(layouts[1]->objects[0], game->inputLayout);
   EXPECT_EQ(game->inputLayout->RefCount(), 1u);
@@ -212,10 +216,9 @@ TEST_F(FrameRendererTest, DrawsTheWorldInItsFixedOrderWithDistanceCulling) {
   BuildScene();
   gpu.Clear();
   game->DrawGame();
-  EXPECT_EQ(Sequence(), (std::vector<std::string>{"clear", "sky", "ground", "light", "robot",
-                                                  "near enemy", "near pellet", "emitter 20",
-                                                  "emitter 10", "emitter 5", "robot overlay",
-                                                  "present"}));
+  EXPECT_EQ(Sequence(), (std::vector<std::string>{
+                            "clear", "sky", "ground", "light", "robot", "near enemy", "near pellet",
+                            "emitter 20", "emitter 10", "emitter 5", "robot overlay", "present"}));
   // The emitter list itself is left sorted farthest first.
   ASSERT_GE(resources->emitters.size(), 3u);
   const auto& emitters = resources->emitters;

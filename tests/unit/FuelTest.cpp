@@ -1,9 +1,8 @@
 // Fuel pellets: the creation pose, the spin, and the fresh-press F5 toggle.
-#include "gameplay/Fuel.h"
-
 #include <gtest/gtest.h>
 
 #include "GameplayTestWorld.h"
+#include "gameplay/Fuel.h"
 
 namespace {
 
@@ -50,8 +49,8 @@ TEST_F(FuelTest, F5TogglesTheLightmapOnAFreshPressOnly) {
   };
   const Frame frames[] = {
       {{}, false},
-      {{Vk::F5}, true},            // fresh press
-      {{Vk::F5}, false},           // still held
+      {{Vk::F5}, true},   // fresh press
+      {{Vk::F5}, false},  // still held
       {{}, false},
       {{Vk::Space}, false},
       {{Vk::Space, Vk::F5}, false},  // another key was already held

@@ -1,7 +1,5 @@
 // The game's sounds over a device that never plays: the test pulls the
 // mixer's output itself. A whole game on the fake OS drives them.
-#include "app/GameSounds.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "GameTestFixture.h"
+#include "app/GameSounds.h"
 #include "platform/AudioDevice.h"
 
 namespace {

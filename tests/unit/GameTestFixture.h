@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,6 @@
 #include <set>
 #include <string>
 #include <utility>
-
-#include <unistd.h>
 
 #include "app/DemoGame.h"
 #include "app/InputState.h"
@@ -33,7 +32,6 @@
 namespace vk {
 constexpr int Enter = 0x0D, Escape = 0x1B, Up = 0x26, Down = 0x28, W = 0x57, F1 = 0x70;
 }
-
 
 inline bool HasBuiltContent() {
   const std::filesystem::path game = COGMIRE_GAME_DIR;
@@ -88,7 +86,8 @@ class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDir = std::filesystem::current_path();
-    ASSERT_TRUE(HasBuiltContent()) << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
+    ASSERT_TRUE(HasBuiltContent())
+        << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
     std::filesystem::current_path(COGMIRE_GAME_DIR);
     game = std::make_unique<DemoGame>(&os, &gpu);
     ASSERT_TRUE(game->Initialize());

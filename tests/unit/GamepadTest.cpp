@@ -26,7 +26,8 @@ class VirtualPadTest : public ::testing::Test {
     // offscreen window never gets it.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     previousDir = std::filesystem::current_path();
-    ASSERT_TRUE(HasBuiltContent()) << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
+    ASSERT_TRUE(HasBuiltContent())
+        << "no content tree at " << COGMIRE_GAME_DIR << ": build before testing";
     std::filesystem::current_path(COGMIRE_GAME_DIR);
     os = std::make_unique<SdlOs>();
     game = std::make_unique<DemoGame>(os.get(), &gpu);

@@ -35,8 +35,8 @@ class GameplayTestWorld {
     manager->camera = camera;
     input = new InputState(&os);
     inputState = input;
-    for (const char* name : {"cogmire", "wheel", "plane", "spinEnemy", "beelineEnemy", "claw", "saw",
-                             "snakeHead", "snakeBody", "snakeTail", "fuelPellet"}) {
+    for (const char* name : {"cogmire", "wheel", "plane", "spinEnemy", "beelineEnemy", "claw",
+                             "saw", "snakeHead", "snakeBody", "snakeTail", "fuelPellet"}) {
       AddMesh(name, 1.0f);
     }
   }

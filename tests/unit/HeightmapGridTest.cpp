@@ -116,7 +116,8 @@ TEST_F(HeightmapGridTest, QueryOffTheGridIsTheZeroRecord) {
   // Grid coordinate g = x / s + 1: the last row and column (g = 2) are outside.
   const struct {
     float x, z;
-  } outside[] = {{2.0f, 0}, {0, 3.0f}, {2.5f, 1.0f}, {-2.01f, 0}, {0, -3.01f}, {NAN, 0}, {0, INFINITY}};
+  } outside[] = {{2.0f, 0},   {0, 3.0f}, {2.5f, 1.0f}, {-2.01f, 0},
+                 {0, -3.01f}, {NAN, 0},  {0, INFINITY}};
   for (const auto& p : outside) {
     const Vertex v = terrain->QuerySurface(p.x, 5, p.z);
     EXPECT_EQ(v.position, Float3{}) << p.x << ", " << p.z;
@@ -161,15 +162,16 @@ TEST_F(HeightmapGridTest, NonSquareImageGivesAConsistentGrid) {
   ASSERT_EQ(grid.vertices.size(), size_t(W * H));
   for (uint32_t i = 0; i < W; ++i)
     for (uint32_t j = 0; j < H; ++j)
-      EXPECT_EQ(grid.vertices[i * H + j].position, (Float3{float(i) - 2, float(red[j][i]), float(j) - 1}));
+      EXPECT_EQ(grid.vertices[i * H + j].position,
+                (Float3{float(i) - 2, float(red[j][i]), float(j) - 1}));
 
   ASSERT_EQ(grid.indices.size(), size_t((W - 1) * (H - 1) * 6));
   for (uint32_t index : grid.indices) EXPECT_LT(index, W * H);
 
   // Grid point (3, 0) is at world (1, -1); the cell below it lies inside.
   EXPECT_NEAR(terrain->QuerySurface(0.999f, 0, -0.999f).position.y, 4, 0.01f);
-  EXPECT_EQ(terrain->QuerySurface(1.0f, 0, -0.5f).position, Float3{});   // fx = W - 1
-  EXPECT_EQ(terrain->QuerySurface(0.5f, 0, 0.0f).position, Float3{});    // fz = H - 1
+  EXPECT_EQ(terrain->QuerySurface(1.0f, 0, -0.5f).position, Float3{});  // fx = W - 1
+  EXPECT_EQ(terrain->QuerySurface(0.5f, 0, 0.0f).position, Float3{});   // fz = H - 1
   EXPECT_NEAR(terrain->QuerySurface(0.5f, 0, -0.5f).position.y, 5.5f, 1e-3f);
 }
 
@@ -414,19 +416,24 @@ TEST_F(WastelandSurface, QueryFollowsThePlaneOfEachTriangle) {
       const uint32_t i = uint32_t(std::floor(gx)), j = uint32_t(std::floor(gz));
       const double ux = gx - i, uz = gz - j;
       // The cell splits along B-C: (A, B, C) below ux + uz = 1, (B, D, C) above.
-      const auto A = corner(i, j), B = corner(i, j + 1), C = corner(i + 1, j), D = corner(i + 1, j + 1);
-      const double expected = ux + uz <= 1 ? A[1] + uz * (B[1] - A[1]) + ux * (C[1] - A[1])
-                                           : D[1] + (1 - uz) * (C[1] - D[1]) + (1 - ux) * (B[1] - D[1]);
+      const auto A = corner(i, j), B = corner(i, j + 1), C = corner(i + 1, j),
+                 D = corner(i + 1, j + 1);
+      const double expected = ux + uz <= 1
+                                  ? A[1] + uz * (B[1] - A[1]) + ux * (C[1] - A[1])
+                                  : D[1] + (1 - uz) * (C[1] - D[1]) + (1 - ux) * (B[1] - D[1]);
       const Vertex v = terrain.QuerySurface(float(x), 0, float(z));
       if (std::abs(v.position.y - expected) > 1e-3) {
         ++failures;
-        ADD_FAILURE() << "at (" << x << ", " << z << "): " << v.position.y << " instead of " << expected;
+        ADD_FAILURE() << "at (" << x << ", " << z << "): " << v.position.y << " instead of "
+                      << expected;
       }
     }
   }
 
-  const Float3 outside[] = {{float(minX - 1), 0, 0}, {0, 0, float(minZ + spanZ + 0.01)},
-                            {float(minX + spanX), 0, 0}, {1e9f, 0, 1e9f}};
+  const Float3 outside[] = {{float(minX - 1), 0, 0},
+                            {0, 0, float(minZ + spanZ + 0.01)},
+                            {float(minX + spanX), 0, 0},
+                            {1e9f, 0, 1e9f}};
   for (const Float3& p : outside) {
     const Vertex v = terrain.QuerySurface(p.x, p.y, p.z);
     EXPECT_EQ(terrain.SurfaceHeight(p.x, p.y, p.z), 0.0f);

@@ -2,13 +2,12 @@
 // its outcome, decoding agreement between formats, truncated files, the CPU
 // fallback for block compression, and the slots the loaders fill.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
-
-#include <png.h>
 
 #include "PngFiles.h"
 #include "platform/DdsReader.h"
@@ -50,7 +49,8 @@ const std::map<std::string, Outcome> kExpected = {
     {"dds/bgrx8unorm.dds", {true, 3, 2, 1, 1, Format::R8G8B8A8_UNorm}},
     {"dds/dxt1-cube-mips.dds", {true, 5, 5, 3, 6, Format::BC1_UNorm}},
     {"dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", {true, 256, 256, 1, 1, Format::BC1_UNorm}},
-    {"dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds", {true, 256, 256, 1, 1, Format::BC3_UNorm}},
+    {"dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds",
+     {true, 256, 256, 1, 1, Format::BC3_UNorm}},
     {"dds/hopper.dds", {false, 0, 0, 0, 0, Format::Unknown}},  // 24-bit RGB is not read
     {"dds/rgba8unorm-cube.dds", {true, 5, 5, 1, 6, Format::R8G8B8A8_UNorm}},
 };
@@ -76,8 +76,9 @@ TEST_F(ImageFilesTest, EverySampleFileLoadsOrIsRejectedCleanly) {
       GpuTexture2D* texture = nullptr;
       GpuShaderResourceView* view = nullptr;
       const bool dds = std::string(folder) == "dds";
-      const bool loaded = dds ? CreateDdsTextureFromFile(device, entry.path().string(), &texture, &view)
-                              : CreateImageTextureFromFile(device, nullptr, entry.path().string(), &texture, &view);
+      const bool loaded =
+          dds ? CreateDdsTextureFromFile(device, entry.path().string(), &texture, &view)
+              : CreateImageTextureFromFile(device, nullptr, entry.path().string(), &texture, &view);
       ASSERT_EQ(loaded, want.loads);
       if (!want.loads) {
         EXPECT_EQ(texture, nullptr);
@@ -112,21 +113,26 @@ DecodedImage Decode(const std::string& name) {
 int MaxDifference(const DecodedImage& a, const DecodedImage& b) {
   if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) return 256;
   int most = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+  for (size_t i = 0; i < a.rgba.size(); ++i)
+    most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
   return most;
 }
 
 TEST_F(ImageFilesTest, DecodingsOfTheSamePictureAgree) {
-  EXPECT_EQ(MaxDifference(Decode("images/basi2c08.png"), Decode("images/basn2c08.png")), 0);  // interlaced
+  EXPECT_EQ(MaxDifference(Decode("images/basi2c08.png"), Decode("images/basn2c08.png")),
+            0);  // interlaced
   // JPEG is lossy: a decode stays near the pixels the file was made from.
   EXPECT_LE(MaxDifference(Decode("images/jpg-gray.jpg"), Decode("images/jpg-gray.png")), 8);
-  EXPECT_LE(MaxDifference(Decode("images/jpg-progressive.jpg"), Decode("images/jpg-progressive.png")), 8);
-  EXPECT_LE(MaxDifference(Decode("images/jpg-size-33x33.jpg"), Decode("images/jpg-size-33x33.png")), 8);
+  EXPECT_LE(
+      MaxDifference(Decode("images/jpg-progressive.jpg"), Decode("images/jpg-progressive.png")), 8);
+  EXPECT_LE(MaxDifference(Decode("images/jpg-size-33x33.jpg"), Decode("images/jpg-size-33x33.png")),
+            8);
 }
 
 // A PNG written here with known texels: top row red, green; bottom row blue
 // and half-transparent white, from grey-alpha and RGB sources too.
-std::vector<uint8_t> WritePng(uint32_t format, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height) {
+std::vector<uint8_t> WritePng(uint32_t format, const std::vector<uint8_t>& pixels, uint32_t width,
+                              uint32_t height) {
   png_image image = PngImageOf(width, height, format);
   png_alloc_size_t size = 0;
   EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
@@ -136,7 +142,8 @@ std::vector<uint8_t> WritePng(uint32_t format, const std::vector<uint8_t>& pixel
 }
 
 TEST_F(ImageFilesTest, DecodedPixelsAreRgbaTopRowFirst) {
-  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  const std::vector<uint8_t> rgba = {255, 0, 0,   255, 0,   255, 0,   255,
+                                     0,   0, 255, 255, 255, 255, 255, 128};
   DecodedImage image;
   std::vector<uint8_t> png = WritePng(PNG_FORMAT_RGBA, rgba, 2, 2);
   ASSERT_TRUE(DecodeImage(png.data(), png.size(), &image));
@@ -155,8 +162,8 @@ TEST_F(ImageFilesTest, DecodedPixelsAreRgbaTopRowFirst) {
 // load, and no PNG prefix that cuts into the image data (everything before the
 // closing 12-byte IEND chunk).
 TEST_F(ImageFilesTest, TruncatedFilesNeverCrash) {
-  for (const char* name : {"images/basn6a08.png", "images/jpg-progressive.jpg", "dds/dxt1-cube-mips.dds",
-                           "dds/bgrx8unorm.dds"}) {
+  for (const char* name : {"images/basn6a08.png", "images/jpg-progressive.jpg",
+                           "dds/dxt1-cube-mips.dds", "dds/bgrx8unorm.dds"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadFileBytes(kSamples + "/" + name, &bytes));
@@ -164,8 +171,9 @@ TEST_F(ImageFilesTest, TruncatedFilesNeverCrash) {
     const bool png = std::string(name).find(".png") != std::string::npos;
     for (size_t size = 0; size < bytes.size(); ++size) {
       GpuShaderResourceView* view = nullptr;
-      const bool loaded = dds ? CreateDdsTextureFromMemory(device, bytes.data(), size, nullptr, &view)
-                              : CreateImageTextureFromMemory(device, bytes.data(), size, nullptr, &view);
+      const bool loaded =
+          dds ? CreateDdsTextureFromMemory(device, bytes.data(), size, nullptr, &view)
+              : CreateImageTextureFromMemory(device, bytes.data(), size, nullptr, &view);
       if (dds || (png && size < bytes.size() - 12)) {
         EXPECT_FALSE(loaded) << size;
       }
@@ -181,7 +189,8 @@ TEST_F(ImageFilesTest, BlockCompressionIsDecodedWhenTheDeviceLacksIt) {
   DdsImage image;
   ASSERT_TRUE(ReadDds(bytes.data(), bytes.size(), &image));
   uint8_t firstBlock[64];
-  DecodeBlock(Format::BC1_UNorm, static_cast<const uint8_t*>(image.subresources[0].sysMem), firstBlock);
+  DecodeBlock(Format::BC1_UNorm, static_cast<const uint8_t*>(image.subresources[0].sysMem),
+              firstBlock);
 
   gpu.supportsBlockCompression = false;
   GpuTexture2D* texture = nullptr;
@@ -193,7 +202,8 @@ TEST_F(ImageFilesTest, BlockCompressionIsDecodedWhenTheDeviceLacksIt) {
   ASSERT_EQ(recorded->subresources.size(), 18u);
   EXPECT_EQ(recorded->subresources[0].size(), 5u * 5 * 4);
   EXPECT_EQ(recorded->subresources[2].size(), 4u);  // the 1 x 1 mip
-  EXPECT_EQ(std::memcmp(recorded->subresources[0].data(), firstBlock, 16), 0);  // first row of the block
+  EXPECT_EQ(std::memcmp(recorded->subresources[0].data(), firstBlock, 16),
+            0);  // first row of the block
   view->Release();
   texture->Release();
 }
@@ -219,12 +229,14 @@ TEST_F(ImageFilesTest, FailedLoadsClearBothSlots) {
   auto* staleView = reinterpret_cast<GpuShaderResourceView*>(uintptr_t(0x2000));
   GpuTexture2D* texture = staleTexture;
   GpuShaderResourceView* view = staleView;
-  EXPECT_FALSE(CreateImageTextureFromFile(device, nullptr, kSamples + "/images/missing.png", &texture, &view));
+  EXPECT_FALSE(CreateImageTextureFromFile(device, nullptr, kSamples + "/images/missing.png",
+                                          &texture, &view));
   EXPECT_EQ(texture, nullptr);
   EXPECT_EQ(view, nullptr);
   texture = staleTexture;
   view = staleView;
-  EXPECT_FALSE(CreateDdsTextureFromFile(device, kSamples + "/images/basn6a08.png", &texture, &view));
+  EXPECT_FALSE(
+      CreateDdsTextureFromFile(device, kSamples + "/images/basn6a08.png", &texture, &view));
   EXPECT_EQ(texture, nullptr);
   EXPECT_EQ(view, nullptr);
 }

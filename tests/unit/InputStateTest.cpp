@@ -26,8 +26,8 @@ TEST_F(InputStateTest, EveryVirtualKeyHeldGivesAllIdsInScanOrder) {
   for (KeyId id = 26; id <= 34; ++id) expected.push_back(id);  // 1-9
   for (KeyId id = 0; id <= 25; ++id) expected.push_back(id);   // A-Z
   for (KeyId id = 58; id <= 69; ++id) expected.push_back(id);  // F1-F12
-  for (KeyId id : {39, 38, 43, 44, 45, 46, 47, 48, 40, 41, 49, 36, 50, 51, 37, 52, 53, 54, 42, 55,
-                   56, 57, 73, 74, 71, 72})
+  for (KeyId id : {39, 38, 43, 44, 45, 46, 47, 48, 40, 41, 49, 36, 50,
+                   51, 37, 52, 53, 54, 42, 55, 56, 57, 73, 74, 71, 72})
     expected.push_back(id);
   EXPECT_EQ(input.keys, expected);
   EXPECT_EQ(input.anyKeyDown, 1);
@@ -38,11 +38,12 @@ TEST_F(InputStateTest, VirtualKeysMapToGameIds) {
     int virtualKey;
     KeyId id;
   };
-  const Case cases[] = {{'W', Key::W},     {'A', Key::A},      {'S', Key::S},     {'D', Key::D},
-                        {0x26, Key::Up},   {0x28, Key::Down},  {0x25, Key::Left}, {0x27, Key::Right},
-                        {0x0D, Key::Enter}, {0x1B, Key::Escape}, {0x70, Key::F1}, {0x74, Key::F5},
-                        {0x11, 40},        {0x12, 41},         {0xA0, 56},        {0xA1, 57},
-                        {0x30, 35},        {0x39, 34},         {0x14, 37},        {0x5C, 55}};
+  const Case cases[] = {
+      {'W', Key::W},      {'A', Key::A},       {'S', Key::S},     {'D', Key::D},
+      {0x26, Key::Up},    {0x28, Key::Down},   {0x25, Key::Left}, {0x27, Key::Right},
+      {0x0D, Key::Enter}, {0x1B, Key::Escape}, {0x70, Key::F1},   {0x74, Key::F5},
+      {0x11, 40},         {0x12, 41},          {0xA0, 56},        {0xA1, 57},
+      {0x30, 35},         {0x39, 34},          {0x14, 37},        {0x5C, 55}};
   for (const Case& c : cases) {
     Frame({c.virtualKey});
     EXPECT_EQ(input.keys, std::vector<KeyId>{c.id}) << "virtual key " << c.virtualKey;
@@ -57,15 +58,14 @@ TEST_F(InputStateTest, FreshPressNeedsAFrameWithNoKeyHeld) {
     bool wHeld, wPressed, enterPressed;
   };
   const Step steps[] = {
-      {{}, false, false, false},
-      {{}, false, false, false},
-      {{'W'}, true, true, false},           // first frame of W
-      {{'W'}, true, false, false},          // still held: no new press
-      {{' '}, false, false, false},         // Space replaces W without a gap
-      {{' ', 0x0D}, false, false, false},   // Enter while Space is held
-      {{0x0D}, false, false, false},        // Space released, Enter still held
-      {{}, false, false, false},            // every key released
-      {{'W', 0x0D}, true, true, true},      // both fresh on the same frame
+      {{}, false, false, false},          {{}, false, false, false},
+      {{'W'}, true, true, false},          // first frame of W
+      {{'W'}, true, false, false},         // still held: no new press
+      {{' '}, false, false, false},        // Space replaces W without a gap
+      {{' ', 0x0D}, false, false, false},  // Enter while Space is held
+      {{0x0D}, false, false, false},       // Space released, Enter still held
+      {{}, false, false, false},           // every key released
+      {{'W', 0x0D}, true, true, true},     // both fresh on the same frame
   };
   int frame = 0;
   for (const Step& step : steps) {
@@ -85,9 +85,9 @@ TEST_F(InputStateTest, WheelStepsAndDecay) {
     int16_t expected;
   };
   const Case cases[] = {
-      {0, {120}, 0, 10},   {0, {120}, 1, 9},      {0, {120}, 10, 0},   {0, {-120}, 1, -9},
-      {0, {-240}, 0, -20}, {0, {119}, 0, 9},      {0, {5}, 0, 0},      {0, {-11}, 0, 0},
-      {1, {}, 1, 0},       {-1, {}, 1, 0},        {166, {}, 1, 165},   {1000, {}, 1, 994},
+      {0, {120}, 0, 10},    {0, {120}, 1, 9},         {0, {120}, 10, 0}, {0, {-120}, 1, -9},
+      {0, {-240}, 0, -20},  {0, {119}, 0, 9},         {0, {5}, 0, 0},    {0, {-11}, 0, 0},
+      {1, {}, 1, 0},        {-1, {}, 1, 0},           {166, {}, 1, 165}, {1000, {}, 1, 994},
       {-1000, {}, 1, -994}, {32767, {12}, 0, -32768},  // wraps in 16 bits
   };
   for (const Case& c : cases) {

@@ -1,10 +1,9 @@
-#include "scene/Light.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "ResourceFixture.h"
+#include "scene/Light.h"
 
 TEST(Light, RecordFollowsTheWorldPosition) {
   Light light({400, 500, 600}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr);

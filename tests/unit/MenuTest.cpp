@@ -1,8 +1,7 @@
 // Menu navigation and activation from the fresh-press keys, the wrap-around
 // of the selection, and the overlay it draws.
-#include "app/Menu.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,12 +9,11 @@
 #include <set>
 #include <string>
 
-#include <unistd.h>
-
 #include "RecordedSprites.h"
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
+#include "app/Menu.h"
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
@@ -32,17 +30,20 @@ const std::filesystem::path kSamples = COGMIRE_SAMPLES_DIR;
 // A working folder with a readable font (the glyph of byte b starts at x = b)
 // and, unless left out, the menu background (a 32 x 32 picture).
 std::filesystem::path MenuContent(bool withBackground) {
-  const auto dir = std::filesystem::path(testing::TempDir()) / ("cogmire-menu-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::path(testing::TempDir()) / ("cogmire-menu-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "Fonts");
   std::filesystem::create_directories(dir / "Textures");
   std::filesystem::copy_file(kSamples / "fnt" / "pixantiqua.png", dir / "Fonts" / "page.png");
   if (withBackground)
-    std::filesystem::copy_file(kSamples / "images" / "basn6a08.png", dir / "Textures" / "cogmire-menu-bg.png");
+    std::filesystem::copy_file(kSamples / "images" / "basn6a08.png",
+                               dir / "Textures" / "cogmire-menu-bg.png");
   std::ofstream font(dir / "Fonts" / "consolas.fnt");
   font << "page id=0 file=\"page.png\"\n";
   for (int byte = 32; byte < 127; ++byte)
-    font << "char id=" << byte << " x=" << byte << " y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=10\n";
+    font << "char id=" << byte << " x=" << byte
+         << " y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=10\n";
   return dir;
 }
 
@@ -111,10 +112,14 @@ TEST_F(MenuTest, OneFreshKeyPerFrameMovesOrActivatesWithWrapAround) {
     int selected;
     const char* activates;  // null: nothing runs
   } cases[] = {
-      {0, {vk::Up}, 2, nullptr},          {2, {vk::Down}, 0, nullptr},
-      {1, {vk::W}, 0, nullptr},           {1, {vk::S}, 2, nullptr},
-      {1, {vk::W, vk::S}, 0, nullptr},    {0, {vk::Up, vk::Enter}, 2, nullptr},
-      {2, {vk::Down, vk::Enter}, 0, nullptr}, {1, {vk::Enter}, 1, "New Game"},
+      {0, {vk::Up}, 2, nullptr},
+      {2, {vk::Down}, 0, nullptr},
+      {1, {vk::W}, 0, nullptr},
+      {1, {vk::S}, 2, nullptr},
+      {1, {vk::W, vk::S}, 0, nullptr},
+      {0, {vk::Up, vk::Enter}, 2, nullptr},
+      {2, {vk::Down, vk::Enter}, 0, nullptr},
+      {1, {vk::Enter}, 1, "New Game"},
       {1, {}, 1, nullptr},
   };
   for (const auto& c : cases) {
@@ -182,9 +187,11 @@ TEST_F(MenuTest, DrawsBackgroundTitleAndEntriesWithTheSelectionMarked) {
   ASSERT_FALSE(sprites.empty());
   const RecordedSprite& background = sprites[0];
   EXPECT_EQ(background.texture, menu->background);
-  EXPECT_EQ((std::vector<float>{background.left, background.top, background.right, background.bottom}),
-            (std::vector<float>{0, 0, 32, 32}));
-  EXPECT_EQ(background.color.x + background.color.y + background.color.z + background.color.w, 4.0f);
+  EXPECT_EQ(
+      (std::vector<float>{background.left, background.top, background.right, background.bottom}),
+      (std::vector<float>{0, 0, 32, 32}));
+  EXPECT_EQ(background.color.x + background.color.y + background.color.z + background.color.w,
+            4.0f);
 
   const auto lines = RecordedLines({sprites.begin() + 1, sprites.end()});
   ASSERT_EQ(lines.size(), 5u);

@@ -1,11 +1,10 @@
-#include "assets/Mesh.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "ResourceFixture.h"
+#include "assets/Mesh.h"
 
 namespace {
 
@@ -51,8 +50,10 @@ TEST_F(MeshTest, ZeroAreaTextureCoordinatesKeepTheTangentsFinite) {
   mesh.AddTriangle(2, 3, 2);  // all three share one uv
   mesh.AddTriangle(1, 3, 2);  // uv along one line
   for (const Vertex& v : mesh.vertices) {
-    EXPECT_TRUE(std::isfinite(v.tangent.x) && std::isfinite(v.tangent.y) && std::isfinite(v.tangent.z));
-    EXPECT_TRUE(std::isfinite(v.binormal.x) && std::isfinite(v.binormal.y) && std::isfinite(v.binormal.z));
+    EXPECT_TRUE(std::isfinite(v.tangent.x) && std::isfinite(v.tangent.y) &&
+                std::isfinite(v.tangent.z));
+    EXPECT_TRUE(std::isfinite(v.binormal.x) && std::isfinite(v.binormal.y) &&
+                std::isfinite(v.binormal.z));
   }
   EXPECT_EQ(mesh.vertices[2].tangent, (Float3{0, 0, 1}));  // from the first triangle
   EXPECT_EQ(mesh.vertices[3].tangent, (Float3{0, 0, 0}));  // never had one
@@ -127,12 +128,11 @@ TEST_F(MeshTest, ExtensionPicksTheReaderInAnyLetterCase) {
     const std::string* text;
     size_t vertices;
   };
-  const Case cases[] = {{"upper.OBJ", &obj, 3}, {"mixed.Obj", &obj, 3}, {"lower.obj", &obj, 3},
-                        {"rock.PLY", &ply, 2},  {"rock.ply2", &ply, 0}, {"rock.obj", &ply, 0},
+  const Case cases[] = {{"upper.OBJ", &obj, 3},     {"mixed.Obj", &obj, 3}, {"lower.obj", &obj, 3},
+                        {"rock.PLY", &ply, 2},      {"rock.ply2", &ply, 0}, {"rock.obj", &ply, 0},
                         {"missing.ply", nullptr, 0}};
   for (const Case& c : cases) {
-    const std::string path =
-        c.text ? WriteFile(c.name, *c.text) : ::testing::TempDir() + c.name;
+    const std::string path = c.text ? WriteFile(c.name, *c.text) : ::testing::TempDir() + c.name;
     const Mesh loaded(false, {1, 1, 1}, path);
     EXPECT_EQ(loaded.vertices.size(), c.vertices) << c.name;
   }
@@ -146,7 +146,8 @@ TEST_F(MeshTest, FileNameShorterThanFourCharactersStopsTheProgram) {
 }
 
 TEST_F(MeshTest, PathsWithBackslashesAreOpened) {
-  const std::string path = WriteFile("slashed.obj", "v 3 4 0\nvt 0 0\nvn 0 1 0\nf 1/1/1 1/1/1 1/1/1\n");
+  const std::string path =
+      WriteFile("slashed.obj", "v 3 4 0\nvt 0 0\nvn 0 1 0\nf 1/1/1 1/1/1 1/1/1\n");
   std::string windowsPath = path;
   for (char& c : windowsPath)
     if (c == '/') c = '\\';

@@ -1,10 +1,10 @@
 // The software mixer: gains per channel, ends and loops, playback rates,
 // voice ids that outlive their voice, the hold, the master gain and clipping.
-#include "platform/Mixer.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "platform/Mixer.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ TEST(MixerTest, AVoicePlaysItsSamplesThroughEachChannelsGainAndEnds) {
   const SoundId sound = mixer.AddSound({0.5f, -0.5f, 0.25f});
   const VoiceId voice = mixer.Play(sound, {1.0f, 0.5f, 1.0f}, false);
   ASSERT_NE(voice, kNoVoice);
-  EXPECT_EQ(MixFrames(mixer, 4), (std::vector<float>{0.5f, 0.25f, -0.5f, -0.25f, 0.25f, 0.125f, 0, 0}));
+  EXPECT_EQ(MixFrames(mixer, 4),
+            (std::vector<float>{0.5f, 0.25f, -0.5f, -0.25f, 0.25f, 0.125f, 0, 0}));
   EXPECT_FALSE(mixer.IsPlaying(voice));
   EXPECT_EQ(mixer.ActiveVoices(), 0);
 }
@@ -29,7 +30,7 @@ TEST(MixerTest, ALoopWrapsAndRatesStepThroughTheSamples) {
   const SoundId ramp = mixer.AddSound({0.0f, 0.2f, 0.4f, 0.6f});
   const VoiceId loop = mixer.Play(ramp, {1, 0, 1}, true);
   std::vector<float> out = MixFrames(mixer, 6);
-  EXPECT_FLOAT_EQ(out[8], 0.0f);   // frame 4 is the first sample again
+  EXPECT_FLOAT_EQ(out[8], 0.0f);  // frame 4 is the first sample again
   EXPECT_FLOAT_EQ(out[10], 0.2f);
   EXPECT_TRUE(mixer.IsPlaying(loop));
   mixer.Stop(loop);

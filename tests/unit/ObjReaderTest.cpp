@@ -9,10 +9,11 @@
 
 namespace {
 
-const std::string kLists =
-    "v 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 1 0\n";
+const std::string kLists = "v 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 1 0\n";
 
-std::string Samples(const std::string& name) { return std::string(COGMIRE_SAMPLES_DIR) + "/obj/" + name; }
+std::string Samples(const std::string& name) {
+  return std::string(COGMIRE_SAMPLES_DIR) + "/obj/" + name;
+}
 
 }  // namespace
 
@@ -69,9 +70,10 @@ TEST_F(ObjReaderTest, FacesNeverShareVerticesAndQuadsSplitLikePly) {
 }
 
 TEST_F(ObjReaderTest, KeywordsInAnyCaseAndOtherLinesIgnored) {
-  const Mesh mesh = Load("cases.obj",
-                         "# comment v 9 9 9\nV 2 0 0\nv 0 3 0\nv 0 0 4\nVT 0.5 0.25\nvN 0 0 -1\n"
-                         "o thing\ng group\ns 1\nusemtl m\nvp 1 2\nf 1/1/1 2/1/1 3/1/1 4/1/1 5/1/1\n");
+  const Mesh mesh =
+      Load("cases.obj",
+           "# comment v 9 9 9\nV 2 0 0\nv 0 3 0\nv 0 0 4\nVT 0.5 0.25\nvN 0 0 -1\n"
+           "o thing\ng group\ns 1\nusemtl m\nvp 1 2\nf 1/1/1 2/1/1 3/1/1 4/1/1 5/1/1\n");
   ASSERT_EQ(mesh.vertices.size(), 3u);  // five corners: only the first three are read
   EXPECT_EQ(mesh.vertices[0].position, (Float3{2, 0, 0}));
   EXPECT_EQ(mesh.vertices[0].uv.x, 0.5f);
@@ -94,7 +96,8 @@ TEST_F(ObjReaderTest, IndicesOutsideTheirListsAreFatal) {
   };
   const Case cases[] = {
       {"f 1 2 3", "line 9: texture coordinate index \\(none\\) is out of range \\(3 read\\)"},
-      {"f 1/1/1 2/2/1 3/3/1 ", "line 9: position index \\(none\\) "},  // trailing space: a fourth corner
+      {"f 1/1/1 2/2/1 3/3/1 ",
+       "line 9: position index \\(none\\) "},  // trailing space: a fourth corner
       {"f 5/1/1 2/2/1 3/3/1", "line 9: position index 5 is out of range \\(4 read\\)"},
       {"f 1/1/2 2/2/1 3/3/1", "line 9: normal index 2 "},
       {"f 1/4/1 2/2/1 3/3/1", "line 9: texture coordinate index 4 "},

@@ -1,7 +1,5 @@
 // Particle emitter: presets, spawn cadence and caps, the launch draws, growth,
 // colour walk, fading, expiry, retirement and back-to-front drawing.
-#include "scene/ParticleEmitter.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +8,15 @@
 #include <memory>
 
 #include "GameplayTestWorld.h"
+#include "scene/ParticleEmitter.h"
 
 namespace {
 
 class ParticleEmitterTest : public ::testing::Test {
  protected:
   std::unique_ptr<ParticleEmitter> Make(int preset, Float3 position = {0, 0, 0}) {
-    return std::make_unique<ParticleEmitter>(world.manager->meshes["plane"], nullptr, position, preset);
+    return std::make_unique<ParticleEmitter>(world.manager->meshes["plane"], nullptr, position,
+                                             preset);
   }
   // Updates until the first particle exists, then stops emitting.
   std::unique_ptr<ParticleEmitter> OneParticle(int preset, float dt) {

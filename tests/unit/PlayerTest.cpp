@@ -1,12 +1,11 @@
 // The robot: construction, exhaust ownership, driving blocks and wheel
 // steering, fuel burn and smoke, the read-out and hurt blinking.
-#include "gameplay/Player.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "GameplayTestWorld.h"
+#include "gameplay/Player.h"
 
 namespace {
 
@@ -60,9 +59,9 @@ TEST_F(PlayerTest, DeletingTheRobotDeletesOnlyItsOwnExhaust) {
 struct DriveCase {
   const char* name;
   std::initializer_list<int> keys;
-  float yawDegrees;     // this frame's turn request, degrees per second
-  float push;           // forward push
-  float steerDegrees;   // front-wheel angle, degrees x dt
+  float yawDegrees;    // this frame's turn request, degrees per second
+  float push;          // forward push
+  float steerDegrees;  // front-wheel angle, degrees x dt
 };
 
 TEST_F(PlayerTest, DrivingBlocksCombineAsTheKeysSay) {
@@ -113,10 +112,10 @@ TEST_F(PlayerTest, BurnClampsAtZeroAndSmokesAtFiftyOrLess) {
     bool emittingAfter;
   };
   const Case cases[] = {
-      {10, 2, true, 0, true},     // lands exactly on 0: exhaust unchanged
+      {10, 2, true, 0, true},  // lands exactly on 0: exhaust unchanged
       {10, 2, false, 0, false},
-      {5, 2, true, 0, true},      // would go below 0: exactly 0, unchanged
-      {60, 2, false, 50, true},   // 50 exactly smokes
+      {5, 2, true, 0, true},     // would go below 0: exactly 0, unchanged
+      {60, 2, false, 50, true},  // 50 exactly smokes
       {60.5f, 2, true, 50.5f, false},
       {200, 1, true, 195, false},
   };

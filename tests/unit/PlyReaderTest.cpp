@@ -18,7 +18,9 @@ const std::string kHeader = "ply\nformat ascii 1.0\nelement vertex 4\nend_header
 const std::string kFourVertices =
     "0.0 0 0 0 1 0 0 0\n1.0 0 0 0 1 0 1 0\n0.0 0 1 0 1 0 0 1\n1.0 0 1 0 1 0 1 1\n";
 
-std::string Samples(const std::string& name) { return std::string(COGMIRE_SAMPLES_DIR) + "/ply/" + name; }
+std::string Samples(const std::string& name) {
+  return std::string(COGMIRE_SAMPLES_DIR) + "/ply/" + name;
+}
 
 }  // namespace
 
@@ -58,7 +60,8 @@ TEST_F(PlyReaderTest, FaceLinesBecomeTriangles) {
       {"5 0 1 2", {}},                   // neither vertex nor face
   };
   for (const Case& c : cases) {
-    const Mesh mesh(false, {1, 1, 1}, WriteFile("face.ply", kHeader + kFourVertices + c.face + "\n"));
+    const Mesh mesh(false, {1, 1, 1},
+                    WriteFile("face.ply", kHeader + kFourVertices + c.face + "\n"));
     EXPECT_EQ(mesh.vertices.size(), 4u) << c.face;
     EXPECT_EQ(mesh.indices, c.indices) << c.face;
   }
@@ -89,7 +92,8 @@ TEST_F(PlyReaderTest, OnlyAnExactEndHeaderLineStartsTheBody) {
   const std::string body = kFourVertices + "3 0 1 2\n";
   EXPECT_TRUE(Load("trailing.ply", "ply\nend_header \n" + body).vertices.empty());
   EXPECT_TRUE(Load("noheader.ply", body).vertices.empty());
-  const Mesh mesh = Load("before.ply", "ply\n1.5 0 0 0 1 0 0 0\n3 0 1 2\nend_header\n1.5 0 0 0 1 0 0 0\n");
+  const Mesh mesh =
+      Load("before.ply", "ply\n1.5 0 0 0 1 0 0 0\n3 0 1 2\nend_header\n1.5 0 0 0 1 0 0 0\n");
   EXPECT_EQ(mesh.vertices.size(), 1u);
   EXPECT_TRUE(mesh.indices.empty());
 }
@@ -129,7 +133,8 @@ TEST_F(PlyReaderTest, SampleFilesInTheSubsetLoad) {
     size_t vertices;
     size_t triangles;
   };
-  const Case cases[] = {{"cube.ply", 26, 12}, {"cube_uv.ply", 24, 12}, {"icosahedron.ply", 240, 80}};
+  const Case cases[] = {
+      {"cube.ply", 26, 12}, {"cube_uv.ply", 24, 12}, {"icosahedron.ply", 240, 80}};
   for (const Case& c : cases) {
     const Mesh mesh(false, {1, 1, 1}, Samples(c.name));
     EXPECT_EQ(mesh.vertices.size(), c.vertices) << c.name;
@@ -157,12 +162,46 @@ TEST_F(PlyReaderTest, SampleFilesOutsideTheSubsetFailClearly) {
 
 // The readers' quick conversion must agree with atof bit for bit.
 TEST(DecimalText, AgreesWithAtof) {
-  std::vector<std::string> texts = {
-      "", " ", "0", "-0", "-0.000000", "+1.5", "1.", ".5", "-.5", "1e3", "1E-3", "2.5e", "1e+",
-      "0x1p3", "0X10", "inf", "-Infinity", "nan", "1e400", "-1e400", "1e-400", "12abc", "--5",
-      " \t7.25", "3.14159265358979323846", "123456789012345", "1234567890123456",
-      "0.000000000000001", "9007199254740993", "1.7976931348623157e308", "0.1", "0.3",
-      "5.5.5", "-", "+", ".", "e5", " 1.000000", "1/2/3", "4294967296"};
+  std::vector<std::string> texts = {"",
+                                    " ",
+                                    "0",
+                                    "-0",
+                                    "-0.000000",
+                                    "+1.5",
+                                    "1.",
+                                    ".5",
+                                    "-.5",
+                                    "1e3",
+                                    "1E-3",
+                                    "2.5e",
+                                    "1e+",
+                                    "0x1p3",
+                                    "0X10",
+                                    "inf",
+                                    "-Infinity",
+                                    "nan",
+                                    "1e400",
+                                    "-1e400",
+                                    "1e-400",
+                                    "12abc",
+                                    "--5",
+                                    " \t7.25",
+                                    "3.14159265358979323846",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "0.000000000000001",
+                                    "9007199254740993",
+                                    "1.7976931348623157e308",
+                                    "0.1",
+                                    "0.3",
+                                    "5.5.5",
+                                    "-",
+                                    "+",
+                                    ".",
+                                    "e5",
+                                    " 1.000000",
+                                    "1/2/3",
+                                    "4294967296"};
   std::mt19937 engine(7);
   std::uniform_real_distribution<double> spread(-2000, 2000);
   char buffer[64];
@@ -176,7 +215,8 @@ TEST(DecimalText, AgreesWithAtof) {
     if (std::isnan(expected)) {
       EXPECT_TRUE(std::isnan(actual)) << text;
     } else {
-      EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << "'" << text << "' " << actual << " vs " << expected;
+      EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0)
+          << "'" << text << "' " << actual << " vs " << expected;
     }
   }
 }

@@ -35,9 +35,16 @@ inline std::vector<RecordedSprite> RecordedSprites(const RecordingGpu& gpu) {
     for (size_t s = first; s < first + count; ++s) {
       const float* topLeft = vertices + s * 4 * 9;
       const float* bottomRight = topLeft + 2 * 9;
-      sprites.push_back({texture, topLeft[0], topLeft[1], bottomRight[0], bottomRight[1],
+      sprites.push_back({texture,
+                         topLeft[0],
+                         topLeft[1],
+                         bottomRight[0],
+                         bottomRight[1],
                          {topLeft[3], topLeft[4], topLeft[5], topLeft[6]},
-                         topLeft[7], topLeft[8], bottomRight[7], bottomRight[8]});
+                         topLeft[7],
+                         topLeft[8],
+                         bottomRight[7],
+                         bottomRight[8]});
     }
   }
   return sprites;
@@ -61,9 +68,9 @@ struct RecordedLine {
 inline std::vector<RecordedLine> RecordedLines(const std::vector<RecordedSprite>& sprites) {
   std::vector<RecordedLine> lines;
   for (const RecordedSprite& s : sprites) {
-    const bool sameLine = !lines.empty() && lines.back().y == s.top && s.left - lines.back().lastX <= 10 &&
-                          lines.back().color.x == s.color.x && lines.back().color.y == s.color.y &&
-                          lines.back().color.z == s.color.z;
+    const bool sameLine = !lines.empty() && lines.back().y == s.top &&
+                          s.left - lines.back().lastX <= 10 && lines.back().color.x == s.color.x &&
+                          lines.back().color.y == s.color.y && lines.back().color.z == s.color.z;
     if (!sameLine) lines.push_back({"", s.left, s.top, s.color, s.left});
     lines.back().text += GlyphByte(s);
     lines.back().lastX = s.left;

@@ -2,6 +2,7 @@
 // and their immediate binds, the registries' name rules, materials, the asset
 // table, teardown, the seeding and the canonical random draw.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -10,8 +11,6 @@
 #include <map>
 #include <memory>
 #include <random>
-
-#include <unistd.h>
 
 #include "PngFiles.h"
 #include "assets/Mesh.h"
@@ -28,7 +27,8 @@ namespace {
 
 // A grey PNG of the given size; its size identifies it once loaded.
 void WritePng(const fs::path& path, uint32_t width, uint32_t height) {
-  ASSERT_TRUE(WriteRgbaPng(path, width, height, std::vector<uint8_t>(size_t(width) * height * 4, 128)));
+  ASSERT_TRUE(
+      WriteRgbaPng(path, width, height, std::vector<uint8_t>(size_t(width) * height * 4, 128)));
 }
 
 uint32_t WidthOf(const GpuShaderResourceView* view) {
@@ -39,7 +39,8 @@ uint32_t WidthOf(const GpuShaderResourceView* view) {
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& name)
-      : previous(fs::current_path()), folder(fs::temp_directory_path() / ("cogmire-" + name + "-" + std::to_string(::getpid()))) {
+      : previous(fs::current_path()),
+        folder(fs::temp_directory_path() / ("cogmire-" + name + "-" + std::to_string(::getpid()))) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::current_path(folder);
@@ -69,9 +70,12 @@ class ResourceManagerTest : public ::testing::Test {
 TEST_F(ResourceManagerTest, ConstructionCreatesStatesAndBindsThreeAtOnce) {
   std::vector<std::string> names;
   for (const GpuCall& call : gpu.calls) names.push_back(call.name);
-  const std::vector<std::string> expected{"CreateBlendState",        "OMSetBlendState",
-                                          "CreateSamplerState",      "CreateDepthStencilState",
-                                          "OMSetDepthStencilState",  "CreateRasterizerState",
+  const std::vector<std::string> expected{"CreateBlendState",
+                                          "OMSetBlendState",
+                                          "CreateSamplerState",
+                                          "CreateDepthStencilState",
+                                          "OMSetDepthStencilState",
+                                          "CreateRasterizerState",
                                           "RSSetState"};
   EXPECT_EQ(names, expected);
 
@@ -175,14 +179,14 @@ TEST_F(ResourceManagerTest, DuplicateNamesStopWithTheAssertionDeathTest) {
   };
   const std::string duplicate = " Duplicate name in the Map already!, ResourceManager, line ";
   const std::vector<Case> cases{
-      {"mesh by file",
-       [&] { manager->AddMesh("taken", "Models\\missing.ply"); },
+      {"mesh by file", [&] { manager->AddMesh("taken", "Models\\missing.ply"); },
        "Assertion failed: !meshes\\.count\\(name\\)" + duplicate + "167"},
       {"built mesh",
-       [&] { manager->AddMesh("taken", new Mesh(false, Float3{1, 1, 1}, "Models\\missing.ply")); },
+       [&] {
+         manager->AddMesh("taken", new Mesh(false, Float3{1, 1, 1}, "Models\\missing.ply"));
+       },
        "Assertion failed: !meshes\\.count\\(name\\)" + duplicate + "162"},
-      {"material",
-       [&] { manager->AddMaterial(nullptr, nullptr, nullptr, "taken", "", "", ""); },
+      {"material", [&] { manager->AddMaterial(nullptr, nullptr, nullptr, "taken", "", "", ""); },
        "Assertion failed: !materials\\.count\\(name\\)" + duplicate + "177"},
   };
 
@@ -284,9 +288,9 @@ TEST_F(ResourceManagerTest, LoadContentRegistersTheAssetTable) {
     EXPECT_EQ(m.sampler, manager->samplerState);
   }
 
-  const char* meshNames[] = {"claw",   "saw",          "snakeHead", "snakeBody", "snakeTail",
-                             "fuelPellet", "beelineEnemy", "spinEnemy", "cogmire",  "wheel",
-                             "plane",  "cube",         "skybox"};
+  const char* meshNames[] = {"claw",       "saw",          "snakeHead", "snakeBody", "snakeTail",
+                             "fuelPellet", "beelineEnemy", "spinEnemy", "cogmire",   "wheel",
+                             "plane",      "cube",         "skybox"};
   EXPECT_EQ(manager->meshes.size(), 13u);
   for (const char* name : meshNames) EXPECT_NE(manager->meshes[name], nullptr) << name;
 
@@ -336,15 +340,24 @@ TEST_F(ResourceManagerTest, TeardownReleasesEverythingItOwns) {
   manager->lights.push_back(new Light({}, {}, {1, 1, 1}, nullptr, nullptr));
 
   const Material& m = *manager->materials["m"];
-  std::vector<GpuObject*> held{manager->vertexShader,       manager->skyboxVertexShader,
-                               manager->pixelShader,        manager->terrainPixelShader,
-                               manager->skyboxPixelShader,  manager->objectConstantBuffer,
-                               manager->frameConstantBuffer, manager->terrainConstantBuffer,
-                               manager->samplerState,       manager->blendState,
-                               manager->depthStencilState,  manager->rasterizerState,
-                               m.diffuseTexture,            m.normalTexture,
-                               m.lightmapTexture,           mesh->vertexBuffer,
-                               mesh->indexBuffer,           manager->terrain->detailMap};
+  std::vector<GpuObject*> held{manager->vertexShader,
+                               manager->skyboxVertexShader,
+                               manager->pixelShader,
+                               manager->terrainPixelShader,
+                               manager->skyboxPixelShader,
+                               manager->objectConstantBuffer,
+                               manager->frameConstantBuffer,
+                               manager->terrainConstantBuffer,
+                               manager->samplerState,
+                               manager->blendState,
+                               manager->depthStencilState,
+                               manager->rasterizerState,
+                               m.diffuseTexture,
+                               m.normalTexture,
+                               m.lightmapTexture,
+                               mesh->vertexBuffer,
+                               mesh->indexBuffer,
+                               manager->terrain->detailMap};
   for (GpuObject* object : held) {
     ASSERT_NE(object, nullptr);
     object->AddRef();

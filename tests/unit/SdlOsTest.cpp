@@ -79,8 +79,11 @@ TEST_F(SdlOsTest, WindowEventsBecomeWindowMessages) {
   const struct {
     uint32_t message;
     uintptr_t wParam;
-  } expected[] = {{Msg::Activate, 0}, {Msg::Activate, 1}, {Msg::Size, SizeKind::Minimized},
-                  {Msg::Size, SizeKind::Restored}, {Msg::Size, SizeKind::Maximized},
+  } expected[] = {{Msg::Activate, 0},
+                  {Msg::Activate, 1},
+                  {Msg::Size, SizeKind::Minimized},
+                  {Msg::Size, SizeKind::Restored},
+                  {Msg::Size, SizeKind::Maximized},
                   {Msg::Size, SizeKind::Restored}};
   ASSERT_EQ(messages.size(), std::size(expected));
   for (size_t i = 0; i < messages.size(); ++i) {
@@ -183,9 +186,9 @@ TEST_F(SdlOsTest, KeyPressedAndReleasedBetweenPollsCountsOnce) {
 }
 
 TEST(SdlOsKeys, EveryPolledKeyHasAScancode) {
-  std::vector<int> polled = {0x08, 0x09, 0x0D, 0x11, 0x12, 0x13, 0x14, 0x1B, 0x20, 0x21, 0x22,
-                             0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2B, 0x2C, 0x2D, 0x2E, 0x5B,
-                             0x5C, 0xA0, 0xA1};
+  std::vector<int> polled = {0x08, 0x09, 0x0D, 0x11, 0x12, 0x13, 0x14, 0x1B, 0x20,
+                             0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2B,
+                             0x2C, 0x2D, 0x2E, 0x5B, 0x5C, 0xA0, 0xA1};
   for (int vk = 0x30; vk <= 0x39; ++vk) polled.push_back(vk);
   for (int vk = 0x41; vk <= 0x5A; ++vk) polled.push_back(vk);
   for (int vk = 0x70; vk <= 0x7B; ++vk) polled.push_back(vk);
@@ -198,12 +201,16 @@ TEST(SdlOsKeys, EveryPolledKeyHasAScancode) {
   }
   const struct {
     int vk, first, second;
-  } cases[] = {{'W', SDL_SCANCODE_W, 0},         {'0', SDL_SCANCODE_0, 0},
-               {'1', SDL_SCANCODE_1, 0},         {0x7B, SDL_SCANCODE_F12, 0},
+  } cases[] = {{'W', SDL_SCANCODE_W, 0},
+               {'0', SDL_SCANCODE_0, 0},
+               {'1', SDL_SCANCODE_1, 0},
+               {0x7B, SDL_SCANCODE_F12, 0},
                {0x11, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL},
                {0x12, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT},
-               {0xA1, SDL_SCANCODE_RSHIFT, 0},   {0x26, SDL_SCANCODE_UP, 0},
-               {0x2A, 0, 0},                     {0x10, 0, 0}};
+               {0xA1, SDL_SCANCODE_RSHIFT, 0},
+               {0x26, SDL_SCANCODE_UP, 0},
+               {0x2A, 0, 0},
+               {0x10, 0, 0}};
   for (const auto& c : cases) {
     int first = -1, second = -1;
     SdlOs::ScancodesFor(c.vk, &first, &second);

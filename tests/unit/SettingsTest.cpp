@@ -1,16 +1,15 @@
 // The settings file: its keys, the warning that names the line of each bad
 // one, the command line over the file, and a save that reads back the same.
-#include "app/Settings.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/Settings.h"
 
 namespace {
 
@@ -23,7 +22,9 @@ Settings Parse(const std::string& text, std::string* warnings) {
 
 TEST(SettingsTest, ReadsEveryKeyAndKeepsDefaultsForTheRest) {
   std::string warnings;
-  const Settings s = Parse("; a comment\n[display]\nfullscreen = yes\nwidth=800\n\n[sound]\nvolume = 35  ; quieter\n", &warnings);
+  const Settings s = Parse(
+      "; a comment\n[display]\nfullscreen = yes\nwidth=800\n\n[sound]\nvolume = 35  ; quieter\n",
+      &warnings);
   EXPECT_EQ(warnings, "");
   EXPECT_TRUE(s.fullscreen);
   EXPECT_FALSE(s.vsync);
@@ -51,10 +52,14 @@ TEST(SettingsTest, ABadLineIsIgnoredWithAWarningNamingIt) {
   EXPECT_EQ(s.height, 720);
   EXPECT_EQ(s.volume, 100);
   EXPECT_EQ(warnings,
-            "cogmire: settings.ini line 3: display.fullscreen must be true or false, not 'maybe'; ignored\n"
-            "cogmire: settings.ini line 4: display.width must be a whole number from 200 to 16384, not '99999'; ignored\n"
-            "cogmire: settings.ini line 5: display.height must be a whole number from 200 to 16384, not '600px'; ignored\n"
-            "cogmire: settings.ini line 7: sound.volume must be a whole number from 0 to 100, not '-1'; ignored\n"
+            "cogmire: settings.ini line 3: display.fullscreen must be true or false, not 'maybe'; "
+            "ignored\n"
+            "cogmire: settings.ini line 4: display.width must be a whole number from 200 to 16384, "
+            "not '99999'; ignored\n"
+            "cogmire: settings.ini line 5: display.height must be a whole number from 200 to "
+            "16384, not '600px'; ignored\n"
+            "cogmire: settings.ini line 7: sound.volume must be a whole number from 0 to 100, not "
+            "'-1'; ignored\n"
             "cogmire: settings.ini line 8: unknown setting sound.colour; ignored\n"
             "cogmire: settings.ini line 9: not a setting; ignored\n");
 }
@@ -66,7 +71,8 @@ TEST(SettingsTest, TheCommandLineOverridesTheFile) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   std::ostringstream out, err;
-  const CommandLine line = ParseCommandLine(int(argv.size()), argv.data(), "1", out, err, OptionsFrom(s));
+  const CommandLine line =
+      ParseCommandLine(int(argv.size()), argv.data(), "1", out, err, OptionsFrom(s));
   EXPECT_FALSE(line.options.fullscreen);
   EXPECT_EQ(line.options.width, 800);
   EXPECT_EQ(line.options.height, 500);
@@ -99,7 +105,8 @@ TEST(SettingsTest, ASaveReadsBackTheSameAndAMissingFileIsTheDefaults) {
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
   std::ostringstream refused;
   EXPECT_EQ(SettingsText(LoadSettings(path, refused)), SettingsText(Settings{}));
-  EXPECT_EQ(refused.str(), "cogmire: cannot read " + path + ": not a regular file; using the defaults\n");
+  EXPECT_EQ(refused.str(),
+            "cogmire: cannot read " + path + ": not a regular file; using the defaults\n");
   std::filesystem::remove_all(dir);
 }
 

@@ -24,11 +24,13 @@ class SkyboxTest : public ::testing::Test {
     folder = fs::temp_directory_path() / ("cogmire-sky-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "Sky");
-    fs::copy_file(fs::path(COGMIRE_SAMPLES_DIR) / "dds" / "rgba8unorm-cube.dds", folder / "Sky" / "Skybox.dds");
+    fs::copy_file(fs::path(COGMIRE_SAMPLES_DIR) / "dds" / "rgba8unorm-cube.dds",
+                  folder / "Sky" / "Skybox.dds");
     fs::current_path(folder);
 
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
-    gpu.Device()->CreateVertexShader("v", 1, "VertexShader_Skybox.cso", &manager->skyboxVertexShader);
+    gpu.Device()->CreateVertexShader("v", 1, "VertexShader_Skybox.cso",
+                                     &manager->skyboxVertexShader);
     gpu.Device()->CreatePixelShader("p", 1, "PixelShader_Skybox.cso", &manager->skyboxPixelShader);
     // A sky model of radius 5 shows whether the entity took its radius.
     skyMesh = new Mesh(false, Float3{1, 1, 1}, "Models\\missing.ply");
@@ -87,8 +89,9 @@ TEST_F(SkyboxTest, DrawsUnlitWithItsTextureAtSlotZero) {
 TEST_F(SkyboxTest, SecondSkyOfTheSameFolderIsADuplicateDeathTest) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Skybox first("Sky\\");
-  EXPECT_EXIT(Skybox("Sky\\"), ::testing::ExitedWithCode(1),
-              "!materials\\.count\\(name\\) Duplicate name in the Map already!, ResourceManager, line 177");
+  EXPECT_EXIT(
+      Skybox("Sky\\"), ::testing::ExitedWithCode(1),
+      "!materials\\.count\\(name\\) Duplicate name in the Map already!, ResourceManager, line 177");
 }
 
 }  // namespace

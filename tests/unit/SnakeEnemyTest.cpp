@@ -1,14 +1,13 @@
 // Snake: construction from C rand(), the tail-first chain, eating from the
 // end forward (several in one frame), hurting segments, the head last, and
 // the random wander and thrust.
-#include "gameplay/SnakeEnemy.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "GameplayTestWorld.h"
+#include "gameplay/SnakeEnemy.h"
 
 namespace {
 
@@ -16,9 +15,10 @@ class SnakeEnemyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::srand(5);
-    snake = std::make_unique<SnakeEnemy>(
-        Float3{0, 0, 0}, Float3{}, Float3{1, 1, 1}, world.manager->meshes["snakeHead"], nullptr,
-        world.manager->meshes["snakeBody"], nullptr, world.manager->meshes["snakeTail"], nullptr, 1.0f);
+    snake = std::make_unique<SnakeEnemy>(Float3{0, 0, 0}, Float3{}, Float3{1, 1, 1},
+                                         world.manager->meshes["snakeHead"], nullptr,
+                                         world.manager->meshes["snakeBody"], nullptr,
+                                         world.manager->meshes["snakeTail"], nullptr, 1.0f);
   }
 
   // A straight chain along -z, 1.5 apart, as the previous frame left it; it
@@ -53,9 +53,10 @@ TEST_F(SnakeEnemyTest, ConstructionDrawsTheSegmentCountFromRand) {
 
 TEST_F(SnakeEnemyTest, FirstUpdateMovesEverySegmentBehindItsPredecessor) {
   std::srand(5);
-  snake = std::make_unique<SnakeEnemy>(
-      Float3{10, 0, 0}, Float3{}, Float3{1, 1, 1}, world.manager->meshes["snakeHead"], nullptr,
-      world.manager->meshes["snakeBody"], nullptr, world.manager->meshes["snakeTail"], nullptr, 1.0f);
+  snake = std::make_unique<SnakeEnemy>(Float3{10, 0, 0}, Float3{}, Float3{1, 1, 1},
+                                       world.manager->meshes["snakeHead"], nullptr,
+                                       world.manager->meshes["snakeBody"], nullptr,
+                                       world.manager->meshes["snakeTail"], nullptr, 1.0f);
   snake->Update(0);
   EXPECT_NEAR(snake->segments[0]->position.x, 10, 1e-5);
   EXPECT_NEAR(snake->segments[0]->position.z, -1.5f, 1e-5);

@@ -1,7 +1,5 @@
 // Spin enemy: a random start on its circle, the orbit and its twice-as-fast
 // yaw, saw spin, and the size rule on contact.
-#include "gameplay/SpinEnemy.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <numbers>
 
 #include "GameplayTestWorld.h"
+#include "gameplay/SpinEnemy.h"
 
 namespace {
 

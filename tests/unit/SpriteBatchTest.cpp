@@ -53,7 +53,8 @@ class SpriteBatchTest : public ::testing::Test {
 
   std::vector<std::vector<int64_t>> Draws() const {
     std::vector<std::vector<int64_t>> draws;
-    for (const GpuCall* call : gpu.Find("DrawIndexed")) draws.push_back({call->values[0], call->values[1]});
+    for (const GpuCall* call : gpu.Find("DrawIndexed"))
+      draws.push_back({call->values[0], call->values[1]});
     return draws;
   }
 
@@ -88,8 +89,10 @@ TEST_F(SpriteBatchTest, QuadsArePixelsOfTheSourceRectangleWoundClockwise) {
   batch.Draw(b, {100, 50}, {1, 1, 1, 1});  // whole texture, 8 x 4
   batch.End();
   const SpriteVertex* v = Vertices();
-  const float expected[4][4] = {{10, 20, 2 / 16.f, 4 / 16.f}, {14, 20, 6 / 16.f, 4 / 16.f},
-                                {14, 28, 6 / 16.f, 12 / 16.f}, {10, 28, 2 / 16.f, 12 / 16.f}};
+  const float expected[4][4] = {{10, 20, 2 / 16.f, 4 / 16.f},
+                                {14, 20, 6 / 16.f, 4 / 16.f},
+                                {14, 28, 6 / 16.f, 12 / 16.f},
+                                {10, 28, 2 / 16.f, 12 / 16.f}};
   for (int k = 0; k < 4; ++k) {
     EXPECT_FLOAT_EQ(v[k].x, expected[k][0]) << k;
     EXPECT_FLOAT_EQ(v[k].y, expected[k][1]) << k;

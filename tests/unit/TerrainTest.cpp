@@ -98,7 +98,8 @@ class TerrainTest : public ::testing::Test {
     for (size_t c = from; c < gpu.calls.size(); ++c) {
       const GpuCall& call = gpu.calls[c];
       if (call.name != "PSSetShaderResources") continue;
-      for (size_t k = 0; k < call.objects.size(); ++k) widths[call.slot + uint32_t(k)] = WidthOf(call.objects[k]);
+      for (size_t k = 0; k < call.objects.size(); ++k)
+        widths[call.slot + uint32_t(k)] = WidthOf(call.objects[k]);
     }
     return widths;
   }
@@ -107,7 +108,8 @@ class TerrainTest : public ::testing::Test {
   size_t TerrainDrawStart() const {
     size_t start = 0;
     for (size_t c = 0; c < gpu.calls.size(); ++c)
-      if (gpu.calls[c].name == "PSSetShader" && gpu.calls[c].objects[0] == manager->terrainPixelShader)
+      if (gpu.calls[c].name == "PSSetShader" &&
+          gpu.calls[c].objects[0] == manager->terrainPixelShader)
         start = c - 1;
     return start;
   }
@@ -174,7 +176,8 @@ TEST_F(TerrainTest, AtMostFiveLayersLoad) {
   for (int k = 1; k <= 5; ++k) AddLayerFolder(k);
   Terrain* terrain = Build();
   EXPECT_EQ(terrain->layerTextureCount, 10);
-  terrain->AddLayer("Terrains\\T\\Layer1\\splatmap.png", "Terrains\\T\\Layer1\\texture.png", {1, 1});
+  terrain->AddLayer("Terrains\\T\\Layer1\\splatmap.png", "Terrains\\T\\Layer1\\texture.png",
+                    {1, 1});
   EXPECT_EQ(terrain->layerTextureCount, 10);
   EXPECT_EQ(terrain->layerScales.size(), 5u);
   EXPECT_EQ(WidthOf(terrain->layerTextures[8]), 50u);
@@ -201,16 +204,17 @@ TEST_F(TerrainTest, DrawBindsAndUploadsInOrder) {
 
   const auto pixelShaders = gpu.Find("PSSetShader");
   ASSERT_EQ(pixelShaders.size(), 2u);
-  EXPECT_EQ(pixelShaders[0]->objects[0], manager->materials["Terrains\\T\\Skybox\\Skybox"]->pixelShader);
+  EXPECT_EQ(pixelShaders[0]->objects[0],
+            manager->materials["Terrains\\T\\Skybox\\Skybox"]->pixelShader);
   EXPECT_EQ(pixelShaders[1]->objects[0], manager->terrainPixelShader);
 
   const size_t start = TerrainDrawStart();
   std::vector<std::string> names;
   for (size_t c = start; c < gpu.calls.size(); ++c) names.push_back(gpu.calls[c].name);
   const std::vector<std::string> expected{
-      "VSSetShader",       "PSSetShader",          "PSSetShaderResources", "PSSetSamplers",
+      "VSSetShader",          "PSSetShader",          "PSSetShaderResources", "PSSetSamplers",
       "PSSetShaderResources", "PSSetShaderResources", "UpdateSubresource",    "UpdateSubresource",
-      "IASetVertexBuffers", "IASetIndexBuffer",    "DrawIndexed"};
+      "IASetVertexBuffers",   "IASetIndexBuffer",     "DrawIndexed"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(gpu.calls[start].objects[0], manager->vertexShader);
   EXPECT_EQ(gpu.calls[start + 3].objects[0], manager->samplerState);
@@ -275,7 +279,8 @@ TEST_F(TerrainTest, UpdatePutsTheSkyOnTheCamera) {
 TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   AddLayerFolder(1);
   Terrain* terrain = Build();
-  std::vector<GpuObject*> held{terrain->detailMap, terrain->layerTextures[0], terrain->layerTextures[1]};
+  std::vector<GpuObject*> held{terrain->detailMap, terrain->layerTextures[0],
+                               terrain->layerTextures[1]};
   for (GpuObject* object : held) {
     ASSERT_NE(object, nullptr);
     object->AddRef();

@@ -3,7 +3,6 @@
 // copies of samples under misleading names, so the reader that ran shows in
 // whether the load succeeds.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +38,8 @@ class TextureLoaderTest : public ::testing::Test {
   GpuContext* context = nullptr;
   fs::path folder;
   GpuTexture2D* const staleTexture = reinterpret_cast<GpuTexture2D*>(uintptr_t(0x1000));
-  GpuShaderResourceView* const staleView = reinterpret_cast<GpuShaderResourceView*>(uintptr_t(0x2000));
+  GpuShaderResourceView* const staleView =
+      reinterpret_cast<GpuShaderResourceView*>(uintptr_t(0x2000));
 };
 
 struct RouteCase {
@@ -49,8 +49,8 @@ struct RouteCase {
 
 TEST_F(TextureLoaderTest, LastFourCharactersInAnyCasePickTheReader) {
   const RouteCase cases[] = {
-      {"sky.dds", true},   {"sky.DDS", true},   {"sky.Dds", true},
-      {"sky.png", false},  // DDS bytes to the image reader
+      {"sky.dds", true},   {"sky.DDS", true},
+      {"sky.Dds", true},   {"sky.png", false},  // DDS bytes to the image reader
       {"rock.png", true},  {"rock.tex", true},  // any other extension: image reader
       {"rock.dds", false},                      // PNG bytes to the DDS reader
       {"png", true},                            // three characters: no extension
@@ -120,7 +120,8 @@ TEST_F(TextureLoaderTest, BackslashPathsOpenTheirFiles) {
 TEST_F(TextureLoaderTest, ImagesDecodedAheadAreTakenOnceEach) {
   DecodedImage direct;
   ASSERT_TRUE(DecodeImageFile(Path("rock.png"), &direct));
-  TextureDecodeAhead ahead({Path("missing.png"), Path("rock.png"), Path("sky.dds"), Path("rock.png")});
+  TextureDecodeAhead ahead(
+      {Path("missing.png"), Path("rock.png"), Path("sky.dds"), Path("rock.png")});
   DecodedImage image;
   bool decoded = false;
   for (int copy = 0; copy < 2; ++copy) {
@@ -155,7 +156,8 @@ TEST_F(TextureLoaderTest, LoadsFromImagesDecodedAheadMakeTheSameTextures) {
   ASSERT_FALSE(direct.empty());
 
   gpu.calls.clear();
-  manager.decodeAhead = std::make_unique<TextureDecodeAhead>(std::vector<std::string>{Path("rock.png"), Path("missing.png")});
+  manager.decodeAhead = std::make_unique<TextureDecodeAhead>(
+      std::vector<std::string>{Path("rock.png"), Path("missing.png")});
   LoadTexture(&view, nullptr, Path("rock.png"));
   ASSERT_NE(view, nullptr);
   SafeRelease(view);

@@ -2,8 +2,6 @@
 // block, the ground's chunked index runs, and the context in front of the
 // recording device, which must pass every call on unchanged except the draws
 // it proves invisible, and the sky, which it draws right after the ground.
-#include "scene/ViewCulling.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +13,7 @@
 #include "assets/Terrain.h"
 #include "platform/Math.h"
 #include "platform/RecordingGpu.h"
+#include "scene/ViewCulling.h"
 
 namespace {
 
@@ -35,13 +34,15 @@ TEST(ViewCullingTest, BoundsAgainstTheSidePlanes) {
     Float3 position;
     bool outside;
   } cases[] = {
-      {.position = {0, 0, 10}, .outside = false},     // straight ahead
-      {.position = {60, 0, 10}, .outside = true},     // far right
-      {.position = {-60, 0, 10}, .outside = true},    // far left
-      {.position = {0, 40, 10}, .outside = true},     // above
-      {.position = {0, -40, 10}, .outside = true},    // below
-      {.position = {0, 0, -10}, .outside = true},     // behind the eye: w < 0 puts it beyond the side planes too
-      {.position = {0, 0, 5000}, .outside = false},   // beyond the far plane: depth is clamped, not clipped
+      {.position = {0, 0, 10}, .outside = false},   // straight ahead
+      {.position = {60, 0, 10}, .outside = true},   // far right
+      {.position = {-60, 0, 10}, .outside = true},  // far left
+      {.position = {0, 40, 10}, .outside = true},   // above
+      {.position = {0, -40, 10}, .outside = true},  // below
+      {.position = {0, 0, -10},
+       .outside = true},  // behind the eye: w < 0 puts it beyond the side planes too
+      {.position = {0, 0, 5000},
+       .outside = false},  // beyond the far plane: depth is clamped, not clipped
       {.position = {9.2f, 0, 10}, .outside = false},  // straddles the right edge
       {.position = {0, 0, 0}, .outside = false},      // around the eye
   };
@@ -71,7 +72,8 @@ TEST(ViewCullingTest, BoundsReadOnlyPositions) {
 }
 
 // A strip of `quads` unit quads along x from x0, at depth 10.
-void Strip(uint32_t quads, float x0, std::vector<Vertex>* vertices, std::vector<uint32_t>* indices) {
+void Strip(uint32_t quads, float x0, std::vector<Vertex>* vertices,
+           std::vector<uint32_t>* indices) {
   for (uint32_t q = 0; q <= quads; ++q)
     for (float y : {-0.5f, 0.5f}) {
       Vertex v;
@@ -90,7 +92,8 @@ TEST(ViewCullingTest, ChunksKeepOrderAndMergeNeighbours) {
   constexpr uint32_t kChunk = IndexChunks::kTrianglesPerChunk * 3;
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
-  Strip(IndexChunks::kTrianglesPerChunk * 2, -500, &vertices, &indices);  // four chunks of triangles
+  Strip(IndexChunks::kTrianglesPerChunk * 2, -500, &vertices,
+        &indices);  // four chunks of triangles
   IndexChunks chunks;
   chunks.Build(indices, vertices);
   EXPECT_EQ(chunks.MostRuns(), 4u);
@@ -99,7 +102,8 @@ TEST(ViewCullingTest, ChunksKeepOrderAndMergeNeighbours) {
   EXPECT_TRUE(firsts.empty());  // x from -500 to -244: left of the view
 
   chunks.VisibleRuns(ClipTransformOf(ObjectBlock({372, 0, 0})), &firsts, &counts);
-  ASSERT_EQ(firsts.size(), 1u);  // chunks two and three (x -128..0 and 0..128 after the shift) merged
+  ASSERT_EQ(firsts.size(),
+            1u);  // chunks two and three (x -128..0 and 0..128 after the shift) merged
   EXPECT_EQ(firsts[0], kChunk);
   EXPECT_EQ(counts[0], 2 * kChunk);
 
@@ -120,11 +124,14 @@ class CullingContextTest : public ::testing::Test {
     culling.CreateDevice(&device, &context, &level);
     manager = new ResourceManager(device, context, nullptr);
     resources = manager;
-    device->CreateBuffer({sizeof(ObjectConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
-                         &manager->objectConstantBuffer);
+    device->CreateBuffer(
+        {sizeof(ObjectConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
+        &manager->objectConstantBuffer);
     const std::string text = "transform";
-    device->CreateVertexShader(text.data(), text.size(), "VertexShader.cso", &manager->vertexShader);
-    device->CreateVertexShader(text.data(), text.size(), "VertexShader_Skybox.cso", &manager->skyboxVertexShader);
+    device->CreateVertexShader(text.data(), text.size(), "VertexShader.cso",
+                               &manager->vertexShader);
+    device->CreateVertexShader(text.data(), text.size(), "VertexShader_Skybox.cso",
+                               &manager->skyboxVertexShader);
     cube = AddMesh("cube", [](std::vector<Vertex>* vertices, std::vector<uint32_t>* indices) {
       Strip(1, -0.5f, vertices, indices);
       for (Vertex& v : *vertices) v.position.z = 0;
@@ -176,8 +183,9 @@ class CullingContextTest : public ::testing::Test {
 };
 
 TEST_F(CullingContextTest, OnlyInvisibleDrawsOfTheGameTransformAreLeftOut) {
-  const std::vector<std::string> drawn = {"VSSetShader", "VSSetConstantBuffers", "UpdateSubresource",
-                                          "IASetVertexBuffers", "IASetIndexBuffer", "DrawIndexed"};
+  const std::vector<std::string> drawn = {"VSSetShader",       "VSSetConstantBuffers",
+                                          "UpdateSubresource", "IASetVertexBuffers",
+                                          "IASetIndexBuffer",  "DrawIndexed"};
   std::vector<std::string> culled = drawn;
   culled.pop_back();
   const struct {
@@ -187,11 +195,31 @@ TEST_F(CullingContextTest, OnlyInvisibleDrawsOfTheGameTransformAreLeftOut) {
     bool enabled;
     const std::vector<std::string>* calls;
   } cases[] = {
-      {.what = "in view", .position = {0, 0, 10}, .skyShader = false, .enabled = true, .calls = &drawn},
-      {.what = "right of the view", .position = {60, 0, 10}, .skyShader = false, .enabled = true, .calls = &culled},
-      {.what = "behind the eye", .position = {0, 0, -10}, .skyShader = false, .enabled = true, .calls = &culled},
-      {.what = "another transform", .position = {60, 0, 10}, .skyShader = true, .enabled = true, .calls = &drawn},
-      {.what = "culling off", .position = {60, 0, 10}, .skyShader = false, .enabled = false, .calls = &drawn},
+      {.what = "in view",
+       .position = {0, 0, 10},
+       .skyShader = false,
+       .enabled = true,
+       .calls = &drawn},
+      {.what = "right of the view",
+       .position = {60, 0, 10},
+       .skyShader = false,
+       .enabled = true,
+       .calls = &culled},
+      {.what = "behind the eye",
+       .position = {0, 0, -10},
+       .skyShader = false,
+       .enabled = true,
+       .calls = &culled},
+      {.what = "another transform",
+       .position = {60, 0, 10},
+       .skyShader = true,
+       .enabled = true,
+       .calls = &drawn},
+      {.what = "culling off",
+       .position = {60, 0, 10},
+       .skyShader = false,
+       .enabled = false,
+       .calls = &drawn},
   };
   for (const auto& c : cases) {
     culling.enabled = c.enabled;
@@ -227,7 +255,8 @@ TEST_F(CullingContextTest, TheGroundIsDrawnAsItsVisibleRuns) {
   EXPECT_EQ(values[1] % (IndexChunks::kTrianglesPerChunk * 3), 0);
   EXPECT_EQ(culling.TakeCounts().chunkedDraws, 1u);
 
-  EXPECT_EQ(Draw(ground, {9000, 0, 0}, manager->vertexShader).back().name, "IASetIndexBuffer");  // wholly right
+  EXPECT_EQ(Draw(ground, {9000, 0, 0}, manager->vertexShader).back().name,
+            "IASetIndexBuffer");  // wholly right
   EXPECT_EQ(Draw(ground, {0, 0, 0}, manager->skyboxVertexShader).back().name, "DrawIndexed");
 }
 
@@ -235,8 +264,8 @@ TEST_F(CullingContextTest, TheGroundIsDrawnAsItsVisibleRuns) {
 // next object's upload. The sky waits for the ground and is then drawn with
 // its own shaders and blocks, and the ground's are bound again after it.
 TEST_F(CullingContextTest, TheSkyIsDrawnRightAfterTheGroundWithItsOwnBindings) {
-  device->CreateBuffer({sizeof(FrameConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
-                       &manager->frameConstantBuffer);
+  device->CreateBuffer({sizeof(FrameConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0},
+                       nullptr, &manager->frameConstantBuffer);
   manager->terrain = new Terrain({1, 1, 1}, true, "NoSuchTerrain", 1, 1);
   manager->terrain->mesh = ground;
   culling.WatchGame(*manager);

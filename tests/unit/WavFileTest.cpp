@@ -1,12 +1,12 @@
 // The WAVE reader: 16-bit PCM mono and stereo decoded to mono floats at the
 // mixer's rate, and every malformed file refused with a reason.
-#include "platform/WavFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/WavFile.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ TEST(WavFileTest, DecodesMonoAndFoldsStereoIntoMono) {
   ASSERT_TRUE(DecodeWav(Wav({.samples = {16384, -32768, 0}}), 48000, &mono, &error)) << error;
   EXPECT_EQ(mono, (std::vector<float>{0.5f, -1.0f, 0.0f}));
 
-  ASSERT_TRUE(DecodeWav(Wav({.channels = 2, .samples = {16384, 0, -16384, -16384}}), 48000, &mono, &error))
+  ASSERT_TRUE(
+      DecodeWav(Wav({.channels = 2, .samples = {16384, 0, -16384, -16384}}), 48000, &mono, &error))
       << error;
   EXPECT_EQ(mono, (std::vector<float>{0.25f, -0.5f}));
 }
@@ -64,7 +65,8 @@ TEST(WavFileTest, DecodesMonoAndFoldsStereoIntoMono) {
 TEST(WavFileTest, ResamplesToTheOutputRate) {
   std::vector<float> mono;
   std::string error;
-  ASSERT_TRUE(DecodeWav(Wav({.rate = 24000, .samples = {0, 16384, 0, -16384}}), 48000, &mono, &error));
+  ASSERT_TRUE(
+      DecodeWav(Wav({.rate = 24000, .samples = {0, 16384, 0, -16384}}), 48000, &mono, &error));
   ASSERT_EQ(mono.size(), 8u);
   EXPECT_FLOAT_EQ(mono[1], 0.25f);  // halfway between the first two samples
   EXPECT_FLOAT_EQ(mono[2], 0.5f);
@@ -73,7 +75,8 @@ TEST(WavFileTest, ResamplesToTheOutputRate) {
 TEST(WavFileTest, RefusesMalformedFilesWithAReason) {
   const std::vector<uint8_t> good = Wav({.samples = {1, 2, 3, 4}});
   std::vector<uint8_t> cutShort(good.begin(), good.end() - 4);
-  std::vector<uint8_t> noData(good.begin(), good.begin() + 48);  // up to the end of the format chunk
+  std::vector<uint8_t> noData(good.begin(),
+                              good.begin() + 48);  // up to the end of the format chunk
   std::vector<uint8_t> hugeChunk = good;
   hugeChunk[16] = 0xFF, hugeChunk[17] = 0xFF, hugeChunk[18] = 0xFF, hugeChunk[19] = 0xFF;
   const struct {

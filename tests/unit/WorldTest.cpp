@@ -206,14 +206,16 @@ TEST_F(WorldTest, RandomDrawsComeInTheirFixedOrder) {
 // Parts and segments take their place in their enemy's first step; before
 // it (behind the start menu) only bodies, pellets and the robot are drawn.
 TEST_F(WorldTest, DrawnObjectsStandWhereTheyAreBeforeAndAfterTheFirstStep) {
-  world.device->CreateBuffer({sizeof(ObjectConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
-                             &world.manager->objectConstantBuffer);
+  world.device->CreateBuffer(
+      {sizeof(ObjectConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
+      &world.manager->objectConstantBuffer);
   // On real ground NewGame places the robot's wheels; this world has none.
   world.manager->player->Entity::Update(0);
   const std::vector<Float3> before = DrawnPlaces(world.gpu);
   ASSERT_FALSE(before.empty());
   std::vector<Float3> standing{world.manager->player->WorldPosition()};
-  for (const Entity* wheel : world.manager->player->children) standing.push_back(wheel->WorldPosition());
+  for (const Entity* wheel : world.manager->player->children)
+    standing.push_back(wheel->WorldPosition());
   for (const Enemy* enemy : enemies) standing.push_back(enemy->WorldPosition());
   for (const Fuel* pellet : fuelPellets) standing.push_back(pellet->WorldPosition());
   for (const Float3& place : before)
@@ -222,8 +224,9 @@ TEST_F(WorldTest, DrawnObjectsStandWhereTheyAreBeforeAndAfterTheFirstStep) {
   UpdateWorld(0.01f);
   const std::vector<Float3> after = DrawnPlaces(world.gpu);
   const std::vector<SpinEnemy*> spins = All<SpinEnemy>();
-  const auto drawn = std::find_if(spins.begin(), spins.end(),
-                                  [&](const SpinEnemy* spin) { return Contains(after, spin->WorldPosition()); });
+  const auto drawn = std::find_if(spins.begin(), spins.end(), [&](const SpinEnemy* spin) {
+    return Contains(after, spin->WorldPosition());
+  });
   ASSERT_NE(drawn, spins.end());
   for (const Entity* saw : (*drawn)->parts) EXPECT_TRUE(Contains(after, saw->WorldPosition()));
 }
