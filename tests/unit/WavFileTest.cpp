@@ -22,13 +22,13 @@ void Tag(std::vector<uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
 }
 
-struct WavSpec {
+struct WavFields {
   uint16_t tag = 1, channels = 1, bits = 16;
   uint32_t rate = 48000;
   std::vector<int16_t> samples;
 };
 
-std::vector<uint8_t> Wav(const WavSpec& spec) {
+std::vector<uint8_t> Wav(const WavFields& fields) {
   std::vector<uint8_t> out;
   Tag(out, "RIFF");
   Put32(out, 0);  // readers do not trust this size
@@ -38,15 +38,15 @@ std::vector<uint8_t> Wav(const WavSpec& spec) {
   for (uint8_t byte : {1, 2, 3, 0}) out.push_back(byte);
   Tag(out, "fmt ");
   Put32(out, 16);
-  Put16(out, spec.tag);
-  Put16(out, spec.channels);
-  Put32(out, spec.rate);
-  Put32(out, spec.rate * spec.channels * 2);
-  Put16(out, uint16_t(spec.channels * 2));
-  Put16(out, spec.bits);
+  Put16(out, fields.tag);
+  Put16(out, fields.channels);
+  Put32(out, fields.rate);
+  Put32(out, fields.rate * fields.channels * 2);
+  Put16(out, uint16_t(fields.channels * 2));
+  Put16(out, fields.bits);
   Tag(out, "data");
-  Put32(out, uint32_t(spec.samples.size() * 2));
-  for (int16_t s : spec.samples) Put16(out, uint16_t(s));
+  Put32(out, uint32_t(fields.samples.size() * 2));
+  for (int16_t s : fields.samples) Put16(out, uint16_t(s));
   return out;
 }
 
