@@ -60,6 +60,19 @@ void TextureSize(GpuShaderResourceView* view, float* width, float* height) {
 
 }  // namespace
 
+void CreateQuadIndexBuffer(GpuDevice* device, uint32_t quads, GpuBuffer** out) {
+  std::vector<uint32_t> indices;
+  indices.reserve(size_t(quads) * 6);
+  for (uint32_t i = 0; i < quads; ++i)
+    for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(i * 4 + corner);
+  BufferDesc desc;
+  desc.byteWidth = uint32_t(indices.size() * sizeof(uint32_t));
+  desc.usage = Usage::Immutable;
+  desc.bindFlags = BindFlag::IndexBuffer;
+  const SubresourceData data{indices.data(), 0, 0};
+  device->CreateBuffer(desc, &data, out);
+}
+
 SpriteBatch::SpriteBatch(GpuContext* c) : context(c) {
   device = context ? context->GetDevice() : nullptr;
   if (device) CreateResources();
@@ -96,16 +109,7 @@ void SpriteBatch::CreateResources() {
   vertices.cpuAccessFlags = CpuAccess::Write;
   device->CreateBuffer(vertices, nullptr, &vertexBuffer);
 
-  // Two clockwise triangles per quad: top-left, top-right, bottom-right, bottom-left.
-  std::vector<uint32_t> indices;
-  for (uint32_t i = 0; i < kMaxSprites; ++i)
-    for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(i * 4 + corner);
-  BufferDesc indexDesc;
-  indexDesc.byteWidth = uint32_t(indices.size() * sizeof(uint32_t));
-  indexDesc.usage = Usage::Immutable;
-  indexDesc.bindFlags = BindFlag::IndexBuffer;
-  const SubresourceData indexData{indices.data(), 0, 0};
-  device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+  CreateQuadIndexBuffer(device, kMaxSprites, &indexBuffer);
 
   BufferDesc constants;
   constants.byteWidth = sizeof(SpriteConstants);

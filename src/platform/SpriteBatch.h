@@ -10,6 +10,10 @@
 #include "platform/Gpu.h"
 #include "platform/Math.h"
 
+// An immutable index buffer of `quads` quads, four vertices each, as two
+// clockwise triangles: top-left, top-right, bottom-right, bottom-left.
+void CreateQuadIndexBuffer(GpuDevice* device, uint32_t quads, GpuBuffer** out);
+
 struct SpriteRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
+#include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -76,17 +77,8 @@ ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context)
   vertexDesc.cpuAccessFlags = CpuAccess::Write;
   device->CreateBuffer(vertexDesc, nullptr, &vertexBuffer);
 
-  // Two clockwise triangles per quad, seen from above.
-  std::vector<uint32_t> indices;
-  indices.reserve(kMaxBlobs * 6);
-  for (uint32_t i = 0; i < kMaxBlobs; ++i)
-    for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(i * 4 + corner);
-  BufferDesc indexDesc;
-  indexDesc.byteWidth = uint32_t(indices.size() * sizeof(uint32_t));
-  indexDesc.usage = Usage::Immutable;
-  indexDesc.bindFlags = BindFlag::IndexBuffer;
-  const SubresourceData indexData{indices.data(), 0, 0};
-  device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+  // Clockwise seen from above.
+  CreateQuadIndexBuffer(device, kMaxBlobs, &indexBuffer);
 
   DepthStencilDesc depth;
   depth.depthEnable = true;
