@@ -4,6 +4,8 @@
 // the base coordinates choosing a tiled texture). The lighting and the haze
 // come from the vertices: on a smooth height field they vary too slowly for
 // a per-pixel term to show, and this shader covers most of the screen.
+// With PACKED_LAYERS n defined (1 to 4), the terrain has n layers and their
+// masks come as the channels of one texture at tex12: one fetch for all.
 #ifndef CLIP_DEPTH_ZERO_TO_ONE
 #define CLIP_DEPTH_ZERO_TO_ONE 0
 #endif
@@ -27,6 +29,9 @@ uniform sampler2D tex8;
 uniform sampler2D tex9;
 uniform sampler2D tex10;
 uniform sampler2D tex11;
+#ifdef PACKED_LAYERS
+uniform sampler2D tex12;
+#endif
 
 in vec2 vTexCoord;
 in float vHaze;
@@ -36,20 +41,39 @@ out vec4 outColor;
 
 const vec3 kHaze = vec3(0.80, 0.68, 0.54);
 
-vec3 Layer(vec3 colour, sampler2D mask, sampler2D layer, vec2 scale) {
+vec3 Layer(vec3 colour, float m, sampler2D layer, vec2 scale) {
   if (scale.x == 0.0 && scale.y == 0.0) return colour;  // no such layer
-  float m = texture(mask, vTexCoord).r;
   return mix(colour, texture(layer, vTexCoord * scale).rgb, m);
+}
+
+vec3 Layers(vec3 colour) {
+#ifdef PACKED_LAYERS
+  vec4 masks = texture(tex12, vTexCoord);
+  colour = Layer(colour, masks.r, tex3, terrainData[0].zw);
+#if PACKED_LAYERS > 1
+  colour = Layer(colour, masks.g, tex5, terrainData[1].xy);
+#endif
+#if PACKED_LAYERS > 2
+  colour = Layer(colour, masks.b, tex7, terrainData[1].zw);
+#endif
+#if PACKED_LAYERS > 3
+  colour = Layer(colour, masks.a, tex9, terrainData[2].xy);
+#endif
+#else
+  // NOTE: both sides of a branch cost alike on a software rasteriser, so the
+  // unpacked form fetches all five masks and layers even where fewer exist.
+  colour = Layer(colour, texture(tex2, vTexCoord).r, tex3, terrainData[0].zw);
+  colour = Layer(colour, texture(tex4, vTexCoord).r, tex5, terrainData[1].xy);
+  colour = Layer(colour, texture(tex6, vTexCoord).r, tex7, terrainData[1].zw);
+  colour = Layer(colour, texture(tex8, vTexCoord).r, tex9, terrainData[2].xy);
+  colour = Layer(colour, texture(tex10, vTexCoord).r, tex11, terrainData[2].zw);
+#endif
+  return colour;
 }
 
 void main() {
   vec2 shaderParams = terrainData[0].xy;
-  vec3 colour = texture(tex0, vTexCoord).rgb;
-  colour = Layer(colour, tex2, tex3, terrainData[0].zw);
-  colour = Layer(colour, tex4, tex5, terrainData[1].xy);
-  colour = Layer(colour, tex6, tex7, terrainData[1].zw);
-  colour = Layer(colour, tex8, tex9, terrainData[2].xy);
-  colour = Layer(colour, tex10, tex11, terrainData[2].zw);
+  vec3 colour = Layers(texture(tex0, vTexCoord).rgb);
   float detail = texture(tex1, vTexCoord * shaderParams).r;
   colour *= 0.5 + detail;
   colour *= vGroundLight;

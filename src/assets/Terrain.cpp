@@ -12,6 +12,7 @@
 #include "assets/TextureLoader.h"
 #include "platform/Os.h"
 #include "scene/Camera.h"
+#include "scene/FrameRenderer.h"
 #include "scene/Skybox.h"
 
 namespace {
@@ -77,6 +78,8 @@ Terrain::Terrain(Float3 scale, bool fromHeightmap, const std::string& name, floa
 
   shaderParams[0] = param1;
   shaderParams[1] = param2;
+  PackMasks();
+  maskPixels.clear();
 }
 
 Terrain::~Terrain() {
@@ -84,6 +87,7 @@ Terrain::~Terrain() {
   skybox = nullptr;
   for (int k = 0; k < layerTextureCount; ++k) SafeRelease(layerTextures[k]);
   SafeRelease(detailMap);
+  ReleasePackedMasks();
   layerScales.clear();
 }
 
@@ -101,10 +105,35 @@ std::vector<std::string> Terrain::ImageFiles(const std::string& name) {
 
 void Terrain::AddLayer(const std::string& maskPath, const std::string& texturePath, Float2 scale) {
   if (int(layerScales.size()) >= maxLayers) return;
-  LoadTexture(&layerTextures[layerTextureCount], nullptr, maskPath);
+  ReleasePackedMasks();
+  maskPixels.emplace_back();
+  LoadTextureAndPixels(&layerTextures[layerTextureCount], maskPath, &maskPixels.back());
   LoadTexture(&layerTextures[layerTextureCount + 1], nullptr, texturePath);
   layerTextureCount += 2;
   layerScales.push_back(scale);
+}
+
+void Terrain::PackMasks() {
+  const size_t layers = layerScales.size();
+  if (layers == 0 || layers > 4 || maskPixels.size() != layers) return;
+  const DecodedImage& first = maskPixels[0];
+  for (const DecodedImage& mask : maskPixels)
+    if (mask.rgba.empty() || mask.width != first.width || mask.height != first.height) return;
+  DecodedImage packed{first.width, first.height, std::vector<uint8_t>(first.rgba.size(), 0)};
+  // NOTE: the shader reads each mask's red channel; one level, as every loaded texture has.
+  for (size_t k = 0; k < layers; ++k)
+    for (size_t p = 0; p < packed.rgba.size(); p += 4) packed.rgba[p + k] = maskPixels[k].rgba[p];
+  CreateTextureFromDecodedImage(resources->device, packed, nullptr, &packedMasks);
+  if (packedMasks)
+    packedPixelShader =
+        CreatePixelShaderVariant(resources->device, kShaderFiles[3],
+                                 "#define PACKED_LAYERS " + std::to_string(layers) + "\n");
+  if (!packedPixelShader) ReleasePackedMasks();
+}
+
+void Terrain::ReleasePackedMasks() {
+  SafeRelease(packedMasks);
+  SafeRelease(packedPixelShader);
 }
 
 void Terrain::Update(float dt) {
@@ -120,9 +149,10 @@ void Terrain::Draw() {
   GpuContext* context = resources->context;
   resources->objectConstants.world = world;
 
+  const bool packed = material && drawPacked && packedPixelShader;
   if (material) {
     context->VSSetShader(material->vertexShader);
-    context->PSSetShader(material->pixelShader);
+    context->PSSetShader(packed ? packedPixelShader : material->pixelShader);
     context->PSSetShaderResources(0, 1, &material->diffuseTexture);
     context->PSSetSamplers(0, 1, &material->sampler);
   }
@@ -135,6 +165,7 @@ void Terrain::Draw() {
   context->PSSetShaderResources(1, 1, &detailMap);
   if (layerTextureCount > 0)
     context->PSSetShaderResources(2, uint32_t(layerTextureCount), layerTextures);
+  if (packed) context->PSSetShaderResources(kPackedMaskSlot, 1, &packedMasks);
 
   context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr,
                              &resources->objectConstants, 0, 0);

@@ -9,6 +9,7 @@
 
 #include "assets/Mesh.h"
 #include "platform/Gpu.h"
+#include "platform/ImageFiles.h"
 #include "scene/Entity.h"
 
 class Skybox;
@@ -29,7 +30,11 @@ class Terrain : public Entity {
   float SurfaceHeight(float x, float y, float z) const;
   // Requests the grid corners QuerySurface reads at (x, z) into the cache.
   void PrefetchSurface(float x, float z) const;
+  // A layer added after construction draws through the per-slot masks.
   void AddLayer(const std::string& maskPath, const std::string& texturePath, Float2 scale);
+
+  // Where the draw binds the packed masks, besides every view of the slot table.
+  static constexpr uint32_t kPackedMaskSlot = 12;
 
   int maxLayers = 5;
   float shaderParams[2] = {0, 0};
@@ -39,4 +44,18 @@ class Terrain : public Entity {
   GpuShaderResourceView* detailMap = nullptr;
   std::vector<Float2> layerScales;
   GpuShaderResourceView* layerTextures[10] = {};
+
+  // One to four layers whose masks all decoded at one size: their red
+  // channels as the channels of one texture, and the terrain shader built to
+  // read them there (one fetch instead of one per layer). Null otherwise.
+  GpuShaderResourceView* packedMasks = nullptr;  // owned
+  GpuPixelShader* packedPixelShader = nullptr;   // owned
+  // Off: the draw uses the material's shader and the per-slot masks (for comparisons).
+  bool drawPacked = true;
+
+ private:
+  void PackMasks();
+  void ReleasePackedMasks();
+
+  std::vector<DecodedImage> maskPixels;  // during construction, one per layer
 };

@@ -135,6 +135,25 @@ bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool
   return true;
 }
 
+void LoadTextureAndPixels(GpuShaderResourceView** view, const std::string& path,
+                          DecodedImage* pixels) {
+  *pixels = DecodedImage{};
+  if (path.empty() || LastFourLowerCased(path) == ".dds") return LoadTexture(view, nullptr, path);
+  *view = nullptr;
+  try {
+    bool decoded = false;
+    if (!resources || !resources->decodeAhead ||
+        !resources->decodeAhead->Take(path, pixels, &decoded))
+      decoded = DecodeImageFile(path, pixels);
+    if (decoded && resources)
+      CreateTextureFromDecodedImage(resources->device, *pixels, nullptr, view);
+    if (!decoded) *pixels = DecodedImage{};
+  } catch (const std::bad_alloc&) {
+    *view = nullptr;
+    *pixels = DecodedImage{};
+  }
+}
+
 void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path) {
   LoadTextureWith(resources ? resources->device : nullptr, resources ? resources->context : nullptr,
                   view, texture, path);

@@ -56,6 +56,11 @@ class TextureDecodeAhead {
 // texture, when asked for on the non-DDS path) is left null; an image too big
 // to decode in memory fails like a missing one.
 void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path);
+// LoadTexture that also hands back the decoded pixels (a PNG or JPEG; a DDS
+// file loads as LoadTexture loads it), for textures built from them; pixels
+// is left empty when there are none.
+void LoadTextureAndPixels(GpuShaderResourceView** view, const std::string& path,
+                          DecodedImage* pixels);
 // The same on a given device and context (LoadTexture passes the resource
 // manager's), with the PNG/JPEG limits a caller may tighten.
 void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceView** view,

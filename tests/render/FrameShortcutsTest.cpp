@@ -1,5 +1,6 @@
 // The shortcuts of drawing (the scene's culling of draws and ground runs
-// outside the view, the GL backend's direct sampling of mip 0) must leave
+// outside the view, the GL backend's direct sampling of mip 0, the terrain's
+// masks packed into one texture) must leave
 // every pixel of the real game's frame as it is: the same scripted drive is
 // rendered with and without them and the read-back frames are compared exactly.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 #include "instruments/GameOnGl.h"
 
 namespace {
@@ -19,6 +21,7 @@ struct Drive {
   std::vector<std::vector<uint8_t>> frames;
   // Summed over the read-back frames.
   uint64_t gameDraws = 0, culledDraws = 0, triangles = 0;
+  bool packedMasks = false;
 };
 
 // The robot drives ahead, then turns; frames are read back along the way
@@ -31,6 +34,7 @@ Drive RenderDrive(bool shortcuts) {
   std::srand(7);
   run.game.NewGame();
   menu->playing = true;
+  drive.packedMasks = resources->terrain->drawPacked && resources->terrain->packedPixelShader;
   const int readAt[] = {2, 25, 45, 60};
   for (int frame = 0; frame <= 60; ++frame) {
     run.os.held = frame < 30 ? std::vector<int>{'W'} : std::vector<int>{'W', 'A'};
@@ -60,6 +64,8 @@ TEST(FrameShortcutsTest, GameFramesAreUnchangedByCullingAndDirectSampling) {
 
   // The shortcuts did something, or the comparison proves nothing.
   EXPECT_EQ(plain.culledDraws, 0u);
+  EXPECT_FALSE(plain.packedMasks);
+  EXPECT_TRUE(fast.packedMasks);
   EXPECT_EQ(fast.gameDraws, plain.gameDraws);
   EXPECT_GT(fast.culledDraws, fast.gameDraws / 4);
   EXPECT_LT(fast.triangles * 2, plain.triangles);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -248,6 +249,131 @@ TEST_F(TerrainTest, WithoutLayersOnlyTheParamsAreWrittenAndNoLayerViewsBound) {
   EXPECT_EQ(constants.shaderParams[0], 300);
   EXPECT_EQ(constants.shaderParams[1], 250);
   for (const Float2& scale : constants.layerScales) EXPECT_EQ(scale.x + scale.y, 0);
+}
+
+// Masks of one size (3 x 2) whose red channel differs from green and blue,
+// and the terrain shader file the packed variant is built from.
+class PackedMaskTest : public TerrainTest {
+ protected:
+  static constexpr char kShader[] = "#version 330 core\nvoid main() {}\n";
+
+  void SetUp() override {
+    TerrainTest::SetUp();
+    std::ofstream("PixelShader_Terrain.cso", std::ios::binary) << kShader;
+  }
+
+  // Pixel i of layer k's mask has red 16k + i; green and blue are 200 and 201.
+  void AddMaskedLayer(int k, uint32_t width = 3) {
+    const fs::path layer = fs::path("Terrains/T") / ("Layer" + std::to_string(k));
+    os.folders.insert("Terrains\\T\\Layer" + std::to_string(k) + "\\");
+    std::vector<uint8_t> pixels;
+    for (uint32_t i = 0; i < width * 2; ++i)
+      pixels.insert(pixels.end(), {uint8_t(16 * k + i), 200, 201, 255});
+    ASSERT_TRUE(WriteRgbaPng(layer / "splatmap.png", width, 2, pixels));
+    WritePng(layer / "texture.png", 10 * k + 1);
+  }
+
+  const RecordingTexture* PackedTexture(const Terrain& terrain) const {
+    return terrain.packedMasks
+               ? static_cast<const RecordingTexture*>(terrain.packedMasks->GetTexture())
+               : nullptr;
+  }
+};
+
+// Layers 1 and 3: their red channels become channels 0 and 1 of one texture;
+// the draw binds the whole slot table as before, the packed masks at slot 12
+// and the shader variant built for two packed layers.
+TEST_F(PackedMaskTest, MasksPackIntoOneTextureBesideTheSlotTable) {
+  AddMaskedLayer(1);
+  AddMaskedLayer(3);
+  Terrain* terrain = Build();
+
+  const RecordingTexture* packed = PackedTexture(*terrain);
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(packed->Desc().width, 3u);
+  EXPECT_EQ(packed->Desc().height, 2u);
+  EXPECT_EQ(packed->Desc().mipLevels, 1u);
+  std::vector<uint8_t> expected;
+  for (uint8_t i = 0; i < 6; ++i)
+    expected.insert(expected.end(), {uint8_t(16 + i), uint8_t(48 + i), 0, 0});
+  ASSERT_EQ(packed->subresources.size(), 1u);
+  EXPECT_EQ(packed->subresources[0], expected);
+
+  ASSERT_NE(terrain->packedPixelShader, nullptr);
+  const GpuCall* created = gpu.Find("CreatePixelShader").back();
+  EXPECT_EQ(created->objects[0], terrain->packedPixelShader);
+  EXPECT_EQ(std::string(created->bytes.begin(), created->bytes.end()),
+            "#version 330 core\n#define PACKED_LAYERS 2\nvoid main() {}\n");
+
+  gpu.Clear();
+  terrain->Draw();
+  const auto pixelShaders = gpu.Find("PSSetShader");
+  ASSERT_EQ(pixelShaders.size(), 2u);
+  EXPECT_EQ(pixelShaders[1]->objects[0], terrain->packedPixelShader);
+  size_t start = 0;
+  while (gpu.calls[start].objects.empty() ||
+         gpu.calls[start].objects[0] != terrain->packedPixelShader)
+    ++start;
+  const std::map<uint32_t, uint32_t> widths{{0, 1}, {1, 2},  {2, 3}, {3, 11},
+                                            {4, 3}, {5, 31}, {12, 3}};
+  EXPECT_EQ(BoundWidths(start), widths);
+
+  terrain->drawPacked = false;
+  gpu.Clear();
+  terrain->Draw();
+  EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], manager->terrainPixelShader);
+  EXPECT_EQ(BoundWidths(TerrainDrawStart()).count(Terrain::kPackedMaskSlot), 0u);
+}
+
+// Where the masks do not fit one texture, the draw keeps the per-slot masks.
+TEST_F(PackedMaskTest, MasksThatDoNotPackKeepThePerSlotDraw) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> maskWidths;  // one per layer folder; 0: a folder without files
+    bool shaderFile;
+  };
+  const Case cases[] = {
+      {"masks of two sizes", {3, 4}, true},
+      {"five layers", {3, 3, 3, 3, 3}, true},
+      {"a missing mask", {3, 0}, true},
+      {"no shader file", {3, 3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    os.folders.clear();
+    SetUp();
+    if (!c.shaderFile) fs::remove("PixelShader_Terrain.cso");
+    for (size_t k = 0; k < c.maskWidths.size(); ++k) {
+      if (c.maskWidths[k] > 0)
+        AddMaskedLayer(int(k) + 1, c.maskWidths[k]);
+      else
+        os.folders.insert("Terrains\\T\\Layer" + std::to_string(k + 1) + "\\");
+    }
+    Terrain* terrain = Build();
+    EXPECT_EQ(terrain->layerScales.size(), c.maskWidths.size());
+    EXPECT_EQ(terrain->packedMasks, nullptr);
+    EXPECT_EQ(terrain->packedPixelShader, nullptr);
+    gpu.Clear();
+    terrain->Draw();
+    EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], manager->terrainPixelShader);
+    EXPECT_EQ(BoundWidths(TerrainDrawStart()).count(Terrain::kPackedMaskSlot), 0u);
+  }
+}
+
+// A layer added after construction is not in the packed masks: they are dropped.
+TEST_F(PackedMaskTest, ALaterLayerDropsThePackedMasks) {
+  AddMaskedLayer(1);
+  Terrain* terrain = Build();
+  ASSERT_NE(terrain->packedPixelShader, nullptr);
+  AddMaskedLayer(2);
+  terrain->AddLayer("Terrains\\T\\Layer2\\splatmap.png", "Terrains\\T\\Layer2\\texture.png",
+                    {100, 100});
+  EXPECT_EQ(terrain->packedMasks, nullptr);
+  EXPECT_EQ(terrain->packedPixelShader, nullptr);
+  gpu.Clear();
+  terrain->Draw();
+  EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], manager->terrainPixelShader);
 }
 
 TEST_F(TerrainTest, HiddenTerrainStillDrawsTheSky) {
