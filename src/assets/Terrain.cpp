@@ -1,11 +1,13 @@
 // The terrain: loads its folder (heightmap grid or mesh file, base texture,
-// detail map, up to five splat layers, the sky), keeps the sky on the camera
-// and draws sky first, then the ground with the terrain constants. The ground
+// detail map, up to five splat layers, the sky), packs what the ground shader
+// can read in fewer fetches, keeps the sky on the camera and draws sky first,
+// then the ground with the terrain constants. The ground
 // query lives with the grid it reads, in HeightmapGrid.cpp.
 #include "assets/Terrain.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "assets/ResourceManager.h"
@@ -39,7 +41,71 @@ void UploadTerrainConstants() {
   resources->context->UpdateSubresource(buffer, 0, nullptr, block, 0, 0);
 }
 
+// How many detail tiles fall on one layer tile (the scales' whole ratio) and
+// how many times a layer texel grows to the detail map's texel size, along
+// one axis; false unless both are whole and the growth odd.
+bool Tiling(float detailScale, float layerScale, uint32_t detailSize, uint32_t layerSize,
+            uint32_t* tiles, uint32_t* growth) {
+  if (!(layerScale > 0) || !(detailScale >= layerScale) || detailSize == 0 || layerSize == 0)
+    return false;
+  const float ratio = std::round(detailScale / layerScale);
+  if (ratio * layerScale != detailScale || ratio > 64) return false;
+  *tiles = uint32_t(ratio);
+  const uint32_t size = *tiles * detailSize;
+  if (size % layerSize != 0) return false;
+  *growth = size / layerSize;
+  return *growth % 2 == 1;
+}
+
+// Grows one axis' coordinate j of the target: the source texels i0, i0 + 1
+// (wrapped) and the weight of i0 + 1, in q-ths.
+void Bracket(uint32_t j, uint32_t q, uint32_t size, uint32_t* i0, uint32_t* i1, uint32_t* w1) {
+  const int64_t a = int64_t(j) - int64_t(q - 1) / 2;  // q * source position
+  const int64_t floor = a >= 0 ? a / q : -((-a + q - 1) / q);
+  *w1 = uint32_t(a - floor * q);
+  *i0 = uint32_t((floor % size + size) % size);
+  *i1 = (*i0 + 1) % size;
+}
+
 }  // namespace
+
+bool DetailInLayer(const DecodedImage& layer, const DecodedImage& detail, Float2 layerScale,
+                   const float detailScale[2], DecodedImage* out) {
+  uint32_t tilesX = 0, tilesY = 0, growX = 0, growY = 0;
+  if (layer.rgba.empty() || detail.rgba.empty() ||
+      !Tiling(detailScale[0], layerScale.x, detail.width, layer.width, &tilesX, &growX) ||
+      !Tiling(detailScale[1], layerScale.y, detail.height, layer.height, &tilesY, &growY))
+    return false;
+  const uint32_t width = tilesX * detail.width, height = tilesY * detail.height;
+  if (uint64_t(width) * height > kMostDetailedTexels) return false;
+  out->width = width;
+  out->height = height;
+  out->rgba.assign(size_t(width) * height * 4, 0);
+  // NOTE: with an odd growth every source texel centre is a target texel
+  // centre, so bilinear filtering of the grown texture follows the source's
+  // filtered surface exactly, but for rounding to 8 bits.
+  const uint32_t divisor = growX * growY;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint32_t y0, y1, wy;
+    Bracket(y, growY, layer.height, &y0, &y1, &wy);
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t x0, x1, wx;
+      Bracket(x, growX, layer.width, &x0, &x1, &wx);
+      const uint8_t* t00 = &layer.rgba[(size_t(y0) * layer.width + x0) * 4];
+      const uint8_t* t01 = &layer.rgba[(size_t(y0) * layer.width + x1) * 4];
+      const uint8_t* t10 = &layer.rgba[(size_t(y1) * layer.width + x0) * 4];
+      const uint8_t* t11 = &layer.rgba[(size_t(y1) * layer.width + x1) * 4];
+      uint8_t* target = &out->rgba[(size_t(y) * width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t sum = (growX - wx) * (growY - wy) * t00[c] + wx * (growY - wy) * t01[c] +
+                             (growX - wx) * wy * t10[c] + wx * wy * t11[c];
+        target[c] = uint8_t((sum + divisor / 2) / divisor);
+      }
+      target[3] = detail.rgba[(size_t(y % detail.height) * detail.width + x % detail.width) * 4];
+    }
+  }
+  return true;
+}
 
 Terrain::Terrain(Float3 scale, bool fromHeightmap, const std::string& name, float param1,
                  float param2)
@@ -67,7 +133,7 @@ Terrain::Terrain(Float3 scale, bool fromHeightmap, const std::string& name, floa
 
   skybox = new Skybox(folder + "Skybox\\");
 
-  LoadTexture(&detailMap, nullptr, folder + "detailmap.png");
+  LoadTextureAndPixels(&detailMap, folder + "detailmap.png", &detailPixels);
 
   // Layer folders may have gaps; only the first maxLayers numbers are looked for.
   for (int k = 1; k <= maxLayers; ++k) {
@@ -79,7 +145,10 @@ Terrain::Terrain(Float3 scale, bool fromHeightmap, const std::string& name, floa
   shaderParams[0] = param1;
   shaderParams[1] = param2;
   PackMasks();
+  PutDetailInFirstLayer();
   maskPixels.clear();
+  detailPixels = DecodedImage{};
+  firstLayerPixels = DecodedImage{};
 }
 
 Terrain::~Terrain() {
@@ -108,7 +177,10 @@ void Terrain::AddLayer(const std::string& maskPath, const std::string& texturePa
   ReleasePackedMasks();
   maskPixels.emplace_back();
   LoadTextureAndPixels(&layerTextures[layerTextureCount], maskPath, &maskPixels.back());
-  LoadTexture(&layerTextures[layerTextureCount + 1], nullptr, texturePath);
+  if (layerScales.empty())
+    LoadTextureAndPixels(&layerTextures[layerTextureCount + 1], texturePath, &firstLayerPixels);
+  else
+    LoadTexture(&layerTextures[layerTextureCount + 1], nullptr, texturePath);
   layerTextureCount += 2;
   layerScales.push_back(scale);
 }
@@ -131,9 +203,26 @@ void Terrain::PackMasks() {
   if (!packedPixelShader) ReleasePackedMasks();
 }
 
+void Terrain::PutDetailInFirstLayer() {
+  if (!packedPixelShader || layerScales.empty()) return;
+  DecodedImage detailed;
+  if (!DetailInLayer(firstLayerPixels, detailPixels, layerScales[0], shaderParams, &detailed))
+    return;
+  CreateTextureFromDecodedImage(resources->device, detailed, nullptr, &detailedFirstLayer);
+  detailedFor = {shaderParams[0], shaderParams[1], layerScales[0].x, layerScales[0].y};
+  if (detailedFirstLayer)
+    detailedPixelShader =
+        CreatePixelShaderVariant(resources->device, kShaderFiles[3],
+                                 "#define PACKED_LAYERS " + std::to_string(layerScales.size()) +
+                                     "\n#define DETAIL_IN_FIRST_LAYER 1\n");
+  if (!detailedPixelShader) SafeRelease(detailedFirstLayer);
+}
+
 void Terrain::ReleasePackedMasks() {
   SafeRelease(packedMasks);
   SafeRelease(packedPixelShader);
+  SafeRelease(detailedFirstLayer);
+  SafeRelease(detailedPixelShader);
 }
 
 void Terrain::Update(float dt) {
@@ -150,9 +239,15 @@ void Terrain::Draw() {
   resources->objectConstants.world = world;
 
   const bool packed = material && drawPacked && packedPixelShader;
+  // The detailed texture holds the tiling of the scales it was built for.
+  const bool detailed = packed && drawDetailInFirstLayer && detailedPixelShader &&
+                        detailedFor[0] == shaderParams[0] && detailedFor[1] == shaderParams[1] &&
+                        detailedFor[2] == layerScales[0].x && detailedFor[3] == layerScales[0].y;
   if (material) {
     context->VSSetShader(material->vertexShader);
-    context->PSSetShader(packed ? packedPixelShader : material->pixelShader);
+    context->PSSetShader(detailed ? detailedPixelShader
+                         : packed ? packedPixelShader
+                                  : material->pixelShader);
     context->PSSetShaderResources(0, 1, &material->diffuseTexture);
     context->PSSetSamplers(0, 1, &material->sampler);
   }
@@ -166,6 +261,7 @@ void Terrain::Draw() {
   if (layerTextureCount > 0)
     context->PSSetShaderResources(2, uint32_t(layerTextureCount), layerTextures);
   if (packed) context->PSSetShaderResources(kPackedMaskSlot, 1, &packedMasks);
+  if (detailed) context->PSSetShaderResources(kDetailedFirstLayerSlot, 1, &detailedFirstLayer);
 
   context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr,
                              &resources->objectConstants, 0, 0);

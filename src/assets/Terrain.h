@@ -4,6 +4,7 @@
 // the ground height and normal under a world position.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "scene/Entity.h"
 
 class Skybox;
+
+// The first layer's texture grown to the detail map's texel size, the detail
+// map tiled into its alpha, when their scales and sizes allow it exactly
+// (see Terrain::detailedFirstLayer); false otherwise, or beyond the texel limit.
+constexpr uint64_t kMostDetailedTexels = 1u << 22;
+bool DetailInLayer(const DecodedImage& layer, const DecodedImage& detail, Float2 layerScale,
+                   const float detailScale[2], DecodedImage* out);
 
 class Terrain : public Entity {
  public:
@@ -35,6 +43,7 @@ class Terrain : public Entity {
 
   // Where the draw binds the packed masks, besides every view of the slot table.
   static constexpr uint32_t kPackedMaskSlot = 12;
+  static constexpr uint32_t kDetailedFirstLayerSlot = 13;
 
   int maxLayers = 5;
   float shaderParams[2] = {0, 0};
@@ -50,12 +59,24 @@ class Terrain : public Entity {
   // read them there (one fetch instead of one per layer). Null otherwise.
   GpuShaderResourceView* packedMasks = nullptr;  // owned
   GpuPixelShader* packedPixelShader = nullptr;   // owned
-  // Off: the draw uses the material's shader and the per-slot masks (for comparisons).
+  // With packed masks, when the detail map tiles a whole number of times per
+  // tile of the first layer and that layer's texture, resampled to the detail
+  // map's texel size, grows an odd whole number of times: that texture with
+  // the detail map in its alpha, and the shader reading both from it.
+  GpuShaderResourceView* detailedFirstLayer = nullptr;  // owned
+  GpuPixelShader* detailedPixelShader = nullptr;        // owned
+  // Off: the per-slot masks and the material's shader; the detail map alone
+  // off: the packed masks with the detail map at its own slot (for comparisons).
   bool drawPacked = true;
+  bool drawDetailInFirstLayer = true;
 
  private:
   void PackMasks();
+  void PutDetailInFirstLayer();
   void ReleasePackedMasks();
 
-  std::vector<DecodedImage> maskPixels;  // during construction, one per layer
+  // Decoded pixels kept during construction for the packed textures.
+  std::vector<DecodedImage> maskPixels;  // one per layer
+  DecodedImage detailPixels, firstLayerPixels;
+  std::array<float, 4> detailedFor{};  // shaderParams and the first layer's scale
 };

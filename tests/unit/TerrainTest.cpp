@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,12 @@ void WritePng(const fs::path& path, uint32_t width) {
 uint32_t WidthOf(const void* view) {
   const auto* v = static_cast<const GpuShaderResourceView*>(view);
   return v && v->GetTexture() ? v->GetTexture()->Desc().width : 0;
+}
+
+DecodedImage Image(uint32_t width, uint32_t height, uint8_t seed) {
+  DecodedImage image{width, height, {}};
+  for (uint32_t i = 0; i < width * height * 4; ++i) image.rgba.push_back(uint8_t(seed + 37 * i));
+  return image;
 }
 
 // Remembers every folder the terrain asks about.
@@ -105,13 +112,12 @@ class TerrainTest : public ::testing::Test {
     return widths;
   }
 
-  // The index of the terrain's own vertex-shader bind (after the sky's draw).
+  // The index of the terrain's own vertex-shader bind (after the sky's draw):
+  // the last pixel-shader bind follows it.
   size_t TerrainDrawStart() const {
     size_t start = 0;
-    for (size_t c = 0; c < gpu.calls.size(); ++c)
-      if (gpu.calls[c].name == "PSSetShader" &&
-          gpu.calls[c].objects[0] == manager->terrainPixelShader)
-        start = c - 1;
+    for (size_t c = 1; c < gpu.calls.size(); ++c)
+      if (gpu.calls[c].name == "PSSetShader") start = c - 1;
     return start;
   }
 
@@ -310,13 +316,9 @@ TEST_F(PackedMaskTest, MasksPackIntoOneTextureBesideTheSlotTable) {
   const auto pixelShaders = gpu.Find("PSSetShader");
   ASSERT_EQ(pixelShaders.size(), 2u);
   EXPECT_EQ(pixelShaders[1]->objects[0], terrain->packedPixelShader);
-  size_t start = 0;
-  while (gpu.calls[start].objects.empty() ||
-         gpu.calls[start].objects[0] != terrain->packedPixelShader)
-    ++start;
   const std::map<uint32_t, uint32_t> widths{{0, 1}, {1, 2},  {2, 3}, {3, 11},
                                             {4, 3}, {5, 31}, {12, 3}};
-  EXPECT_EQ(BoundWidths(start), widths);
+  EXPECT_EQ(BoundWidths(TerrainDrawStart()), widths);
 
   terrain->drawPacked = false;
   gpu.Clear();
@@ -361,6 +363,43 @@ TEST_F(PackedMaskTest, MasksThatDoNotPackKeepThePerSlotDraw) {
   }
 }
 
+// Detail 2 x 2 at 300, the first layer's texture 2 x 2 at 100: the layer
+// grows three times into a 6 x 6 texture at slot 13, read by its own variant.
+TEST_F(PackedMaskTest, TheDetailGoesIntoTheFirstLayerWhereItTiles) {
+  AddMaskedLayer(1);
+  ASSERT_TRUE(WriteRgbaPng("Terrains/T/Layer1/texture.png", 2, 2, Image(2, 2, 3).rgba));
+  ASSERT_TRUE(WriteRgbaPng("Terrains/T/detailmap.png", 2, 2, Image(2, 2, 4).rgba));
+  manager->terrain = new Terrain({2, 0.5f, 2}, true, "T", 300, 300);
+  Terrain* terrain = manager->terrain;
+
+  ASSERT_NE(terrain->detailedFirstLayer, nullptr);
+  EXPECT_EQ(terrain->detailedFirstLayer->GetTexture()->Desc().width, 6u);
+  EXPECT_EQ(terrain->detailedFirstLayer->GetTexture()->Desc().height, 6u);
+  ASSERT_NE(terrain->detailedPixelShader, nullptr);
+  const GpuCall* created = gpu.Find("CreatePixelShader").back();
+  EXPECT_EQ(created->objects[0], terrain->detailedPixelShader);
+  EXPECT_EQ(std::string(created->bytes.begin(), created->bytes.end()),
+            "#version 330 core\n#define PACKED_LAYERS 1\n#define DETAIL_IN_FIRST_LAYER 1\n"
+            "void main() {}\n");
+
+  gpu.Clear();
+  terrain->Draw();
+  EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], terrain->detailedPixelShader);
+  std::map<uint32_t, uint32_t> widths{{0, 1}, {1, 2}, {2, 3}, {3, 2}, {12, 3}, {13, 6}};
+  EXPECT_EQ(BoundWidths(TerrainDrawStart()), widths);
+
+  widths.erase(13);
+  // Turned off, or the detail's tiling changed since: the packed masks alone.
+  for (const bool changedTiling : {false, true}) {
+    terrain->drawDetailInFirstLayer = changedTiling;
+    terrain->shaderParams[1] = changedTiling ? 200 : 300;
+    gpu.Clear();
+    terrain->Draw();
+    EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], terrain->packedPixelShader);
+    EXPECT_EQ(BoundWidths(TerrainDrawStart()), widths);
+  }
+}
+
 // A layer added after construction is not in the packed masks: they are dropped.
 TEST_F(PackedMaskTest, ALaterLayerDropsThePackedMasks) {
   AddMaskedLayer(1);
@@ -371,9 +410,65 @@ TEST_F(PackedMaskTest, ALaterLayerDropsThePackedMasks) {
                     {100, 100});
   EXPECT_EQ(terrain->packedMasks, nullptr);
   EXPECT_EQ(terrain->packedPixelShader, nullptr);
+  EXPECT_EQ(terrain->detailedPixelShader, nullptr);
   gpu.Clear();
   terrain->Draw();
   EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], manager->terrainPixelShader);
+}
+
+// The filtered surface of an RGBA image with wrapping, at texel coordinates (u, v).
+double Bilinear(const DecodedImage& image, double u, double v, int channel) {
+  const auto at = [&](int64_t x, int64_t y) {
+    x = (x % image.width + image.width) % image.width;
+    y = (y % image.height + image.height) % image.height;
+    return double(image.rgba[(size_t(y) * image.width + size_t(x)) * 4 + channel]);
+  };
+  const double x0 = std::floor(u), y0 = std::floor(v), fx = u - x0, fy = v - y0;
+  const auto x = int64_t(x0), y = int64_t(y0);
+  return (1 - fx) * (1 - fy) * at(x, y) + fx * (1 - fy) * at(x + 1, y) +
+         (1 - fx) * fy * at(x, y + 1) + fx * fy * at(x + 1, y + 1);
+}
+
+// Detail 3 times as dense across and as dense down as the layer: the layer
+// grows 3 x 1 times; every grown texel is the layer's filtered surface at its
+// centre, rounded, and carries the tiled detail map's red in alpha.
+TEST(DetailInLayerTest, GrownTexelsFollowTheFilteredLayerAndCarryTheDetail) {
+  const DecodedImage layer = Image(2, 3, 5), detail = Image(2, 3, 90);
+  const float detailScale[2] = {300, 100};
+  DecodedImage out;
+  ASSERT_TRUE(DetailInLayer(layer, detail, {100, 100}, detailScale, &out));
+  ASSERT_EQ(out.width, 6u);
+  ASSERT_EQ(out.height, 3u);
+  for (uint32_t y = 0; y < out.height; ++y)
+    for (uint32_t x = 0; x < out.width; ++x) {
+      const uint8_t* texel = &out.rgba[(size_t(y) * out.width + x) * 4];
+      const double u = (x + 0.5) / 3 - 0.5, v = y;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(texel[c], std::lround(Bilinear(layer, u, v, c))) << x << "," << y << "," << c;
+      EXPECT_EQ(texel[3], detail.rgba[(size_t(y) * 2 + x % 2) * 4]) << x << "," << y;
+    }
+}
+
+TEST(DetailInLayerTest, OnlyWholeTilesAndOddGrowthAreTaken) {
+  struct Case {
+    const char* what;
+    DecodedImage layer, detail;
+    Float2 layerScale;
+    float detailScale[2];
+  };
+  const Case cases[] = {
+      {"an even growth", Image(2, 2, 1), Image(2, 2, 2), {100, 100}, {200, 100}},
+      {"no whole tiling", Image(2, 2, 1), Image(2, 2, 2), {100, 100}, {250, 100}},
+      {"a detail coarser than the layer", Image(2, 2, 1), Image(2, 2, 2), {100, 100}, {50, 100}},
+      {"sizes that do not divide", Image(4, 2, 1), Image(2, 2, 2), {100, 100}, {300, 100}},
+      {"no layer scale", Image(2, 2, 1), Image(2, 2, 2), {0, 0}, {300, 300}},
+      {"no detail pixels", Image(2, 2, 1), DecodedImage{}, {100, 100}, {300, 300}},
+      {"beyond the texel limit", Image(1, 1, 1), Image(1365, 1365, 2), {1, 1}, {3, 3}},
+  };
+  for (const Case& c : cases) {
+    DecodedImage out;
+    EXPECT_FALSE(DetailInLayer(c.layer, c.detail, c.layerScale, c.detailScale, &out)) << c.what;
+  }
 }
 
 TEST_F(TerrainTest, HiddenTerrainStillDrawsTheSky) {
