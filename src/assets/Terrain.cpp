@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "assets/ResourceManager.h"
@@ -57,14 +58,23 @@ bool Tiling(float detailScale, float layerScale, uint32_t detailSize, uint32_t l
   return *growth % 2 == 1;
 }
 
-// Grows one axis' coordinate j of the target: the source texels i0, i0 + 1
-// (wrapped) and the weight of i0 + 1, in q-ths.
-void Bracket(uint32_t j, uint32_t q, uint32_t size, uint32_t* i0, uint32_t* i1, uint32_t* w1) {
-  const int64_t a = int64_t(j) - int64_t(q - 1) / 2;  // q * source position
-  const int64_t floor = a >= 0 ? a / q : -((-a + q - 1) / q);
-  *w1 = uint32_t(a - floor * q);
-  *i0 = uint32_t((floor % size + size) % size);
-  *i1 = (*i0 + 1) % size;
+// One axis of the growth: for each target texel, the source texels i0 and
+// i0 + 1 (wrapped) it lies between and the weight of i0 + 1, in q-ths.
+struct Brackets {
+  std::vector<uint32_t> i0, i1, w1;
+};
+
+Brackets BracketsOf(uint32_t targetSize, uint32_t q, uint32_t size) {
+  Brackets b;
+  for (uint32_t j = 0; j < targetSize; ++j) {
+    const int64_t a = int64_t(j) - int64_t(q - 1) / 2;  // q * source position
+    const int64_t floor = a >= 0 ? a / q : -((-a + q - 1) / q);
+    const uint32_t i0 = uint32_t((floor % size + size) % size);
+    b.i0.push_back(i0);
+    b.i1.push_back((i0 + 1) % size);
+    b.w1.push_back(uint32_t(a - floor * q));
+  }
+  return b;
 }
 
 }  // namespace
@@ -84,25 +94,49 @@ bool DetailInLayer(const DecodedImage& layer, const DecodedImage& detail, Float2
   // NOTE: with an odd growth every source texel centre is a target texel
   // centre, so bilinear filtering of the grown texture follows the source's
   // filtered surface exactly, but for rounding to 8 bits.
-  const uint32_t divisor = growX * growY;
-  for (uint32_t y = 0; y < height; ++y) {
-    uint32_t y0, y1, wy;
-    Bracket(y, growY, layer.height, &y0, &y1, &wy);
-    for (uint32_t x = 0; x < width; ++x) {
-      uint32_t x0, x1, wx;
-      Bracket(x, growX, layer.width, &x0, &x1, &wx);
-      const uint8_t* t00 = &layer.rgba[(size_t(y0) * layer.width + x0) * 4];
-      const uint8_t* t01 = &layer.rgba[(size_t(y0) * layer.width + x1) * 4];
-      const uint8_t* t10 = &layer.rgba[(size_t(y1) * layer.width + x0) * 4];
-      const uint8_t* t11 = &layer.rgba[(size_t(y1) * layer.width + x1) * 4];
-      uint8_t* target = &out->rgba[(size_t(y) * width + x) * 4];
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t sum = (growX - wx) * (growY - wy) * t00[c] + wx * (growY - wy) * t01[c] +
-                             (growX - wx) * wy * t10[c] + wx * wy * t11[c];
-        target[c] = uint8_t((sum + divisor / 2) / divisor);
+  const Brackets across = BracketsOf(width, growX, layer.width);
+  const Brackets down = BracketsOf(height, growY, layer.height);
+  // The weights part into one along each axis: a source row grown across
+  // (times growX), then each target row from two of those, kept while the
+  // target rows go down.
+  std::vector<uint32_t> grown[2];
+  uint32_t grownRow[2] = {UINT32_MAX, UINT32_MAX};
+  // Row r grown, in a slot that does not hold row `keep`.
+  const auto grownAcross = [&](uint32_t r, uint32_t keep) -> const uint32_t* {
+    int slot = grownRow[0] == r ? 0 : grownRow[1] == r ? 1 : grownRow[0] == keep ? 1 : 0;
+    if (grownRow[slot] != r) {
+      grown[slot].resize(size_t(width) * 4);
+      const uint8_t* source = &layer.rgba[size_t(r) * layer.width * 4];
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* t0 = source + across.i0[x] * 4;
+        const uint8_t* t1 = source + across.i1[x] * 4;
+        const uint32_t w1 = across.w1[x], w0 = growX - w1;
+        for (int c = 0; c < 4; ++c) grown[slot][x * 4 + c] = w0 * t0[c] + w1 * t1[c];
       }
-      target[3] = detail.rgba[(size_t(y % detail.height) * detail.width + x % detail.width) * 4];
+      grownRow[slot] = r;
     }
+    return grown[slot].data();
+  };
+  const uint32_t divisor = growX * growY;
+  // NOTE: with an odd divisor the quotient stays 1 / (2 divisor) away from
+  // every half; below 1024 that is far beyond a float product's error, so
+  // the float path rounds exactly (and vectorises).
+  const bool byFloat = divisor < 1024;
+  const float inverse = 1.0f / float(divisor);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* row0 = grownAcross(down.i0[y], down.i1[y]);
+    const uint32_t* row1 = grownAcross(down.i1[y], down.i0[y]);
+    const uint32_t w1 = down.w1[y], w0 = growY - w1;
+    uint8_t* target = &out->rgba[size_t(y) * width * 4];
+    if (byFloat)
+      for (uint32_t i = 0; i < width * 4; ++i)
+        target[i] = uint8_t(float(w0 * row0[i] + w1 * row1[i]) * inverse + 0.5f);
+    else
+      for (uint32_t i = 0; i < width * 4; ++i)
+        target[i] = uint8_t((w0 * row0[i] + w1 * row1[i] + divisor / 2) / divisor);
+    const uint8_t* detailRow = &detail.rgba[size_t(y % detail.height) * detail.width * 4];
+    for (uint32_t x = 0, d = 0; x < width; ++x, d = d + 1 == detail.width ? 0 : d + 1)
+      target[x * 4 + 3] = detailRow[d * 4];
   }
   return true;
 }

@@ -429,24 +429,37 @@ double Bilinear(const DecodedImage& image, double u, double v, int channel) {
          (1 - fx) * fy * at(x, y + 1) + fx * fy * at(x + 1, y + 1);
 }
 
-// Detail 3 times as dense across and as dense down as the layer: the layer
-// grows 3 x 1 times; every grown texel is the layer's filtered surface at its
-// centre, rounded, and carries the tiled detail map's red in alpha.
+// Every grown texel is the layer's filtered surface at its centre, rounded,
+// and carries the tiled detail map's red in alpha: three detail tiles across
+// and one or three down (growth 3 x 1, 3 x 3), and one tile of a detail map 33
+// times as fine (growth 33 x 33, beyond the float path).
 TEST(DetailInLayerTest, GrownTexelsFollowTheFilteredLayerAndCarryTheDetail) {
-  const DecodedImage layer = Image(2, 3, 5), detail = Image(2, 3, 90);
-  const float detailScale[2] = {300, 100};
-  DecodedImage out;
-  ASSERT_TRUE(DetailInLayer(layer, detail, {100, 100}, detailScale, &out));
-  ASSERT_EQ(out.width, 6u);
-  ASSERT_EQ(out.height, 3u);
-  for (uint32_t y = 0; y < out.height; ++y)
-    for (uint32_t x = 0; x < out.width; ++x) {
-      const uint8_t* texel = &out.rgba[(size_t(y) * out.width + x) * 4];
-      const double u = (x + 0.5) / 3 - 0.5, v = y;
-      for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(texel[c], std::lround(Bilinear(layer, u, v, c))) << x << "," << y << "," << c;
-      EXPECT_EQ(texel[3], detail.rgba[(size_t(y) * 2 + x % 2) * 4]) << x << "," << y;
-    }
+  struct Case {
+    DecodedImage layer, detail;
+    float detailScale[2];
+    uint32_t growX, growY;
+  };
+  const Case cases[] = {
+      {Image(2, 3, 5), Image(2, 3, 90), {300, 100}, 3, 1},
+      {Image(2, 3, 5), Image(2, 3, 90), {300, 300}, 3, 3},
+      {Image(3, 3, 7), Image(99, 99, 60), {100, 100}, 33, 33},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.growX) + " x " + std::to_string(c.growY));
+    DecodedImage out;
+    ASSERT_TRUE(DetailInLayer(c.layer, c.detail, {100, 100}, c.detailScale, &out));
+    ASSERT_EQ(out.width, c.layer.width * c.growX);
+    ASSERT_EQ(out.height, c.layer.height * c.growY);
+    for (uint32_t y = 0; y < out.height; ++y)
+      for (uint32_t x = 0; x < out.width; ++x) {
+        const uint8_t* texel = &out.rgba[(size_t(y) * out.width + x) * 4];
+        const double u = (x + 0.5) / c.growX - 0.5, v = (y + 0.5) / c.growY - 0.5;
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(texel[k], std::lround(Bilinear(c.layer, u, v, k))) << x << "," << y << "," << k;
+        const size_t d = (size_t(y % c.detail.height) * c.detail.width + x % c.detail.width) * 4;
+        ASSERT_EQ(texel[3], c.detail.rgba[d]) << x << "," << y;
+      }
+  }
 }
 
 TEST(DetailInLayerTest, OnlyWholeTilesAndOddGrowthAreTaken) {
