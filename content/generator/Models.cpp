@@ -141,13 +141,12 @@ MeshBuilder Robot() {
   // right below the origin as the wheels do on flat ground.
   const float bottom = -kRobotRadius;
   m.Append(Lathe({{0.0f, bottom, 0},
-                  {0.05f, bottom + 0.008f, 0.2f},
-                  {0.09f, bottom + 0.035f, 0.4f},
-                  {0.115f, bottom + 0.08f, 0.6f},
+                  {0.07f, bottom + 0.018f, 0.3f},
+                  {0.11f, bottom + 0.06f, 0.6f},
                   {0.12f, bottom + 0.13f, 0.8f, true},
                   {0.09f, -0.2f, 0.9f, true},
                   {0.0f, -0.2f, 1}},
-                 10, metal, true),
+                 8, metal, true),
            {});
   return RestOnGround(m, kRobotRadius);
 }
@@ -278,11 +277,10 @@ MeshBuilder BeelineEnemy() {
   // A skid between the treads touches the ground below the origin.
   const float bottom = -kBeelineRadius;
   m.Append(Lathe({{0.0f, bottom, 0},
-                  {0.035f, bottom + 0.006f, 0.3f},
-                  {0.055f, bottom + 0.03f, 0.6f, true},
+                  {0.05f, bottom + 0.02f, 0.5f, true},
                   {0.055f, -0.45f, 0.9f, true},
                   {0.0f, -0.45f, 1}},
-                 8, tread, false),
+                 6, tread, false),
            {});
   return RestOnGround(m, kBeelineRadius);
 }
@@ -295,7 +293,7 @@ MeshBuilder AlongZ(const std::vector<ProfilePoint>& profile, UvRect uv, float dr
   for (float& r : axis.r[1]) r *= squash;
   axis.t = {0, -drop, 0};
   MeshBuilder m;
-  m.Append(Lathe(profile, 12, uv, true, kPi / 2), axis);
+  m.Append(Lathe(profile, 10, uv, true, kPi / 2), axis);
   return m;
 }
 
@@ -331,11 +329,13 @@ MeshBuilder SnakeBody() {
   // the underside inside the radius sphere that it touches at the bottom.
   const float r = kSnakeBodyRadius, drop = 0.16f, squash = 0.8f, half = 0.45f;
   std::vector<ProfilePoint> profile = {{0.0f, -half - 0.015f, 0.0f}};
-  for (int i = 0; i <= 8; ++i) {
-    const float h = -half + 2 * half * i / 8;
+  const int steps = 6;
+  for (int i = 0; i <= steps; ++i) {
+    const float h = -half + 2 * half * i / steps;
     const float under = (std::sqrt(r * r - h * h) - drop) / squash;
     const float side = std::sqrt(r * r - h * h - drop * drop);
-    profile.push_back({0.97f * std::min(under, side), h, 0.04f + 0.92f * i / 8, i == 0 || i == 8});
+    profile.push_back(
+        {0.97f * std::min(under, side), h, 0.04f + 0.92f * i / steps, i == 0 || i == steps});
   }
   profile.push_back({0.0f, half + 0.015f, 1.0f});
   return RestOnGround(AlongZ(profile, {0, 0, 1, 1}, drop, squash), kSnakeBodyRadius);
