@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
@@ -46,6 +47,39 @@ Float4x4 MultiplyByTransposed(const Float4x4& a, const Float4x4& b) {
       r.m[i][j] = a.m[i][0] * b.m[j][0] + a.m[i][1] * b.m[j][1] + a.m[i][2] * b.m[j][2] +
                   a.m[i][3] * b.m[j][3];
   return r;
+}
+
+// Four lanes with IEEE arithmetic in each: the same floats as the scalar
+// products and sums, in the same order, four at a time.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Load(const float* p) {
+  Lanes v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store(float* p, Lanes v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// transpose(scaling(s) x r x translation(t) [x transpose(parentWorld)]),
+// straight into world. Column k of the local matrix is row k of the result
+// without a parent; with one, row j is the sum over k of parentWorld[j][k]
+// times column k, added in k order as the row-by-column product adds.
+void ComposeWorld(Float3 s, const float (&r)[3][3], Float3 t, const Float4x4* parentWorld,
+                  Float4x4* world) {
+  const Lanes factors = {s.x, s.y, s.z, 1};
+  const Lanes columns[4] = {factors * Lanes{r[0][0], r[1][0], r[2][0], t.x},
+                            factors * Lanes{r[0][1], r[1][1], r[2][1], t.y},
+                            factors * Lanes{r[0][2], r[1][2], r[2][2], t.z}, Lanes{0, 0, 0, 1}};
+  for (int j = 0; j < 4; ++j) {
+    if (!parentWorld) {
+      Store(world->m[j], columns[j]);
+      continue;
+    }
+    const Lanes p = Load(parentWorld->m[j]);
+    Store(world->m[j],
+          p[0] * columns[0] + p[1] * columns[1] + p[2] * columns[2] + p[3] * columns[3]);
+  }
 }
 
 }  // namespace
@@ -127,11 +161,25 @@ void Entity::SetTint(Float3 value) { tint = value; }
 const Entity::Rotation3x3& Entity::Rotation(Float3 angles) {
   if (!(angles == rotationAngles)) {
     rotationAngles = angles;
-    const Float4x4 full = RotationMatrix(angles);
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) rotationMatrix[i][j] = full.m[i][j];
+    if (!CopyRotationOfSibling(angles)) {
+      const Float4x4 full = RotationMatrix(angles);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) rotationMatrix[i][j] = full.m[i][j];
+    }
   }
   return rotationMatrix;
+}
+
+bool Entity::CopyRotationOfSibling(Float3 angles) {
+  if (!parent) return false;
+  for (const Entity* sibling : parent->children) {
+    if (sibling == this) return false;
+    if (std::memcmp(&sibling->rotationAngles, &angles, sizeof angles) == 0) {
+      std::memcpy(rotationMatrix, sibling->rotationMatrix, sizeof rotationMatrix);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Entity::Update(float dt) {
@@ -168,16 +216,17 @@ void Entity::Update(float dt) {
   // Unchanged angles find the matrix kept from the nose above.
   const Rotation3x3& r = Rotation(angles);
 
-  Float4x4 m = ScaleRotateTranslate(scale, r, position);
-  if (parent) m = MultiplyByTransposed(m, parent->world);
-
   if (swayStiffness < 1) {
+    Float4x4 m = ScaleRotateTranslate(scale, r, position);
+    if (parent) m = MultiplyByTransposed(m, parent->world);
     m = m * MatrixTranslation(swayOffset) * RotationMatrix(swayRotation);
     const float a = (1 - dt) * swayStiffness;
     swayOffset = swayOffset * (1 - a);
     swayRotation = swayRotation * (1 - 0.9f * a);
+    world = MatrixTranspose(m);
+  } else {
+    ComposeWorld(scale, r, position, parent ? &parent->world : nullptr, &world);
   }
-  world = MatrixTranspose(m);
 
   for (Entity* c : children) c->Update(dt);
   colorTime += dt;

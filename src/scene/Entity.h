@@ -97,6 +97,10 @@ class Entity {
   // Only its upper 3 x 3 is kept; the rest of a rotation is that of the identity.
   using Rotation3x3 = float[3][3];
   const Rotation3x3& Rotation(Float3 angles);
+  // Siblings that turn alike (a spin enemy's three saws) build one matrix:
+  // an earlier sibling's, kept for the very same angle bits, is the one these
+  // angles give. False when none has them.
+  bool CopyRotationOfSibling(Float3 angles);
 
   Float3 rotationAngles{NAN, NAN, NAN};  // equal to no angles, so the first is built
   Rotation3x3 rotationMatrix;
