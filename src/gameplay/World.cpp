@@ -157,22 +157,15 @@ void UpdateAndRetireEmitters(float dt) {
   }
 }
 
-// The near test reads three fields of an object: its world translation, its
-// radius and, for an enemy, its health. Four thousand enemies spread over
-// megabytes make the walk wait on memory, so the fields are requested some
-// entries ahead.
-void PrefetchNearTest(const Entity* entity) {
-  __builtin_prefetch(&entity->world.m[1][3]);
-  __builtin_prefetch(&entity->radius);
-}
+// The near test reads an object's world translation and radius, which share
+// its first cache line. Four thousand enemies spread over megabytes make the
+// walk wait on memory, so that line is requested some entries ahead.
+void PrefetchNearTest(const Entity* entity) { __builtin_prefetch(&entity->world.m[1][3]); }
 
-void PrefetchNearTest(const Enemy* enemy) {
-  PrefetchNearTest(static_cast<const Entity*>(enemy));
-  __builtin_prefetch(&enemy->health);
-}
-
+// The distance first: it is on the line the walk requested, and the health
+// of the few near enemies is on lines their update reads anyway.
 bool PassesNearTest(const Enemy* enemy) {
-  return enemy->health > 0 && IsNearCamera(enemy, kEnemyNearRadii);
+  return IsNearCamera(enemy, kEnemyNearRadii) && enemy->health > 0;
 }
 
 void PrefetchLines(const void* object, size_t bytes) {
@@ -204,7 +197,7 @@ class NearEnemyLookahead {
       if (scan + kTestAhead < enemies.size()) PrefetchNearTest(enemies[scan + kTestAhead]);
       if (!PassesNearTest(enemies[scan])) continue;
       queue[count++] = scan;
-      PrefetchLines(enemies[scan], kEnemyBytes);
+      PrefetchUpdateLines(enemies[scan]);
       changed = true;
     }
     if (!changed) return;
@@ -220,6 +213,14 @@ class NearEnemyLookahead {
   static_assert(sizeof(SpinEnemy) <= kEnemyBytes && sizeof(BeelineEnemy) <= kEnemyBytes &&
                 sizeof(SnakeEnemy) <= kEnemyBytes);
 
+  // The entity's update fields, then the enemy kind's own, leaving out the
+  // drawing-only lines between them.
+  static void PrefetchUpdateLines(const Enemy* enemy) {
+    PrefetchLines(enemy, enemy->UpdateBytes());
+    PrefetchLines(reinterpret_cast<const char*>(enemy) + sizeof(Entity),
+                  kEnemyBytes - sizeof(Entity));
+  }
+
   static void PrefetchPartListAndGround(const Enemy* enemy) {
     __builtin_prefetch(enemy->parts.data());
     __builtin_prefetch(enemy->children.data());
@@ -228,7 +229,7 @@ class NearEnemyLookahead {
   }
 
   static void PrefetchParts(const Enemy* enemy) {
-    for (const Entity* part : enemy->parts) PrefetchLines(part, sizeof(Entity));
+    for (const Entity* part : enemy->parts) PrefetchLines(part, part->UpdateBytes());
   }
 
   void Pop() {

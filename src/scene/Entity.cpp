@@ -49,6 +49,25 @@ Float4x4 MultiplyByTransposed(const Float4x4& a, const Float4x4& b) {
   return r;
 }
 
+// The upper 3 x 3 of RotationMatrix(pitchYawRoll), written in place: the
+// same products as MatrixRotationQuaternion's, without the full matrix.
+void BuildRotation(Float3 pitchYawRoll, float (&r)[3][3]) {
+  const Quaternion q =
+      QuaternionRotationRollPitchYaw(pitchYawRoll.x, pitchYawRoll.y, pitchYawRoll.z);
+  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  r[0][0] = 1 - 2 * (yy + zz);
+  r[0][1] = 2 * (xy + wz);
+  r[0][2] = 2 * (xz - wy);
+  r[1][0] = 2 * (xy - wz);
+  r[1][1] = 1 - 2 * (xx + zz);
+  r[1][2] = 2 * (yz + wx);
+  r[2][0] = 2 * (xz + wy);
+  r[2][1] = 2 * (yz - wx);
+  r[2][2] = 1 - 2 * (xx + yy);
+}
+
 // Four lanes with IEEE arithmetic in each: the same floats as the scalar
 // products and sums, in the same order, four at a time.
 using Lanes = float __attribute__((vector_size(16)));
@@ -85,12 +104,14 @@ void ComposeWorld(Float3 s, const float (&r)[3][3], Float3 t, const Float4x4* pa
 }  // namespace
 
 Entity::Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)
-    : material(material), position(position), rotation(rotation), scale(scale), mesh(mesh) {
+    : position(position), rotation(rotation), scale(scale), material(material), mesh(mesh) {
   RecomputeRadius();
   if (material) {
     hasNormalMap = material->normalTexture != nullptr;
     hasLightMap = material->lightmapTexture != nullptr;
   }
+  rotationAngles = rotation;
+  BuildRotation(rotation, rotationMatrix);
   // A zero step makes world and nose valid and changes nothing else.
   Entity::Update(0);
 }
@@ -159,13 +180,9 @@ void Entity::SetTint(float r, float g, float b) { tint = {r, g, b}; }
 void Entity::SetTint(Float3 value) { tint = value; }
 
 const Entity::Rotation3x3& Entity::Rotation(Float3 angles) {
-  if (!(angles == rotationAngles)) {
+  if (std::memcmp(&angles, &rotationAngles, sizeof angles) != 0) {
     rotationAngles = angles;
-    if (!CopyRotationOfSibling(angles)) {
-      const Float4x4 full = RotationMatrix(angles);
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) rotationMatrix[i][j] = full.m[i][j];
-    }
+    if (!CopyRotationOfSibling(angles)) BuildRotation(angles, rotationMatrix);
   }
   return rotationMatrix;
 }
