@@ -181,7 +181,9 @@ void PrefetchLines(const void* object, size_t bytes) {
 // the one before, so the walk tests the enemies a little ahead of their turn
 // and requests the next near ones in three steps: the object; then its part
 // list and ground cell; then the parts. It only reads: every enemy is tested
-// again at its turn, and the list may change in between.
+// again at its turn, and the list may change in between. Ahead it tests the
+// distance alone: the health lies on a line not yet requested, and a near
+// dead enemy costs no more than a wasted request.
 class NearEnemyLookahead {
  public:
   // Called at every index before its enemy's turn.
@@ -195,7 +197,7 @@ class NearEnemyLookahead {
     const size_t window = std::min(enemies.size(), index + 1 + kWindow);
     for (; count < kDepth && scan < window; ++scan) {
       if (scan + kTestAhead < enemies.size()) PrefetchNearTest(enemies[scan + kTestAhead]);
-      if (!PassesNearTest(enemies[scan])) continue;
+      if (!IsNearCamera(enemies[scan], kEnemyNearRadii)) continue;
       queue[count++] = scan;
       PrefetchUpdateLines(enemies[scan]);
       changed = true;
@@ -265,30 +267,39 @@ class WalkPositions {
   // After enemy `index` updated (only once filled: before, its object is read).
   void Updated(size_t index) {
     if (!filled) return;
-    if (index >= positions.size()) {
+    if (index >= present.size()) {
       Fill();
       return;
     }
-    if (enemies[index]) positions[index] = enemies[index]->WorldPosition();
+    if (enemies[index]) Set(index, enemies[index]->WorldPosition());
   }
 
  private:
+  void Set(size_t index, Float3 p) {
+    x[index] = p.x;
+    y[index] = p.y;
+    z[index] = p.z;
+  }
+
   void Fill() {
-    positions.resize(enemies.size());
-    present.resize(enemies.size());
-    for (size_t i = 0; i < enemies.size(); ++i) {
+    const size_t count = enemies.size();
+    for (std::vector<float>* axis : {&x, &y, &z}) axis->resize(count);
+    present.resize(count);
+    for (size_t i = 0; i < count; ++i) {
       present[i] = enemies[i] != nullptr;
-      positions[i] = enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0};
+      Set(i, enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0});
     }
-    view.positions = positions.data();
+    view.x = x.data();
+    view.y = y.data();
+    view.z = z.data();
     view.present = present.data();
-    view.count = positions.size();
+    view.count = count;
     filled = true;
   }
 
-  std::vector<Float3> positions;
+  std::vector<float> x, y, z;
   std::vector<uint8_t> present;
-  EnemyWalkPositions view{nullptr, nullptr, 0, 0};
+  EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
   bool walking = false, filled = false;
 };
 
