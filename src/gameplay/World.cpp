@@ -285,7 +285,9 @@ class WalkPositions {
     const size_t count = enemies.size();
     for (std::vector<float>* axis : {&x, &y, &z}) axis->resize(count);
     present.resize(count);
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count && enemies[i + kAhead]) PrefetchNearTest(enemies[i + kAhead]);
       present[i] = enemies[i] != nullptr;
       Set(i, enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0});
     }
