@@ -72,12 +72,8 @@ bool ReadBackHeights(GpuTexture2D* texture, const Texture2DDesc& desc, Heights* 
 bool LoadHeights(const std::string& path, Texture2DDesc* desc, Heights* out) {
   GpuShaderResourceView* view = nullptr;
   GpuTexture2D* texture = nullptr;
-  // An image larger than the grid may be is refused on its header, before
-  // a pixel of it is decoded.
-  ImageLimits limits;
-  limits.maxSide = kMaxHeightmapSide;
-  limits.maxBytes = uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 4;
-  LoadTextureWith(resources->device, resources->context, &view, &texture, path, limits);
+  LoadTextureWith(resources->device, resources->context, &view, &texture, path,
+                  kHeightmapImageLimits);
   bool ok = false;
   if (texture) {
     *desc = texture->Desc();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Gpu.h"
+#include "platform/ImageFiles.h"
 #include "platform/Math.h"
 
 struct Vertex {
@@ -37,6 +38,11 @@ constexpr uint64_t kMaxMeshBytes = 384ull << 20;
 // ground, whose grid fits kMaxMeshBytes and starts in a few seconds even on
 // a software renderer. A larger image gives the grid of a missing heightmap.
 constexpr uint32_t kMaxHeightmapSide = 2048;
+// A heightmap larger than the grid may be is refused on its header, before a
+// pixel of it is decoded.
+constexpr ImageLimits kHeightmapImageLimits{kMaxHeightmapSide,
+                                            uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 4,
+                                            kImageLimits.maxJpegScanPixels};
 static_assert(uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 72 +
                   uint64_t(kMaxHeightmapSide - 1) * (kMaxHeightmapSide - 1) * 6 * 4 <=
               kMaxMeshBytes);

@@ -24,14 +24,14 @@ bool SameLimits(const ImageLimits& a, const ImageLimits& b) {
          a.maxJpegScanPixels == b.maxJpegScanPixels;
 }
 
-// The pixels decoded ahead under the default limits, when the manager's
-// decoder holds the path; false when the load must decode the file itself.
+// The pixels decoded ahead, when the manager's decoder holds the path under
+// these limits; false when the load must decode the file itself.
 bool TakeDecodedAhead(GpuDevice* device, GpuShaderResourceView** view, GpuTexture2D** texture,
                       const std::string& path, const ImageLimits& limits) {
-  if (!resources || !resources->decodeAhead || !SameLimits(limits, kImageLimits)) return false;
+  if (!resources || !resources->decodeAhead) return false;
   DecodedImage image;
   bool decoded = false;
-  if (!resources->decodeAhead->Take(path, &image, &decoded)) return false;
+  if (!resources->decodeAhead->Take(path, &image, &decoded, limits)) return false;
   if (texture) *texture = nullptr;
   if (view) *view = nullptr;
   if (decoded) CreateTextureFromDecodedImage(device, image, texture, view);
@@ -58,10 +58,10 @@ void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceVi
   }
 }
 
-TextureDecodeAhead::TextureDecodeAhead(std::vector<std::string> paths) {
-  for (std::string& path : paths) {
-    if (path.empty() || LastFourLowerCased(path) == ".dds") continue;
-    entries.push_back({std::move(path), {}, false, false, false, false});
+TextureDecodeAhead::TextureDecodeAhead(std::vector<ImageRequest> requests) {
+  for (ImageRequest& request : requests) {
+    if (request.path.empty() || LastFourLowerCased(request.path) == ".dds") continue;
+    entries.push_back({std::move(request.path), request.limits, {}, false, false, false, false});
   }
   const size_t threads = std::min<size_t>(entries.size(), std::min(WorkerThreadsAvailable(), 4u));
   try {
@@ -98,7 +98,7 @@ void TextureDecodeAhead::Work() {
     DecodedImage image;
     bool decoded = false;
     try {
-      decoded = DecodeImageFile(entry->path, &image);
+      decoded = DecodeImageFile(entry->path, &image, entry->limits);
     } catch (const std::bad_alloc&) {
       image = DecodedImage{};  // too big for memory: fails like a missing file
     }
@@ -113,17 +113,19 @@ void TextureDecodeAhead::Work() {
   }
 }
 
-bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool* decoded) {
+bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool* decoded,
+                              const ImageLimits& limits) {
   std::unique_lock<std::mutex> lock(mutex);
-  const auto entry = std::find_if(entries.begin(), entries.end(),
-                                  [&](const Entry& e) { return e.path == path && !e.taken; });
+  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+    return e.path == path && SameLimits(e.limits, limits) && !e.taken;
+  });
   if (entry == entries.end()) return false;
   entry->taken = true;
   if (!entry->started) {
     // No worker has it: decoded here rather than waited for.
     entry->started = true;
     lock.unlock();
-    *decoded = DecodeImageFile(path, image);
+    *decoded = DecodeImageFile(path, image, limits);
     return true;
   }
   finished.wait(lock, [&] { return entry->done; });
@@ -136,6 +138,21 @@ bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool
 }
 
 void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path) {
+  // Only a load of the view alone may share: a caller given the texture
+  // object may read it back or change it.
+  const bool shared = resources && view && !texture && !path.empty();
+  if (shared) {
+    const auto loaded = resources->loadedViews.find(path);
+    if (loaded != resources->loadedViews.end()) {
+      *view = loaded->second;
+      (*view)->AddRef();
+      return;
+    }
+  }
   LoadTextureWith(resources ? resources->device : nullptr, resources ? resources->context : nullptr,
                   view, texture, path);
+  if (shared && *view) {
+    resources->loadedViews.emplace(path, *view);
+    (*view)->AddRef();
+  }
 }

@@ -114,6 +114,52 @@ TEST_F(TextureLoaderTest, BackslashPathsOpenTheirFiles) {
   SafeRelease(view);
 }
 
+// A view-only load of a path loaded before shares its view and decodes
+// nothing; a load that asks for the texture object, or of another path, or
+// after the manager dropped its views, makes its own.
+TEST_F(TextureLoaderTest, ViewOnlyLoadsOfOnePathShareOneView) {
+  ResourceManager manager(device, context, nullptr);
+  resources = &manager;
+  GpuShaderResourceView* first = nullptr;
+  GpuShaderResourceView* second = nullptr;
+  LoadTexture(&first, nullptr, Path("rock.png"));
+  gpu.calls.clear();
+  LoadTexture(&second, nullptr, Path("rock.png"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(gpu.Count("CreateTexture2D"), 0u);
+  EXPECT_EQ(first->RefCount(), 3u);  // the two loads' and the manager's
+
+  struct OwnCase {
+    const char* label;
+    std::string path;
+    bool withTexture;
+    bool dropFirst;
+  };
+  const OwnCase cases[] = {
+      {"texture asked for", Path("rock.png"), true, false},
+      {"another path", Path("rock.tex"), false, false},
+      {"views dropped", Path("rock.png"), false, true},
+  };
+  for (const OwnCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.dropFirst) manager.ReleaseLoadedViews();
+    gpu.calls.clear();
+    GpuShaderResourceView* own = nullptr;
+    GpuTexture2D* texture = nullptr;
+    LoadTexture(&own, c.withTexture ? &texture : nullptr, c.path);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, first);
+    EXPECT_EQ(gpu.Count("CreateTexture2D"), 1u);
+    SafeRelease(texture);
+    SafeRelease(own);
+  }
+  EXPECT_EQ(first->RefCount(), 2u);  // the manager let go of its reference
+  SafeRelease(first);
+  SafeRelease(second);
+  resources = nullptr;
+}
+
 // Start-up decodes its images on worker threads ahead of the loads: each
 // listed PNG or JPEG is handed out once, in any order, with the pixels the
 // file decodes to; DDS files and unlisted paths are left to the load itself.
@@ -138,6 +184,20 @@ TEST_F(TextureLoaderTest, ImagesDecodedAheadAreTakenOnceEach) {
   EXPECT_FALSE(ahead.Take(Path("png"), &image, &decoded));
 }
 
+// A request is decoded under its own limits and served only to a load under
+// the same limits; a load under others decodes the file itself.
+TEST_F(TextureLoaderTest, ImagesDecodedAheadKeepTheirLimits) {
+  ImageLimits onePixel;
+  onePixel.maxSide = 1;
+  TextureDecodeAhead ahead({{Path("rock.png"), onePixel}});
+  DecodedImage image;
+  bool decoded = true;
+  EXPECT_FALSE(ahead.Take(Path("rock.png"), &image, &decoded));
+  ASSERT_TRUE(ahead.Take(Path("rock.png"), &image, &decoded, onePixel));
+  EXPECT_FALSE(decoded);  // wider than one pixel: refused on its header
+  EXPECT_TRUE(image.rgba.empty());
+}
+
 // A load served by the decoder makes the texture a direct load makes, and a
 // file that failed to decode leaves both slots null.
 TEST_F(TextureLoaderTest, LoadsFromImagesDecodedAheadMakeTheSameTextures) {
@@ -149,7 +209,7 @@ TEST_F(TextureLoaderTest, LoadsFromImagesDecodedAheadMakeTheSameTextures) {
     return std::vector<uint8_t>{};
   };
   GpuShaderResourceView* view = nullptr;
-  LoadTexture(&view, nullptr, Path("rock.png"));
+  LoadTextureWith(device, context, &view, nullptr, Path("rock.png"));
   ASSERT_NE(view, nullptr);
   SafeRelease(view);
   const std::vector<uint8_t> direct = createdBytes();
@@ -157,7 +217,7 @@ TEST_F(TextureLoaderTest, LoadsFromImagesDecodedAheadMakeTheSameTextures) {
 
   gpu.calls.clear();
   manager.decodeAhead = std::make_unique<TextureDecodeAhead>(
-      std::vector<std::string>{Path("rock.png"), Path("missing.png")});
+      std::vector<ImageRequest>{Path("rock.png"), Path("missing.png")});
   LoadTexture(&view, nullptr, Path("rock.png"));
   ASSERT_NE(view, nullptr);
   SafeRelease(view);
