@@ -27,6 +27,7 @@
 #include "assets/TextureLoader.h"
 #include "gameplay/Player.h"
 #include "gameplay/World.h"
+#include "platform/Memory.h"
 #include "scene/Camera.h"
 #include "scene/FrameRenderer.h"
 
@@ -96,6 +97,8 @@ bool DemoGame::Initialize() {
   CreateFontAndMenu();
   LoadWorld();
   resources->decodeAhead.reset();
+  // The decoders' freed pixels, and what building the world needed only once.
+  ReturnFreedMemory();
   HandleResize();
   return true;
 }
