@@ -67,6 +67,10 @@ class Mesh {
   [[noreturn]] void LoadError(const std::string& reason) const;
   void CreateBuffers();
   void Draw() const;
+  // The triangle's directions of increasing v (t) and u (s), not normalized;
+  // false when its texture coordinates have no area and give none.
+  static bool TriangleDirections(const Vertex& a, const Vertex& b, const Vertex& c, Float3* t,
+                                 Float3* s);
 
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
@@ -82,6 +86,7 @@ class Mesh {
 
  private:
   void BuildGrid(Float3 scale, const std::string& path);
+  void AddGridTriangles();
 };
 
 // The model readers: append vertices to the mesh and add its triangles.
