@@ -64,7 +64,7 @@ Terrain::Terrain(Float3 scale, bool fromHeightmap, const std::string& name, floa
   material = resources->materials[materialName];
   layerTextureCount = 0;
 
-  skybox = new Skybox(folder + "Skybox\\");
+  skybox = new Skybox(folder + "Skybox\\");  // the folder ImageFiles names
 
   LoadTexture(&detailMap, nullptr, folder + "detailmap.png");
 
@@ -91,6 +91,7 @@ std::vector<ImageRequest> Terrain::ImageFiles(const std::string& name) {
   const std::string folder = Folder(name);
   std::vector<ImageRequest> files{{folder + "heightmap.png", kHeightmapImageLimits},
                                   folder + "baseTexture.png",
+                                  Skybox::TextureFile(folder + "Skybox\\"),
                                   folder + "detailmap.png"};
   for (int k = 1; k <= 5; ++k) {
     const std::string layerFolder = folder + "Layer" + std::to_string(k) + "\\";

@@ -21,7 +21,7 @@ struct ImageRequest {
   ImageLimits limits;
 };
 
-// PNG and JPEG files decoded on worker threads ahead of the LoadTexture calls
+// PNG and JPEG files decoded (DDS files read) on worker threads ahead of the LoadTexture calls
 // that want them, so that start-up does not decode one image after another.
 // LoadTexture takes a file's pixels from the resource manager's decoder when
 // it holds that path (waiting for it if need be) and decodes it itself
@@ -40,6 +40,9 @@ class TextureDecodeAhead {
   // the decoded image, or an empty one with `decoded` false when it failed.
   bool Take(const std::string& path, DecodedImage* image, bool* decoded,
             const ImageLimits& limits = kImageLimits);
+  // The same for a DDS file: read, and decoded too where its blocks are
+  // compressed; `read` false when it could not be read.
+  bool TakeDds(const std::string& path, ReadDdsFile* file, bool* read);
 
  private:
   // Bytes of pixels decoded and not yet taken: room for every start-up image,
@@ -49,10 +52,18 @@ class TextureDecodeAhead {
   struct Entry {
     std::string path;
     ImageLimits limits;
+    bool dds = false;
     DecodedImage image;
+    ReadDdsFile ddsFile;
+    size_t heldBytes = 0;
     bool started = false, decoded = false, done = false, taken = false;
   };
   void Work();
+  // Marks the first untaken entry for the path taken and waits for its
+  // worker; null when there is none. An entry no worker started comes back
+  // not done, for the caller to read.
+  Entry* Claim(std::unique_lock<std::mutex>& lock, const std::string& path,
+               const ImageLimits& limits, bool dds);
 
   std::vector<Entry> entries;
   std::vector<std::thread> workers;

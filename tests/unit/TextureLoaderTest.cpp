@@ -26,6 +26,7 @@ class TextureLoaderTest : public ::testing::Test {
       fs::copy_file(samples / "dds/bgrx8unorm.dds", folder / name);
     for (const char* name : {"rock.png", "rock.tex", "rock.dds", "png"})
       fs::copy_file(samples / "images/basn6a08.png", folder / name);
+    fs::copy_file(samples / "dds/dxt1-cube-mips.dds", folder / "cube.dds");
     device = gpu.Device();
     context = gpu.Context();
   }
@@ -162,7 +163,8 @@ TEST_F(TextureLoaderTest, ViewOnlyLoadsOfOnePathShareOneView) {
 
 // Start-up decodes its images on worker threads ahead of the loads: each
 // listed PNG or JPEG is handed out once, in any order, with the pixels the
-// file decodes to; DDS files and unlisted paths are left to the load itself.
+// file decodes to; DDS files are not images to take, and unlisted paths are
+// left to the load itself.
 TEST_F(TextureLoaderTest, ImagesDecodedAheadAreTakenOnceEach) {
   DecodedImage direct;
   ASSERT_TRUE(DecodeImageFile(Path("rock.png"), &direct));
@@ -182,6 +184,13 @@ TEST_F(TextureLoaderTest, ImagesDecodedAheadAreTakenOnceEach) {
   EXPECT_FALSE(decoded);
   EXPECT_FALSE(ahead.Take(Path("sky.dds"), &image, &decoded));
   EXPECT_FALSE(ahead.Take(Path("png"), &image, &decoded));
+  ReadDdsFile sky;
+  bool read = false;
+  ASSERT_TRUE(ahead.TakeDds(Path("sky.dds"), &sky, &read));
+  EXPECT_TRUE(read);
+  EXPECT_NE(sky.stored, nullptr);
+  EXPECT_FALSE(ahead.TakeDds(Path("sky.dds"), &sky, &read));   // taken
+  EXPECT_FALSE(ahead.TakeDds(Path("rock.png"), &sky, &read));  // not a DDS request
 }
 
 // A request is decoded under its own limits and served only to a load under
@@ -196,6 +205,47 @@ TEST_F(TextureLoaderTest, ImagesDecodedAheadKeepTheirLimits) {
   ASSERT_TRUE(ahead.Take(Path("rock.png"), &image, &decoded, onePixel));
   EXPECT_FALSE(decoded);  // wider than one pixel: refused on its header
   EXPECT_TRUE(image.rgba.empty());
+}
+
+// A DDS file read ahead makes the texture a direct load makes, on a device
+// with the block formats (the blocks as stored) and on one without (decoded
+// on the CPU); a file that cannot be read leaves the view null.
+TEST_F(TextureLoaderTest, DdsFilesReadAheadMakeTheSameTextures) {
+  for (const bool blocks : {true, false}) {
+    SCOPED_TRACE(blocks ? "device with block formats" : "device without");
+    gpu.supportsBlockCompression = blocks;
+    auto created = [&] {
+      std::vector<std::vector<uint8_t>> textures;
+      for (const GpuCall& call : gpu.calls)
+        if (call.name == "CreateTexture2D") textures.push_back(call.bytes);
+      return textures;
+    };
+    ResourceManager manager(device, context, nullptr);
+    resources = &manager;
+    gpu.calls.clear();
+    GpuShaderResourceView* view = nullptr;
+    LoadTextureWith(device, context, &view, nullptr, Path("cube.dds"));
+    ASSERT_NE(view, nullptr);
+    const Format directFormat = view->GetTexture()->Desc().format;
+    SafeRelease(view);
+    const auto direct = created();
+    ASSERT_EQ(direct.size(), 1u);
+
+    gpu.calls.clear();
+    manager.decodeAhead = std::make_unique<TextureDecodeAhead>(
+        std::vector<ImageRequest>{Path("cube.dds"), Path("missing.dds")});
+    LoadTextureWith(device, context, &view, nullptr, Path("cube.dds"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetTexture()->Desc().format, directFormat);
+    EXPECT_EQ(IsBlockCompressed(directFormat), blocks);
+    SafeRelease(view);
+    EXPECT_EQ(created(), direct);
+    view = staleView;
+    LoadTextureWith(device, context, &view, nullptr, Path("missing.dds"));
+    EXPECT_EQ(view, nullptr);
+    manager.decodeAhead.reset();
+    resources = nullptr;
+  }
 }
 
 // A load served by the decoder makes the texture a direct load makes, and a
