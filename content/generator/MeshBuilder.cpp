@@ -102,6 +102,11 @@ float MeshBuilder::Radius() const {
   return r;
 }
 
+void MeshBuilder::Snap(V3 point, float tolerance) {
+  for (MeshVertex& v : vertices)
+    if (Length(v.p - point) <= tolerance) v.p = point;
+}
+
 bool MeshBuilder::WritePly(const std::string& path) const {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -113,10 +118,12 @@ bool MeshBuilder::WritePly(const std::string& path) const {
       "property list uchar int vertex_indices\nend_header\n",
       vertices.size(), indices.size() / 3);
   // Fixed-point output keeps the second character of a vertex line from
-  // being a space, which the game's reader would take for a face line.
+  // being a space, which the game's reader would take for a face line. Ten
+  // decimals give every position back as the same float, so the game's
+  // bounding radius is the one the generator fitted.
   for (const MeshVertex& v : vertices)
-    std::fprintf(f, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", v.p.x, v.p.y, v.p.z, v.n.x, v.n.y,
-                 v.n.z, v.u, 1.0f - v.v);
+    std::fprintf(f, "%.10f %.10f %.10f %.6f %.6f %.6f %.6f %.6f\n", v.p.x, v.p.y, v.p.z, v.n.x,
+                 v.n.y, v.n.z, v.u, 1.0f - v.v);
   for (size_t i = 0; i < indices.size(); i += 3)
     std::fprintf(f, "3 %u %u %u\n", indices[i], indices[i + 1], indices[i + 2]);
   return std::fclose(f) == 0;

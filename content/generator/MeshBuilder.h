@@ -63,6 +63,8 @@ class MeshBuilder {
   const std::vector<uint32_t>& Indices() const { return indices; }
   size_t TriangleCount() const { return indices.size() / 3; }
   float Radius() const;
+  // Moves every vertex within `tolerance` of `point` exactly onto it.
+  void Snap(V3 point, float tolerance);
 
   bool WritePly(const std::string& path) const;
 

@@ -1,14 +1,86 @@
 // Model shapes. Sizes follow the gameplay offsets: the robot's wheels sit at
 // (+-0.44, -0.22, -0.261 / 0.27), the chaser's claws at (0.418, -0.282,
-// +-0.25), the spinner's saws on its rim. An entity rests at its bounding
-// radius above the ground, so each ground model reaches down close to -radius.
+// +-0.25), the spinner's saws on its rim. An entity that follows the ground
+// rests with its origin one bounding radius above the ground under it, so
+// each ground model has its lowest point straight below the origin at
+// y = -radius, and no vertex farther out.
 #include "Models.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 const float kPi = 3.14159265358979f;
+
+// Bounding radii of the ground models: the collision radii the size classes
+// and the snake's spacing are balanced with (floats as the game computes
+// them from the files).
+const float kRobotRadius = 0.464440078f;
+const float kSpinRadius = 0.720000029f;
+const float kBeelineRadius = 0.742226362f;
+const float kSnakeHeadRadius = 0.582494617f;
+const float kSnakeBodyRadius = 0.544059038f;
+const float kSnakeTailRadius = 0.628012717f;
+const float kFuelRadius = 0.326955676f;
+// A pellet stands tilted 20 degrees about x (in the game's radians).
+const float kPelletTilt = 20 * 0.0174532924f;
+// The robot's wheel axles hang this far below its origin.
+const float kAxleDrop = 0.22f;
+
+// Shifts the model down and scales it about the origin so that its lowest
+// point in its standing pose (pitched about x), which lies on the y axis,
+// lands at y = -radius with every other vertex nearer the origin: the ground
+// then touches it right below the origin.
+MeshBuilder RestOnGround(const MeshBuilder& model, float radius, float standingPitch = 0) {
+  MeshBuilder posed;
+  posed.Append(model, Placement::RotateX(standingPitch));
+  const std::vector<MeshVertex>& vs = posed.Vertices();
+  V3 lowest = vs[0].p;
+  for (const MeshVertex& v : vs)
+    if (v.p.y < lowest.y) lowest = v.p;
+  if (std::hypot(lowest.x, lowest.z) > 1e-5f) {
+    std::fprintf(stderr, "lowest point off the axis at %g, %g\n", lowest.x, lowest.z);
+    std::abort();
+  }
+  // How far a vertex reaches past the lowest point's distance from an
+  // origin raised by `up`; it only falls as the origin rises.
+  auto overreach = [&](double up) {
+    double worst = -1e9;
+    for (const MeshVertex& v : vs) {
+      const double dy = v.p.y - up;
+      worst = std::max(worst, std::sqrt(v.p.x * v.p.x + dy * dy + v.p.z * v.p.z) - (up - lowest.y));
+    }
+    return worst;
+  };
+  double up = 0;
+  if (overreach(0) > 1e-7) {
+    double low = 0, high = 4 * posed.Radius();
+    for (int i = 0; i < 60; ++i)
+      (overreach((low + high) / 2) > 1e-7 ? low : high) = (low + high) / 2;
+    up = high;
+  }
+  // A hair inside, so that rounding leaves the contact point the farthest.
+  const float scale = float(radius / (up - lowest.y) * (1 - 2e-6));
+  Placement fit = Placement::RotateX(-standingPitch);
+  for (auto& row : fit.r)
+    for (float& e : row) e *= scale;
+  fit.t = fit.Direction({0, float(-up), 0});
+  MeshBuilder rested;
+  rested.Append(posed, fit);
+  // The contact point, nudged by float steps until its length is the radius.
+  V3 contact = Placement::RotateX(-standingPitch).Direction({0, -radius, 0});
+  float& longest = std::fabs(contact.y) >= std::fabs(contact.z) ? contact.y : contact.z;
+  for (int i = 0; i < 8 && Length(contact) != radius; ++i)
+    longest = std::nextafter(longest, Length(contact) < radius ? 2 * longest : 0.0f);
+  rested.Snap(contact, 1e-4f * radius);
+  if (rested.Radius() != radius) {
+    std::fprintf(stderr, "fitted radius %.9g, not %.9g\n", rested.Radius(), radius);
+    std::abort();
+  }
+  return rested;
+}
 
 UvRect Cell(int col, int row, int cols, int rows) {
   return {float(col) / cols, float(row) / rows, float(col + 1) / cols, float(row + 1) / rows};
@@ -65,17 +137,30 @@ MeshBuilder Robot() {
       bolt, false);
   m.Append(ear, Placement::RotateZ(-kPi / 2, {0.22f, 0.16f, 0.03f}));
   m.Append(ear, Placement::RotateZ(kPi / 2, {-0.22f, 0.16f, 0.03f}));
-  return m;
+  // A ball skid under the chassis, between the wheels, touches the ground
+  // right below the origin as the wheels do on flat ground.
+  const float bottom = -kRobotRadius;
+  m.Append(Lathe({{0.0f, bottom, 0},
+                  {0.07f, bottom + 0.018f, 0.3f},
+                  {0.11f, bottom + 0.06f, 0.6f},
+                  {0.12f, bottom + 0.13f, 0.8f, true},
+                  {0.09f, -0.2f, 0.9f, true},
+                  {0.0f, -0.2f, 1}},
+                 8, metal, true),
+           {});
+  return RestOnGround(m, kRobotRadius);
 }
 
 MeshBuilder Wheel() {
   // wheel.png: v bands hub (0 - 0.3), sidewall (0.3 - 0.4), tread (0.4 - 0.6).
   // The profile runs up the axis like every lathe's: its normals point outward.
+  // The tread reaches from the axle down to the robot's lowest point.
+  const float tread = kRobotRadius - kAxleDrop, hub = 0.58f * tread;
   MeshBuilder m = Lathe({{0.0f, -0.07f, 1.0f},
-                         {0.15f, -0.07f, 0.7f, true},
-                         {0.26f, -0.055f, 0.6f, true},
-                         {0.26f, 0.055f, 0.4f, true},
-                         {0.15f, 0.07f, 0.3f, true},
+                         {hub, -0.07f, 0.7f, true},
+                         {tread, -0.055f, 0.6f, true},
+                         {tread, 0.055f, 0.4f, true},
+                         {hub, 0.07f, 0.3f, true},
                          {0.0f, 0.07f, 0.0f}},
                         12, {0, 0, 1, 1}, false);
   MeshBuilder out;
@@ -137,15 +222,17 @@ MeshBuilder Saw() {
 
 MeshBuilder SpinEnemy() {
   // A spinning top: point at the bottom, a wide rim, a dome and a knob.
-  MeshBuilder m = Lathe({{0.0f, -0.72f, 0.0f},
-                         {0.14f, -0.55f, 0.12f},
-                         {0.40f, -0.20f, 0.35f},
-                         {0.56f, 0.02f, 0.5f},
-                         {0.52f, 0.14f, 0.58f},
-                         {0.32f, 0.30f, 0.75f},
-                         {0.10f, 0.38f, 0.9f},
-                         {0.0f, 0.40f, 1.0f}},
-                        12, {0, 0, 1, 0.75f}, true);
+  MeshBuilder shell = Lathe({{0.0f, -kSpinRadius, 0.0f},
+                             {0.14f, -0.55f, 0.12f},
+                             {0.40f, -0.20f, 0.35f},
+                             {0.56f, 0.02f, 0.5f},
+                             {0.52f, 0.14f, 0.58f},
+                             {0.32f, 0.30f, 0.75f},
+                             {0.10f, 0.38f, 0.9f},
+                             {0.0f, 0.40f, 1.0f}},
+                            12, {0, 0, 1, 0.75f}, true);
+  // It stands on its point; the arms stay inside the radius.
+  MeshBuilder m = RestOnGround(shell, kSpinRadius);
   // Arms from the shell out under each saw, kept inside the body's radius.
   const V3 saws[3] = {{-0.7f, 0.478f, -0.33f}, {0.466f, 0.267f, -0.53f}, {0.238f, 0.034f, 0.674f}};
   UvRect armUv{0.0f, 0.75f, 1.0f, 1.0f};
@@ -175,29 +262,55 @@ MeshBuilder BeelineEnemy() {
   m.Append(Prism({{0.18f, -0.03f, 0}, {0.02f, 0.14f, 0}, {-0.14f, 0.17f, 0}, {-0.06f, 0.02f, 0}},
                  -0.12f, 0.12f, {0.51f, 0.51f, 0.59f, 0.59f}, {0.51f, 0.51f, 0.59f, 0.59f}),
            Placement::Translate({0.0f, 0.035f, 0}));
-  std::vector<V3> treadOutline = {{0.34f, -0.44f, 0},  {0.16f, -0.64f, 0},  {-0.18f, -0.64f, 0},
-                                  {-0.38f, -0.44f, 0}, {-0.32f, -0.32f, 0}, {0.28f, -0.32f, 0}};
-  m.Append(Prism(treadOutline, 0.21f, 0.33f, tread, tread), {});
-  m.Append(Prism(treadOutline, -0.33f, -0.21f, tread, tread), {});
+  // Treads tucked under the hull with a rocker bottom that follows the
+  // radius sphere along their outer edge, so they nearly touch flat ground.
+  const float treadIn = 0.06f, treadOut = 0.21f;
+  std::vector<V3> treadOutline = {{0.36f, -0.46f, 0}};
+  for (float x : {0.2f, 0.1f, 0.0f, -0.1f, -0.2f}) {
+    const float depth = std::sqrt(kBeelineRadius * kBeelineRadius - x * x - treadOut * treadOut);
+    treadOutline.push_back({x, 0.004f - depth, 0});
+  }
+  for (V3 p : {V3{-0.40f, -0.46f, 0}, V3{-0.34f, -0.32f, 0}, V3{0.30f, -0.32f, 0}})
+    treadOutline.push_back(p);
+  m.Append(Prism(treadOutline, treadIn, treadOut, tread, tread), {});
+  m.Append(Prism(treadOutline, -treadOut, -treadIn, tread, tread), {});
+  // A skid between the treads touches the ground below the origin.
+  const float bottom = -kBeelineRadius;
+  m.Append(Lathe({{0.0f, bottom, 0},
+                  {0.05f, bottom + 0.02f, 0.5f, true},
+                  {0.055f, -0.45f, 0.9f, true},
+                  {0.0f, -0.45f, 1}},
+                 6, tread, false),
+           {});
+  return RestOnGround(m, kBeelineRadius);
+}
+
+// A lathe along +z (back to front) whose axis runs `drop` below the origin
+// and whose height is squashed by `squash`.
+MeshBuilder AlongZ(const std::vector<ProfilePoint>& profile, UvRect uv, float drop,
+                   float squash = 1) {
+  Placement axis = kAxisZ;
+  for (float& r : axis.r[1]) r *= squash;
+  axis.t = {0, -drop, 0};
+  MeshBuilder m;
+  m.Append(Lathe(profile, 10, uv, true, kPi / 2), axis);
   return m;
 }
 
 MeshBuilder SnakeHead() {
   // snakeHead.png: top half skin (u around, v along), bottom half eyes.
-  MeshBuilder shell = Lathe({{0.0f, -0.50f, 0.0f},
-                             {0.34f, -0.38f, 0.15f},
-                             {0.48f, -0.08f, 0.35f},
-                             {0.45f, 0.16f, 0.55f},
-                             {0.34f, 0.38f, 0.75f},
-                             {0.17f, 0.52f, 0.9f},
-                             {0.0f, 0.57f, 1.0f}},
-                            10, {0, 0, 1, 0.5f}, true, kPi / 2);
-  MeshBuilder m;
-  // Flattened a little and lowered so its belly reaches the ground.
-  Placement axis = kAxisZ;
-  axis.r[1][0] *= 0.82f, axis.r[1][1] *= 0.82f, axis.r[1][2] *= 0.82f;
-  axis.t = {0, -0.12f, 0};
-  m.Append(shell, axis);
+  // The widest, a little flattened: the snake's biggest piece.
+  MeshBuilder m = AlongZ({{0.0f, -0.48f, 0.0f},
+                          {0.22f, -0.44f, 0.1f},
+                          {0.38f, -0.25f, 0.25f},
+                          {0.45f, -0.08f, 0.4f},
+                          {0.46f, 0.0f, 0.45f},
+                          {0.43f, 0.15f, 0.6f},
+                          {0.35f, 0.30f, 0.75f},
+                          {0.22f, 0.44f, 0.88f},
+                          {0.10f, 0.52f, 0.95f},
+                          {0.0f, 0.55f, 1.0f}},
+                         {0, 0, 1, 0.5f}, 0.1f, 0.85f);
   MeshBuilder eye = Lathe({{0.0f, -0.12f, 0},
                            {0.09f, -0.08f, 0.3f},
                            {0.12f, 0.0f, 0.5f},
@@ -205,55 +318,63 @@ MeshBuilder SnakeHead() {
                            {0.0f, 0.12f, 1}},
                           6, {0.0f, 0.5f, 1.0f, 1.0f}, true);
   // Eyes bulge from the brow, looking forward and a little outward.
-  m.Append(eye, Placement::RotateX(kPi / 2, {0.22f, 0.13f, 0.24f}));
-  m.Append(eye, Placement::RotateX(kPi / 2, {-0.22f, 0.13f, 0.24f}));
-  return m;
+  m.Append(eye, Placement::RotateX(kPi / 2, {0.2f, 0.2f, 0.24f}));
+  m.Append(eye, Placement::RotateX(kPi / 2, {-0.2f, 0.2f, 0.24f}));
+  return RestOnGround(m, kSnakeHeadRadius);
 }
 
 MeshBuilder SnakeBody() {
-  // Long enough along z to overlap its neighbours at 1.5 radii apart.
-  MeshBuilder ring = Lathe({{0.0f, -0.46f, 0.0f},
-                            {0.28f, -0.46f, 0.12f, true},
-                            {0.44f, -0.32f, 0.25f},
-                            {0.50f, -0.12f, 0.4f},
-                            {0.50f, 0.12f, 0.6f},
-                            {0.44f, 0.32f, 0.75f},
-                            {0.28f, 0.46f, 0.88f, true},
-                            {0.0f, 0.46f, 1.0f}},
-                           10, {0, 0, 1, 1}, true, kPi / 2);
-  MeshBuilder m;
-  m.Append(ring, kAxisZ);
-  return m;
+  // A rounded ring segment, lower than wide as a snake lies, long enough
+  // along z to overlap its neighbours at 1.5 radii apart. Its profile keeps
+  // the underside inside the radius sphere that it touches at the bottom.
+  const float r = kSnakeBodyRadius, drop = 0.16f, squash = 0.8f, half = 0.45f;
+  std::vector<ProfilePoint> profile = {{0.0f, -half - 0.015f, 0.0f}};
+  const int steps = 6;
+  for (int i = 0; i <= steps; ++i) {
+    const float h = -half + 2 * half * i / steps;
+    const float under = (std::sqrt(r * r - h * h) - drop) / squash;
+    const float side = std::sqrt(r * r - h * h - drop * drop);
+    profile.push_back(
+        {0.97f * std::min(under, side), h, 0.04f + 0.92f * i / steps, i == 0 || i == steps});
+  }
+  profile.push_back({0.0f, half + 0.015f, 1.0f});
+  return RestOnGround(AlongZ(profile, {0, 0, 1, 1}, drop, squash), kSnakeBodyRadius);
 }
 
 MeshBuilder SnakeTail() {
-  MeshBuilder cone = Lathe({{0.0f, -0.62f, 1.0f},
-                            {0.14f, -0.40f, 0.8f},
-                            {0.34f, -0.10f, 0.5f},
-                            {0.45f, 0.15f, 0.3f},
-                            {0.38f, 0.40f, 0.15f, true},
-                            {0.0f, 0.46f, 0.0f}},
-                           10, {0, 0, 1, 1}, true, kPi / 2);
-  MeshBuilder m;
-  Placement axis = kAxisZ;
-  axis.t = {0, -0.10f, 0};
-  m.Append(cone, axis);
-  return m;
+  // Thickest where it meets the body, narrowing to a point behind.
+  MeshBuilder m = AlongZ({{0.0f, -0.56f, 1.0f},
+                          {0.03f, -0.54f, 0.95f},
+                          {0.15f, -0.44f, 0.8f},
+                          {0.27f, -0.28f, 0.6f},
+                          {0.33f, -0.14f, 0.45f},
+                          {0.36f, 0.0f, 0.3f},
+                          {0.34f, 0.15f, 0.18f},
+                          {0.28f, 0.28f, 0.1f},
+                          {0.2f, 0.37f, 0.04f, true},
+                          {0.0f, 0.42f, 0.0f}},
+                         {0, 0, 1, 1}, kSnakeTailRadius - 0.36f);
+  return RestOnGround(m, kSnakeTailRadius);
 }
 
 MeshBuilder FuelPellet() {
-  // Hexagonal canister; the middle band is the glowing window.
-  return Lathe({{0.0f, -0.30f, 0.0f},
-                {0.13f, -0.30f, 0.08f, true},
-                {0.17f, -0.25f, 0.15f},
-                {0.17f, -0.17f, 0.25f, true},
-                {0.12f, -0.14f, 0.3f, true},
-                {0.12f, 0.14f, 0.7f, true},
-                {0.17f, 0.17f, 0.75f, true},
-                {0.17f, 0.25f, 0.85f},
-                {0.13f, 0.30f, 0.92f, true},
-                {0.0f, 0.30f, 1.0f}},
-               6, {0, 0, 1, 1}, false);
+  // Hexagonal canister; the middle band is the glowing window. It stands
+  // tilted about x, so its lower rim meets the ground: one rim corner lies in
+  // the plane of the tilt, its cap's edge as far from the axis as the tilt.
+  const float rimR = kFuelRadius * std::sin(kPelletTilt),
+              rimH = kFuelRadius * std::cos(kPelletTilt);
+  MeshBuilder m = Lathe({{0.0f, -rimH, 0.0f},
+                         {rimR, -rimH, 0.08f, true},
+                         {0.17f, -0.25f, 0.15f},
+                         {0.17f, -0.17f, 0.25f, true},
+                         {0.12f, -0.14f, 0.3f, true},
+                         {0.12f, 0.14f, 0.7f, true},
+                         {0.17f, 0.17f, 0.75f, true},
+                         {0.17f, 0.25f, 0.85f},
+                         {rimR, rimH, 0.92f, true},
+                         {0.0f, rimH, 1.0f}},
+                        6, {0, 0, 1, 1}, false, kPi / 2);
+  return RestOnGround(m, kFuelRadius, kPelletTilt);
 }
 
 MeshBuilder Plane() {

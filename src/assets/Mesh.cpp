@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 
+#include "assets/GpuVertexOrder.h"
 #include "assets/ResourceManager.h"
 #include "platform/Fatal.h"
 
@@ -121,15 +122,32 @@ void Mesh::CreateBuffers() {
   // An empty list makes its creation fail, which leaves that buffer null. A
   // device out of memory leaves the mesh as if its file were missing.
   try {
+    // The GPU copy may number the vertices differently: the same triangles in
+    // the same order, each shaded fewer times (GpuVertexOrder).
+    const std::vector<uint32_t> numbers = GpuVertexOrder(indices, vertices.size());
     const BufferDesc vertexDesc{
         uint32_t(vertexBytes), Usage::Immutable, BindFlag::VertexBuffer, 0, 0, 0};
-    const SubresourceData vertexData{vertices.data(), 0, 0};
-    device->CreateBuffer(vertexDesc, &vertexData, &vertexBuffer);
+    if (numbers.empty()) {
+      const SubresourceData vertexData{vertices.data(), 0, 0};
+      device->CreateBuffer(vertexDesc, &vertexData, &vertexBuffer);
+    } else {
+      std::vector<Vertex> renumbered(vertices.size());
+      for (size_t v = 0; v < vertices.size(); ++v) renumbered[numbers[v]] = vertices[v];
+      const SubresourceData vertexData{renumbered.data(), 0, 0};
+      device->CreateBuffer(vertexDesc, &vertexData, &vertexBuffer);
+    }
 
     const BufferDesc indexDesc{
         uint32_t(indexBytes), Usage::Immutable, BindFlag::IndexBuffer, 0, 0, 0};
-    const SubresourceData indexData{indices.data(), 0, 0};
-    device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+    if (numbers.empty()) {
+      const SubresourceData indexData{indices.data(), 0, 0};
+      device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+    } else {
+      std::vector<uint32_t> renumbered(indices.size());
+      for (size_t i = 0; i < indices.size(); ++i) renumbered[i] = numbers[indices[i]];
+      const SubresourceData indexData{renumbered.data(), 0, 0};
+      device->CreateBuffer(indexDesc, &indexData, &indexBuffer);
+    }
   } catch (const std::bad_alloc&) {
     SafeRelease(vertexBuffer);
     SafeRelease(indexBuffer);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
@@ -19,6 +20,20 @@ void FeedRobot(Player* robot, Float3 where) {
   SpawnExplosion(where);
   robot->SetScale(size.x + 0.02f, size.y + 0.02f, size.z + 0.02f);
   robot->AddFuel(10);
+}
+
+// Drawn width and height of the segment at this index behind the head: the
+// chain thins toward its end. Lengths stay, so neighbours still overlap.
+float SegmentTaper(size_t index) { return std::max(0.5f, 1.0f - 0.1f * float(index + 1)); }
+
+// The segment's stored world matrix with its cross-section scaled about the
+// point where it meets the ground, one mesh radius below its origin, so the
+// thinner segment still rests on the ground.
+Float4x4 TaperedWorld(const Entity& segment, float taper) {
+  const float drop = segment.mesh ? segment.mesh->radius : 0;
+  const Float4x4 shape =
+      MatrixScaling({taper, taper, 1}) * MatrixTranslation({0, drop * (taper - 1), 0});
+  return MatrixTranspose(shape * MatrixTranspose(segment.world));
 }
 
 }  // namespace
@@ -93,6 +108,7 @@ void SnakeEnemy::UpdateSegments(Player* robot, float dt) {
 
 void SnakeEnemy::Draw() {
   if (Stepped())
-    for (Entity* segment : segments) segment->Draw();
+    for (size_t k = 0; k < segments.size(); ++k)
+      segments[k]->DrawAlone(TaperedWorld(*segments[k], SegmentTaper(k)));
   Enemy::Draw();
 }

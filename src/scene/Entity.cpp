@@ -190,7 +190,9 @@ void Entity::Draw() {
   for (Entity* c : children) c->Draw();
 }
 
-void Entity::DrawAlone() {
+void Entity::DrawAlone() { DrawAlone(world); }
+
+void Entity::DrawAlone(const Float4x4& drawnWorld) {
   if (!visible) return;
   GpuContext* context = resources->context;
   if (material) {
@@ -202,7 +204,7 @@ void Entity::DrawAlone() {
     context->PSSetSamplers(0, 1, &material->sampler);
   }
 
-  resources->objectConstants.world = world;
+  resources->objectConstants.world = drawnWorld;
   FrameConstants& frame = resources->frameConstants;
   frame.opacity = opacity;
   frame.hasNormalMap = hasNormalMap ? 1 : 0;

@@ -44,6 +44,9 @@ class Entity {
   virtual void DrawOverlay();                                        // 16
   // This entity's own mesh, without its children.
   void DrawAlone();
+  // The same with another world matrix (stored transposed), for a draw-only
+  // change of shape; the entity's own matrix is left as it is.
+  void DrawAlone(const Float4x4& drawnWorld);
   virtual bool Collides(const Entity* other) const;  // 17
 
   // Horizontal angle in degrees (0..180) between nose and the direction to other.

@@ -41,6 +41,8 @@ constexpr float kBackground[4] = {0.16f, 0.16f, 0.19f, 1.0f};
 // Front-left and above: the models' noses point along +z, the light shines
 // from +x, +y, +z, so a cell shows a lit top and front beside a shaded side.
 constexpr Float3 kThreeQuarter{-0.65f, 0.55f, 1.0f};
+// The snake's pieces from their left, where their length and taper show.
+constexpr Float3 kSnakeSide{-1.0f, 0.45f, -0.1f};
 
 enum class Cell { Model, Sky, TerrainFromAbove, TerrainWithSky };
 
@@ -58,9 +60,9 @@ const std::string kSkyMaterial = "Terrains\\Wasteland\\Skybox\\Skybox";
 const Entry kSheet[kColumns * kRows] = {
     {"claw", Cell::Model, "claw", "clawAndSawMat", true, {1.0f, 0.55f, 0.7f}},
     {"saw", Cell::Model, "saw", "clawAndSawMat", true, {-0.5f, 0.9f, 1.0f}},
-    {"snakeHead", Cell::Model, "snakeHead", "snakeHeadMat", true, kThreeQuarter},
-    {"snakeBody", Cell::Model, "snakeBody", "snakeBodyMat", true, kThreeQuarter},
-    {"snakeTail", Cell::Model, "snakeTail", "snakeTailMat", true, kThreeQuarter},
+    {"snakeHead", Cell::Model, "snakeHead", "snakeHeadMat", true, kSnakeSide},
+    {"snakeBody", Cell::Model, "snakeBody", "snakeBodyMat", true, kSnakeSide},
+    {"snakeTail", Cell::Model, "snakeTail", "snakeTailMat", true, kSnakeSide},
     {"fuel", Cell::Model, "fuelPellet", "fuelPelletMat", true, kThreeQuarter},
     {"beeline", Cell::Model, "beelineEnemy", "beelineEnemyMat", true, {1.0f, 0.55f, 0.65f}},
     {"spinEnemy", Cell::Model, "spinEnemy", "spinEnemyMat", true, kThreeQuarter},

@@ -249,13 +249,47 @@ TEST_F(Content, MeshRadiiGiveTheSizeClassProgression) {
   EXPECT_LE(kills, 8);
 }
 
+TEST_F(Content, GroundModelsRestOnTheirLowestPointRightBelowTheOrigin) {
+  // A ground entity's origin rests one radius above the ground under it. The
+  // radius is the collision radius the size classes and the game's recorded
+  // state are balanced with, to the float.
+  struct Case {
+    const char* name;
+    float radius;
+    float standingPitch;  // radians about x
+  };
+  const Case cases[] = {
+      {"cogmire", 0.464440078f, 0},
+      {"spinEnemy", 0.720000029f, 0},
+      {"beelineEnemy", 0.742226362f, 0},
+      {"snakeHead", 0.582494617f, 0},
+      {"snakeBody", 0.544059038f, 0},
+      {"snakeTail", 0.628012717f, 0},
+      {"fuel", 0.326955676f, 20 * 0.0174532924f},  // a pellet stands tilted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<Mesh> mesh = Model(c.name);
+    EXPECT_EQ(mesh->radius, c.radius);
+    const Float4x4 pose = MatrixRotationX(c.standingPitch);
+    Float3 lowest{0, 1e9f, 0};
+    for (const Vertex& v : mesh->vertices) {
+      const Float3 p = Vector3TransformCoord(v.position, pose);
+      if (p.y < lowest.y) lowest = p;
+    }
+    EXPECT_NEAR(lowest.y, -c.radius, 1e-5f * c.radius);
+    EXPECT_LT(std::hypot(lowest.x, lowest.z), 1e-4f * c.radius);
+  }
+}
+
 TEST_F(Content, WheelsReachTheGroundUnderTheRobot) {
-  // The robot rests one radius above the ground; its wheels hang at y = -0.22.
+  // The robot rests one radius above the ground; its wheels hang at y = -0.22
+  // and touch flat ground where its skid does.
   const std::unique_ptr<Mesh> wheelMesh = Model("wheel");
   float wheel = 0;
   for (const Vertex& v : wheelMesh->vertices)
     wheel = std::max(wheel, std::sqrt(v.position.y * v.position.y + v.position.z * v.position.z));
-  EXPECT_NEAR(0.22f + wheel, Model("cogmire")->radius, 0.03f);
+  EXPECT_NEAR(0.22f + wheel, Model("cogmire")->radius, 1e-4f);
 }
 
 TEST_F(Content, SnakePartsOverlapAtTheirSpacing) {

@@ -113,6 +113,35 @@ TEST_F(MeshTest, BuffersAreImmutableCopiesOfBothLists) {
   EXPECT_EQ(gpu.calls[2].values, (std::vector<int64_t>{6, 0, 0}));
 }
 
+TEST_F(MeshTest, RenumberedBuffersHoldTheSameTrianglesInTheSameOrder) {
+  // A strip of 2 x 200 vertices: enough that the GPU copy is renumbered.
+  for (int i = 0; i < 200; ++i)
+    for (int j = 0; j < 2; ++j)
+      mesh.vertices.push_back(At({float(i), float(j), 0}, {float(i) / 200, float(j)}));
+  for (uint32_t i = 0; i + 1 < 200; ++i) {
+    mesh.AddTriangle(2 * i, 2 * i + 3, 2 * i + 2);
+    mesh.AddTriangle(2 * i + 3, 2 * i, 2 * i + 1);
+  }
+  gpu.Clear();
+  mesh.CreateBuffers();
+  const auto creations = gpu.Find("CreateBuffer");
+  ASSERT_EQ(creations.size(), 2u);
+  ASSERT_EQ(creations[0]->bytes.size(), mesh.vertices.size() * sizeof(Vertex));
+  ASSERT_EQ(creations[1]->bytes.size(), mesh.indices.size() * sizeof(uint32_t));
+  std::vector<Vertex> gpuVertices(mesh.vertices.size());
+  std::vector<uint32_t> gpuIndices(mesh.indices.size());
+  std::memcpy(gpuVertices.data(), creations[0]->bytes.data(), creations[0]->bytes.size());
+  std::memcpy(gpuIndices.data(), creations[1]->bytes.data(), creations[1]->bytes.size());
+  EXPECT_NE(gpuIndices, mesh.indices);
+  for (size_t k = 0; k < mesh.indices.size(); ++k) {
+    ASSERT_LT(gpuIndices[k], gpuVertices.size());
+    EXPECT_EQ(
+        std::memcmp(&gpuVertices[gpuIndices[k]], &mesh.vertices[mesh.indices[k]], sizeof(Vertex)),
+        0)
+        << "index " << k;
+  }
+}
+
 TEST_F(MeshTest, EmptyMeshHasNoBuffers) {
   EXPECT_TRUE(mesh.vertices.empty());
   EXPECT_EQ(mesh.vertexBuffer, nullptr);

@@ -3,8 +3,11 @@
 // the random wander and thrust.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "GameplayTestWorld.h"
 #include "gameplay/SnakeEnemy.h"
@@ -162,6 +165,79 @@ TEST_F(SnakeEnemyTest, DrawsEverySegmentAndTheHeadOnceStepped) {
   world.gpu.Clear();
   snake->Draw();
   EXPECT_EQ(world.gpu.Count("UpdateSubresource"), 2 * (snake->segments.size() + 1));
+}
+
+// The chain thins toward its end in the drawing only: each segment's
+// uploaded matrix is narrower and lower than the one ahead, as long, and
+// still puts the mesh's lowest point where the stored matrix does, while
+// the segments' own matrix, scale and radius stay as gameplay left them.
+TEST_F(SnakeEnemyTest, DrawsSegmentsThinnerTowardTheTailOnTheirGroundPoint) {
+  std::srand(9);
+  const float size = 2.5f;
+  snake = std::make_unique<SnakeEnemy>(Float3{0, 0, 0}, Float3{0, 0.7f, 0},
+                                       Float3{size, size, size}, world.manager->meshes["snakeHead"],
+                                       nullptr, world.manager->meshes["snakeBody"], nullptr,
+                                       world.manager->meshes["snakeTail"], nullptr, 1.0f);
+  snake->Update(0.01f);
+  snake->Update(0.01f);
+  BufferDesc constants;
+  constants.bindFlags = BindFlag::ConstantBuffer;
+  constants.byteWidth = sizeof(ObjectConstants);
+  ASSERT_TRUE(
+      world.gpu.Device()->CreateBuffer(constants, nullptr, &world.manager->objectConstantBuffer));
+  struct Kept {
+    Float4x4 world;
+    Float3 scale;
+    float radius;
+  };
+  std::vector<Kept> kept;
+  for (const Entity* segment : snake->segments)
+    kept.push_back({segment->world, segment->scale, segment->radius});
+
+  world.gpu.Clear();
+  snake->Draw();
+  std::vector<Float4x4> drawn;
+  for (const GpuCall* call : world.gpu.Find("UpdateSubresource")) {
+    if (call->objects.empty() || call->objects[0] != world.manager->objectConstantBuffer) continue;
+    Float4x4 uploaded;
+    ASSERT_GE(call->bytes.size(), sizeof uploaded);
+    std::memcpy(&uploaded, call->bytes.data(), sizeof uploaded);
+    drawn.push_back(uploaded);
+  }
+  const size_t count = snake->segments.size();
+  ASSERT_GE(count, 3u);
+  ASSERT_EQ(drawn.size(), count + 1);  // the segments, then the head
+  EXPECT_EQ(std::memcmp(&drawn[count], &snake->world, sizeof(Float4x4)), 0);
+
+  // Length of the image of a model axis (a column of the stored transpose),
+  // and where a model point lands.
+  auto axis = [](const Float4x4& m, int c) {
+    return std::sqrt(m.m[0][c] * m.m[0][c] + m.m[1][c] * m.m[1][c] + m.m[2][c] * m.m[2][c]);
+  };
+  auto place = [](const Float4x4& m, Float3 p) {
+    auto row = [&](int r) {
+      return m.m[r][0] * p.x + m.m[r][1] * p.y + m.m[r][2] * p.z + m.m[r][3];
+    };
+    return Float3{row(0), row(1), row(2)};
+  };
+  float ahead = size;  // the head's width
+  for (size_t k = 0; k < count; ++k) {
+    SCOPED_TRACE(k);
+    const Entity* segment = snake->segments[k];
+    const float width = axis(drawn[k], 0);
+    EXPECT_LE(width, ahead);
+    EXPECT_NEAR(axis(drawn[k], 1), width, 1e-4f);
+    EXPECT_NEAR(axis(drawn[k], 2), size, 1e-4f);  // lengths keep the links overlapping
+    const Float3 ground{0, -segment->mesh->radius, 0};
+    const Float3 stored = place(segment->world, ground), shown = place(drawn[k], ground);
+    EXPECT_NEAR(Distance(stored, shown), 0, 1e-4f);
+    EXPECT_EQ(std::memcmp(&segment->world, &kept[k].world, sizeof(Float4x4)), 0);
+    EXPECT_EQ(segment->scale, kept[k].scale);
+    EXPECT_EQ(segment->radius, kept[k].radius);
+    ahead = width;
+  }
+  EXPECT_LT(axis(drawn[0], 0), size);
+  EXPECT_LT(axis(drawn[count - 1], 0), 0.75f * axis(drawn[0], 0));
 }
 
 }  // namespace
