@@ -509,7 +509,8 @@ TEST_F(TerrainTest, UpdatePutsTheSkyOnTheCamera) {
 }
 
 // The test holds one more reference to each view, so after teardown its own
-// is the only one left; registry entries stay with the manager.
+// and the manager's (in its list of loaded views) are the only ones left;
+// registry entries stay with the manager.
 TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   AddLayerFolder(1);
   Terrain* terrain = Build();
@@ -522,7 +523,7 @@ TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   manager->terrain = nullptr;
   delete terrain;
   for (GpuObject* object : held) {
-    EXPECT_EQ(object->RefCount(), 1u);
+    EXPECT_EQ(object->RefCount(), 2u);
     object->Release();
   }
   EXPECT_NE(manager->meshes["TTerrainMesh"], nullptr);
