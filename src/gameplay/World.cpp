@@ -65,12 +65,13 @@ void StandOnGround(Player* robot) {
 }
 
 // A snake casts one blob per segment as well as its head's, once its
-// segments have their place.
+// segments have their place, each as wide as the segment is drawn.
 void AddShadows(ContactShadows& shadows, const Enemy& enemy) {
   shadows.Add(enemy);
   if (!enemy.Stepped()) return;
   if (const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy))
-    for (const Entity* segment : snake->segments) shadows.Add(*segment);
+    for (size_t k = 0; k < snake->segments.size(); ++k)
+      shadows.Add(*snake->segments[k], SnakeEnemy::SegmentTaper(k));
 }
 
 void ClearPreviousGame() {
