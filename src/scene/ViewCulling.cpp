@@ -79,15 +79,25 @@ ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices) {
   return bounds;
 }
 
-ClipTransform ClipTransformOf(const ObjectConstants& constants) {
-  float world[4][4], view[4][4], projection[4][4], worldView[4][4];
-  ReadTransposed(constants.world, world);
+ClipTransform ViewProjectionOf(const ObjectConstants& constants) {
+  float view[4][4], projection[4][4];
   ReadTransposed(constants.view, view);
   ReadTransposed(constants.projection, projection);
-  Multiply(world, view, worldView);
+  ClipTransform viewProjection;
+  Multiply(view, projection, viewProjection.m);
+  return viewProjection;
+}
+
+ClipTransform ClipTransformOf(const Float4x4& world, const ClipTransform& viewProjection) {
+  float rows[4][4];
+  ReadTransposed(world, rows);
   ClipTransform clip;
-  Multiply(worldView, projection, clip.m);
+  Multiply(rows, viewProjection.m, clip.m);
   return clip;
+}
+
+ClipTransform ClipTransformOf(const ObjectConstants& constants) {
+  return ClipTransformOf(constants.world, ViewProjectionOf(constants));
 }
 
 bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip) {
@@ -441,9 +451,18 @@ class CullingContext : public GpuContext {
     return culling.Find(vertexBuffer);
   }
 
+  // The camera's matrices change once a frame or less, the world matrix every draw.
   const ClipTransform& Clip() {
-    if (clipStale) clip = ClipTransformOf(objectConstants);
+    if (!clipStale) return clip;
     clipStale = false;
+    constexpr size_t kCamera = sizeof(ObjectConstants) - offsetof(ObjectConstants, view);
+    const auto* camera = reinterpret_cast<const uint8_t*>(&objectConstants.view);
+    if (!viewProjectionKnown || std::memcmp(camera, viewProjectionFrom, kCamera) != 0) {
+      viewProjection = ViewProjectionOf(objectConstants);
+      std::memcpy(viewProjectionFrom, camera, kCamera);
+      viewProjectionKnown = true;
+    }
+    clip = ClipTransformOf(objectConstants.world, viewProjection);
     return clip;
   }
 
@@ -480,6 +499,9 @@ class CullingContext : public GpuContext {
   HeldBlock held[kHeldBlocks];
   ClipTransform clip;
   bool clipStale = true;
+  ClipTransform viewProjection;
+  uint8_t viewProjectionFrom[sizeof(ObjectConstants) - offsetof(ObjectConstants, view)];
+  bool viewProjectionKnown = false;
   // Reused every frame: the runs of a chunked draw.
   std::vector<uint32_t> runFirsts, runCounts;
 };

@@ -238,6 +238,25 @@ TEST_F(CullingContextTest, OnlyInvisibleDrawsOfTheGameTransformAreLeftOut) {
   EXPECT_EQ(culling.TakeCounts().culledDraws, 0u);
 }
 
+// The camera's part of the transform is kept between draws; a turn of the
+// eye with the same world matrix must still move the object out of view.
+TEST_F(CullingContextTest, ACameraChangeReachesTheNextDraw) {
+  const struct {
+    Float3 look;
+    bool drawn;
+  } cases[] = {{{0, 0, 1}, true}, {{0, 0, -1}, false}, {{1, 0, 0}, false}, {{0, 0, 1}, true}};
+  for (const auto& c : cases) {
+    recording.calls.clear();
+    ObjectConstants block = ObjectBlock({0, 0, 10});
+    block.view = MatrixTranspose(MatrixLookToLH({0, 0, 0}, c.look, {0, 1, 0}));
+    context->VSSetShader(manager->vertexShader);
+    context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+    context->UpdateSubresource(manager->objectConstantBuffer, 0, nullptr, &block, 0, 0);
+    cube->Draw();
+    EXPECT_EQ(recording.Count("DrawIndexed"), c.drawn ? 1u : 0u) << c.look.x << ", " << c.look.z;
+  }
+}
+
 TEST_F(CullingContextTest, AnObjectBlockNotUploadedThroughTheContextIsNotTrusted) {
   // The block's contents are unknown until the game uploads them.
   recording.calls.clear();
