@@ -453,6 +453,7 @@ int CompareWithBaseline(const Options& options) {
   char size[48];
   std::snprintf(size, sizeof size, " --size %dx%d", options.width, options.height);
   arguments += size;  // an older build ignores what it does not know
+  if (options.enemyTimes > 1) arguments += " --enemies " + std::to_string(options.enemyTimes);
   std::map<std::string, std::vector<double>> figures[2];
   std::map<std::string, std::vector<std::string>> texts[2];
   for (int pair = 0; pair < options.pairs; ++pair) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "WorldState.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
@@ -72,7 +73,17 @@ void RegisterStandInMeshes() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --enemies N: the drive with N times the enemies, as frame_bench's option.
+  int enemyTimes = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--enemies" && i + 1 < argc) {
+      enemyTimes = std::clamp(std::atoi(argv[++i]), 1, 16);
+    } else {
+      std::fprintf(stderr, "usage: world_bench [--enemies N]\n");
+      return 2;
+    }
+  }
   FakeOs os;
   RecordingGpu gpu;
   DemoGame game(&os, &gpu);
@@ -135,6 +146,10 @@ int main() {
   resources->randomEngine.seed(kSeed);
   std::srand(kSeed);
   game.NewGame();
+  if (enemyTimes > 1) {
+    const Terrain* terrain = resources->terrain;
+    ScaleEnemyPopulation(enemyTimes, terrain->mesh->halfExtent.x * terrain->scale.x);
+  }
   menu->playing = true;
   std::vector<double> drive;
   const struct {
@@ -174,5 +189,7 @@ int main() {
       "%zu MiB evicted before each)\n",
       Median(drive), *std::max_element(drive.begin(), drive.end()), drive.size(),
       evict.size() >> 20);
+  std::printf("drive: %zu enemies, state_hash %016llx\n", enemies.size(),
+              static_cast<unsigned long long>(WorldStateHash()));
   return 0;
 }

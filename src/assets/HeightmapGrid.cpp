@@ -105,6 +105,7 @@ void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
   } catch (const std::bad_alloc&) {
     vertices = {};
     indices = {};
+    gridPositions = {};
     heightmapDesc = Texture2DDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
   }
 }
@@ -155,6 +156,8 @@ void Mesh::BuildGrid(Float3 scale, const std::string& path) {
     v.normal = Normalize(v.normal);
     v.position -= halfExtent;
   }
+  gridPositions.reserve(vertices.size());
+  for (const Vertex& v : vertices) gridPositions.push_back(v.position);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,8 +239,14 @@ bool FindCell(const Mesh& grid, Float3 scale, float x, float z, GridCell* cell) 
   return true;
 }
 
+// Grid vertex k's position, from the compact list when the grid has one.
+const Float3& GridPosition(const Mesh& grid, size_t k) {
+  return grid.gridPositions.size() == grid.vertices.size() ? grid.gridPositions[k]
+                                                           : grid.vertices[k].position;
+}
+
 Double3 ScaledCorner(const Mesh& grid, uint32_t i, uint32_t j, Float3 scale) {
-  const Float3 p = grid.vertices[size_t(i) * grid.heightmapDesc.height + j].position;
+  const Float3 p = GridPosition(grid, size_t(i) * grid.heightmapDesc.height + j);
   return {double(p.x * scale.x), double(p.y * scale.y), double(p.z * scale.z)};
 }
 
@@ -396,8 +405,8 @@ void Terrain::PrefetchSurface(float x, float z) const {
   GridCell cell;
   if (!grid || !FindCell(*grid, scale, x, z, &cell)) return;
   const size_t H = grid->heightmapDesc.height;
-  // Corners (i, j) and (i, j+1), then (i+1, j) and (i+1, j+1); their positions lead each record.
-  const Vertex* corner = &grid->vertices[size_t(cell.i) * H + cell.j];
-  for (const Vertex* v : {corner, corner + 1, corner + H, corner + H + 1})
-    __builtin_prefetch(&v->position);
+  // Corners (i, j) and (i, j+1), then (i+1, j) and (i+1, j+1).
+  const size_t corner = size_t(cell.i) * H + cell.j;
+  for (const size_t k : {corner, corner + 1, corner + H, corner + H + 1})
+    __builtin_prefetch(&GridPosition(*grid, k));
 }

@@ -31,6 +31,8 @@ static_assert(offsetof(Vertex, binormal) == 60);
 // exactly the largest heightmap grid (2048 x 2048 vertices, 2047 x 2047 cells
 // of two triangles). The lists are held once on the CPU and once more by the
 // driver, so this keeps the largest mesh's share of the process near 1 GB.
+// A heightmap grid also keeps its positions alone for the ground query, 12
+// bytes a vertex more (48 MiB at the largest side).
 // Both buffers also stay far below the device's 32-bit byte sizes.
 constexpr uint64_t kMaxMeshBytes = 384ull << 20;
 // The largest heightmap side: 2048 gives 64 times the shipped 256 x 256
@@ -69,6 +71,10 @@ class Mesh {
   float radius = 0;
   Float3 halfExtent;
   Texture2DDesc heightmapDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
+  // A heightmap grid's vertex positions alone, in vertex order, as the grid
+  // was built: the ground query reads four corners each call, and these lie
+  // on half the cache lines whole vertices take. Empty for other meshes.
+  std::vector<Float3> gridPositions;
 
   // The file being read, for fatal-error reports (name and current line).
   std::string sourceFile;

@@ -2,6 +2,7 @@
 // face toward the robot and drives at it, spinning two claws.
 #include "gameplay/BeelineEnemy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -47,13 +48,36 @@ void BeelineEnemy::KeepApart() {
   // Dead enemies still count: they stay where they died.
   if (const EnemyWalkPositions* walk = WalkPositionsOf(enemyList);
       walk && walk->current < walk->count && (*enemyList)[walk->current] == this) {
-    for (size_t i = 0; i < walk->count; ++i)
-      if (i != walk->current && walk->present[i]) PushAwayFrom(here, walk->positions[i]);
+    KeepApartInWalk(here, *walk);
     return;
   }
   for (const Enemy* other : *enemyList) {
     if (other == this || other == nullptr) continue;
     PushAwayFrom(here, other->WorldPosition());
+  }
+}
+
+// Nearly every entry is far away: the squared distances of a block, computed
+// as PushAwayFrom computes its own, leave the few worth its full test, which
+// then runs on them in list order.
+void BeelineEnemy::KeepApartInWalk(Float3 here, const EnemyWalkPositions& walk) {
+  constexpr size_t kBlock = 16;
+  for (size_t start = 0; start < walk.count; start += kBlock) {
+    const size_t size = std::min(kBlock, walk.count - start);
+    float squared[kBlock];
+    bool close = false;
+    for (size_t k = 0; k < size; ++k) {
+      const size_t i = start + k;
+      const Float3 away = here - Float3{walk.x[i], walk.y[i], walk.z[i]};
+      squared[k] = Dot(away, away);
+      close |= !(squared[k] >= 1.0f);
+    }
+    if (!close) continue;
+    for (size_t k = 0; k < size; ++k) {
+      const size_t i = start + k;
+      if (!(squared[k] >= 1.0f) && i != walk.current && walk.present[i])
+        PushAwayFrom(here, {walk.x[i], walk.y[i], walk.z[i]});
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "gameplay/Enemy.h"
 
+struct EnemyWalkPositions;
+
 class BeelineEnemy : public Enemy {
  public:
   BeelineEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
@@ -12,6 +14,7 @@ class BeelineEnemy : public Enemy {
 
  private:
   void KeepApart();
+  void KeepApartInWalk(Float3 here, const EnemyWalkPositions& walk);
   void PushAwayFrom(Float3 here, Float3 other);
   void Chase();
 };

@@ -157,22 +157,15 @@ void UpdateAndRetireEmitters(float dt) {
   }
 }
 
-// The near test reads three fields of an object: its world translation, its
-// radius and, for an enemy, its health. Four thousand enemies spread over
-// megabytes make the walk wait on memory, so the fields are requested some
-// entries ahead.
-void PrefetchNearTest(const Entity* entity) {
-  __builtin_prefetch(&entity->world.m[1][3]);
-  __builtin_prefetch(&entity->radius);
-}
+// The near test reads an object's world translation and radius, which share
+// its first cache line. Four thousand enemies spread over megabytes make the
+// walk wait on memory, so that line is requested some entries ahead.
+void PrefetchNearTest(const Entity* entity) { __builtin_prefetch(&entity->world.m[1][3]); }
 
-void PrefetchNearTest(const Enemy* enemy) {
-  PrefetchNearTest(static_cast<const Entity*>(enemy));
-  __builtin_prefetch(&enemy->health);
-}
-
+// The distance first: it is on the line the walk requested, and the health
+// of the few near enemies is on lines their update reads anyway.
 bool PassesNearTest(const Enemy* enemy) {
-  return enemy->health > 0 && IsNearCamera(enemy, kEnemyNearRadii);
+  return IsNearCamera(enemy, kEnemyNearRadii) && enemy->health > 0;
 }
 
 void PrefetchLines(const void* object, size_t bytes) {
@@ -188,7 +181,9 @@ void PrefetchLines(const void* object, size_t bytes) {
 // the one before, so the walk tests the enemies a little ahead of their turn
 // and requests the next near ones in three steps: the object; then its part
 // list and ground cell; then the parts. It only reads: every enemy is tested
-// again at its turn, and the list may change in between.
+// again at its turn, and the list may change in between. Ahead it tests the
+// distance alone: the health lies on a line not yet requested, and a near
+// dead enemy costs no more than a wasted request.
 class NearEnemyLookahead {
  public:
   // Called at every index before its enemy's turn.
@@ -202,9 +197,9 @@ class NearEnemyLookahead {
     const size_t window = std::min(enemies.size(), index + 1 + kWindow);
     for (; count < kDepth && scan < window; ++scan) {
       if (scan + kTestAhead < enemies.size()) PrefetchNearTest(enemies[scan + kTestAhead]);
-      if (!PassesNearTest(enemies[scan])) continue;
+      if (!IsNearCamera(enemies[scan], kEnemyNearRadii)) continue;
       queue[count++] = scan;
-      PrefetchLines(enemies[scan], kEnemyBytes);
+      PrefetchUpdateLines(enemies[scan]);
       changed = true;
     }
     if (!changed) return;
@@ -220,6 +215,14 @@ class NearEnemyLookahead {
   static_assert(sizeof(SpinEnemy) <= kEnemyBytes && sizeof(BeelineEnemy) <= kEnemyBytes &&
                 sizeof(SnakeEnemy) <= kEnemyBytes);
 
+  // The entity's update fields, then the enemy kind's own, leaving out the
+  // drawing-only lines between them.
+  static void PrefetchUpdateLines(const Enemy* enemy) {
+    PrefetchLines(enemy, enemy->UpdateBytes());
+    PrefetchLines(reinterpret_cast<const char*>(enemy) + sizeof(Entity),
+                  kEnemyBytes - sizeof(Entity));
+  }
+
   static void PrefetchPartListAndGround(const Enemy* enemy) {
     __builtin_prefetch(enemy->parts.data());
     __builtin_prefetch(enemy->children.data());
@@ -228,7 +231,7 @@ class NearEnemyLookahead {
   }
 
   static void PrefetchParts(const Enemy* enemy) {
-    for (const Entity* part : enemy->parts) PrefetchLines(part, sizeof(Entity));
+    for (const Entity* part : enemy->parts) PrefetchLines(part, part->UpdateBytes());
   }
 
   void Pop() {
@@ -264,30 +267,41 @@ class WalkPositions {
   // After enemy `index` updated (only once filled: before, its object is read).
   void Updated(size_t index) {
     if (!filled) return;
-    if (index >= positions.size()) {
+    if (index >= present.size()) {
       Fill();
       return;
     }
-    if (enemies[index]) positions[index] = enemies[index]->WorldPosition();
+    if (enemies[index]) Set(index, enemies[index]->WorldPosition());
   }
 
  private:
+  void Set(size_t index, Float3 p) {
+    x[index] = p.x;
+    y[index] = p.y;
+    z[index] = p.z;
+  }
+
   void Fill() {
-    positions.resize(enemies.size());
-    present.resize(enemies.size());
-    for (size_t i = 0; i < enemies.size(); ++i) {
+    const size_t count = enemies.size();
+    for (std::vector<float>* axis : {&x, &y, &z}) axis->resize(count);
+    present.resize(count);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count && enemies[i + kAhead]) PrefetchNearTest(enemies[i + kAhead]);
       present[i] = enemies[i] != nullptr;
-      positions[i] = enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0};
+      Set(i, enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0});
     }
-    view.positions = positions.data();
+    view.x = x.data();
+    view.y = y.data();
+    view.z = z.data();
     view.present = present.data();
-    view.count = positions.size();
+    view.count = count;
     filled = true;
   }
 
-  std::vector<Float3> positions;
+  std::vector<float> x, y, z;
   std::vector<uint8_t> present;
-  EnemyWalkPositions view{nullptr, nullptr, 0, 0};
+  EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
   bool walking = false, filled = false;
 };
 

@@ -46,8 +46,12 @@ void CopyCameraIntoObjectConstants();
 // update, which is what reading the enemies themselves gives. Null outside
 // the walk, before the first beeline of the frame asks, and for another list.
 struct EnemyWalkPositions {
-  const Float3* positions;  // one per entry of the list; null entries hold zeros
-  const uint8_t* present;   // 0 for a null entry
+  // One coordinate per entry of the list, each in its own array so that a
+  // block of entries is tested at once; null entries hold zeros.
+  const float* x;
+  const float* y;
+  const float* z;
+  const uint8_t* present;  // 0 for a null entry
   size_t count;
   size_t current;  // the index of the enemy being updated
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
@@ -48,15 +49,69 @@ Float4x4 MultiplyByTransposed(const Float4x4& a, const Float4x4& b) {
   return r;
 }
 
+// The upper 3 x 3 of RotationMatrix(pitchYawRoll), written in place: the
+// same products as MatrixRotationQuaternion's, without the full matrix.
+void BuildRotation(Float3 pitchYawRoll, float (&r)[3][3]) {
+  const Quaternion q =
+      QuaternionRotationRollPitchYaw(pitchYawRoll.x, pitchYawRoll.y, pitchYawRoll.z);
+  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  r[0][0] = 1 - 2 * (yy + zz);
+  r[0][1] = 2 * (xy + wz);
+  r[0][2] = 2 * (xz - wy);
+  r[1][0] = 2 * (xy - wz);
+  r[1][1] = 1 - 2 * (xx + zz);
+  r[1][2] = 2 * (yz + wx);
+  r[2][0] = 2 * (xz + wy);
+  r[2][1] = 2 * (yz - wx);
+  r[2][2] = 1 - 2 * (xx + yy);
+}
+
+// Four lanes with IEEE arithmetic in each: the same floats as the scalar
+// products and sums, in the same order, four at a time.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Load(const float* p) {
+  Lanes v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store(float* p, Lanes v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// transpose(scaling(s) x r x translation(t) [x transpose(parentWorld)]),
+// straight into world. Column k of the local matrix is row k of the result
+// without a parent; with one, row j is the sum over k of parentWorld[j][k]
+// times column k, added in k order as the row-by-column product adds.
+void ComposeWorld(Float3 s, const float (&r)[3][3], Float3 t, const Float4x4* parentWorld,
+                  Float4x4* world) {
+  const Lanes factors = {s.x, s.y, s.z, 1};
+  const Lanes columns[4] = {factors * Lanes{r[0][0], r[1][0], r[2][0], t.x},
+                            factors * Lanes{r[0][1], r[1][1], r[2][1], t.y},
+                            factors * Lanes{r[0][2], r[1][2], r[2][2], t.z}, Lanes{0, 0, 0, 1}};
+  for (int j = 0; j < 4; ++j) {
+    if (!parentWorld) {
+      Store(world->m[j], columns[j]);
+      continue;
+    }
+    const Lanes p = Load(parentWorld->m[j]);
+    Store(world->m[j],
+          p[0] * columns[0] + p[1] * columns[1] + p[2] * columns[2] + p[3] * columns[3]);
+  }
+}
+
 }  // namespace
 
 Entity::Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)
-    : material(material), position(position), rotation(rotation), scale(scale), mesh(mesh) {
+    : position(position), rotation(rotation), scale(scale), material(material), mesh(mesh) {
   RecomputeRadius();
   if (material) {
     hasNormalMap = material->normalTexture != nullptr;
     hasLightMap = material->lightmapTexture != nullptr;
   }
+  rotationAngles = rotation;
+  BuildRotation(rotation, rotationMatrix);
   // A zero step makes world and nose valid and changes nothing else.
   Entity::Update(0);
 }
@@ -125,13 +180,23 @@ void Entity::SetTint(float r, float g, float b) { tint = {r, g, b}; }
 void Entity::SetTint(Float3 value) { tint = value; }
 
 const Entity::Rotation3x3& Entity::Rotation(Float3 angles) {
-  if (!(angles == rotationAngles)) {
+  if (std::memcmp(&angles, &rotationAngles, sizeof angles) != 0) {
     rotationAngles = angles;
-    const Float4x4 full = RotationMatrix(angles);
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) rotationMatrix[i][j] = full.m[i][j];
+    if (!CopyRotationOfSibling(angles)) BuildRotation(angles, rotationMatrix);
   }
   return rotationMatrix;
+}
+
+bool Entity::CopyRotationOfSibling(Float3 angles) {
+  if (!parent) return false;
+  for (const Entity* sibling : parent->children) {
+    if (sibling == this) return false;
+    if (std::memcmp(&sibling->rotationAngles, &angles, sizeof angles) == 0) {
+      std::memcpy(rotationMatrix, sibling->rotationMatrix, sizeof rotationMatrix);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Entity::Update(float dt) {
@@ -168,16 +233,17 @@ void Entity::Update(float dt) {
   // Unchanged angles find the matrix kept from the nose above.
   const Rotation3x3& r = Rotation(angles);
 
-  Float4x4 m = ScaleRotateTranslate(scale, r, position);
-  if (parent) m = MultiplyByTransposed(m, parent->world);
-
   if (swayStiffness < 1) {
+    Float4x4 m = ScaleRotateTranslate(scale, r, position);
+    if (parent) m = MultiplyByTransposed(m, parent->world);
     m = m * MatrixTranslation(swayOffset) * RotationMatrix(swayRotation);
     const float a = (1 - dt) * swayStiffness;
     swayOffset = swayOffset * (1 - a);
     swayRotation = swayRotation * (1 - 0.9f * a);
+    world = MatrixTranspose(m);
+  } else {
+    ComposeWorld(scale, r, position, parent ? &parent->world : nullptr, &world);
   }
-  world = MatrixTranspose(m);
 
   for (Entity* c : children) c->Update(dt);
   colorTime += dt;

@@ -58,40 +58,31 @@ class Entity {
   // (right, up, forward) in this entity's frame, turned into a world vector.
   Float3 LocalToWorld(float right, float up, float forward) const;
 
-  Material* material;
+  // The fields an update reads and writes come first and the drawing-only
+  // ones last, so that an update of a plain entity (a saw) touches five cache
+  // lines instead of six. Leading: the near test of every enemy and pellet
+  // each frame reads only the radius and the world matrix's translation,
+  // which share the first line.
+  float radius = 0;
   Float4x4 world;  // stored transposed
   Float3 position;
   Float3 rotation;  // x pitch, y yaw, z roll (radians)
   Float3 scale;
-  Float3 tint{1, 1, 1};
   Float3 nose;
   Entity* parent = nullptr;
   std::vector<Entity*> children;
   std::vector<Entity*> attached;
   float swayStiffness = 1.0f;
-  float radius = 0;
-  bool hasNormalMap = false;
-  bool hasLightMap = false;
-  bool lit = true;
-  float opacity = 1.0f;
   float damping = 1.0f;
-  bool visible = true;
   bool facesCamera = false;
   bool followsTerrain = false;
-  Mesh* mesh;
   Float3 velocity;
   Float3 localMove;
   Float3 angularVelocity;
-  Float4 colorFrom;
-  Float4 colorTo;
   float colorTime = 0;
   float age = 0;
-  int colorIndex = 0;
   Float3 swayOffset;
   Float3 swayRotation;
-
- protected:
-  void RecomputeRadius();
 
  private:
   // The roll-pitch-yaw rotation of these angles. The last one built is kept:
@@ -100,9 +91,39 @@ class Entity {
   // Only its upper 3 x 3 is kept; the rest of a rotation is that of the identity.
   using Rotation3x3 = float[3][3];
   const Rotation3x3& Rotation(Float3 angles);
+  // Siblings that turn alike (a spin enemy's three saws) build one matrix:
+  // an earlier sibling's, kept for the very same angle bits, is the one these
+  // angles give. False when none has them.
+  bool CopyRotationOfSibling(Float3 angles);
 
-  Float3 rotationAngles{NAN, NAN, NAN};  // equal to no angles, so the first is built
+  // Always the rotation of exactly these angle bits (-0 and +0 build matrices
+  // with zeros of different signs); the constructor builds the first.
+  Float3 rotationAngles;
   Rotation3x3 rotationMatrix;
+
+ public:
+  // The drawing-only fields.
+  Material* material;
+  Mesh* mesh;
+  Float3 tint{1, 1, 1};
+  bool hasNormalMap = false;
+  bool hasLightMap = false;
+  bool lit = true;
+  bool visible = true;
+  float opacity = 1.0f;
+  Float4 colorFrom;
+  Float4 colorTo;
+  int colorIndex = 0;
+
+  // The bytes from the object's start that an update reads: up to the first
+  // drawing-only field.
+  size_t UpdateBytes() const {
+    return static_cast<size_t>(reinterpret_cast<const char*>(&material) -
+                               reinterpret_cast<const char*>(this));
+  }
+
+ protected:
+  void RecomputeRadius();
 };
 
 class GameEntity : public Entity {

@@ -321,6 +321,13 @@ TEST_F(GameTest, BeelineSpacingInTheWalkMatchesUpdatingOneAfterAnother) {
   const Float3 centre = resources->player->WorldPosition() + Float3{0, 0, 12};
   const Float3 offsets[] = {
       {0, 0, 0}, {0.3f, 0, 0.2f}, {-0.2f, 0, 0.4f}, {0.5f, 0, -0.3f}, {0.1f, 0, -0.6f}};
+  // Far enemies first, so that the cluster lies at list entries 14 to 18,
+  // across the walk's blocks of sixteen; they neither update nor push.
+  constexpr size_t kFar = 14;
+  for (size_t i = 0; i < kFar; ++i)
+    enemies.push_back(new BeelineEnemy(centre + Float3{500.0f + 3 * float(i), 0, 0}, {0, 0, 0},
+                                       {1, 1, 1}, resources->meshes["beelineEnemy"],
+                                       resources->materials["beelineEnemyMat"], 2.0f));
   std::vector<Enemy*> reference;
   for (const Float3& offset : offsets) {
     for (std::vector<Enemy*>* list : {&enemies, &reference})
@@ -335,11 +342,12 @@ TEST_F(GameTest, BeelineSpacingInTheWalkMatchesUpdatingOneAfterAnother) {
     Frame();
     for (Enemy* enemy : reference) enemy->Update(1 / 60.0f);
   }
-  for (size_t i = 0; i < enemies.size(); ++i) {
+  for (size_t i = 0; i < reference.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GT(enemies[i]->health, 0);  // no contact with the robot: only the spacing and the chase
-    EXPECT_EQ(std::memcmp(&enemies[i]->world, &reference[i]->world, sizeof(Float4x4)), 0);
-    EXPECT_NE(enemies[i]->WorldPosition(), centre + offsets[i]);  // it moved
+    const Enemy* walked = enemies[kFar + i];
+    EXPECT_GT(walked->health, 0);  // no contact with the robot: only the spacing and the chase
+    EXPECT_EQ(std::memcmp(&walked->world, &reference[i]->world, sizeof(Float4x4)), 0);
+    EXPECT_NE(walked->WorldPosition(), centre + offsets[i]);  // it moved
   }
   for (Enemy* enemy : reference) delete enemy;
 }

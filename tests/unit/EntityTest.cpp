@@ -166,6 +166,89 @@ TEST_F(EntityTest, MatrixAndNoseFollowEveryChangeOfRotation) {
   }
 }
 
+// A child's world matrix as the row-by-column product adds it: local
+// scale x rotation x translation, times the parent's (stored transposed)
+// world, each sum in index order; and its nose from the same rotation.
+struct ChildPose {
+  Float4x4 world;
+  Float3 nose;
+};
+
+ChildPose ExpectedPose(const Entity& child, const Entity& parent) {
+  const Float3 a = child.rotation, s = child.scale, t = child.position;
+  const Float4x4 r = MatrixRotationQuaternion(QuaternionRotationRollPitchYaw(a.x, a.y, a.z));
+  const float factors[3] = {s.x, s.y, s.z};
+  Float4x4 local;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) local.m[i][j] = factors[i] * r.m[i][j];
+  local.m[3][0] = t.x;
+  local.m[3][1] = t.y;
+  local.m[3][2] = t.z;
+  local.m[3][3] = 1;
+  ChildPose pose;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      pose.world.m[j][i] =
+          local.m[i][0] * parent.world.m[j][0] + local.m[i][1] * parent.world.m[j][1] +
+          local.m[i][2] * parent.world.m[j][2] + local.m[i][3] * parent.world.m[j][3];
+  const float noseLength = 1.5f * child.radius;
+  pose.nose = {noseLength * r.m[2][0], noseLength * r.m[2][1], noseLength * r.m[2][2]};
+  return pose;
+}
+
+// Children that turn alike share one rotation build, yet each ends every
+// update with the world matrix and kept rotation its own angles give, bit
+// for bit: when a sibling turns differently, and when one holds a yaw of -0
+// beside +0 (equal as numbers, but their matrices' zeros differ in sign).
+TEST_F(EntityTest, ChildrenTurningAlikeEachGetTheirOwnAnglesMatrix) {
+  Entity parent({5.1f, 1.3f, 2.7f}, {0.3f, 0.5f, 0.2f}, {2, 1.5f, 3}, &unitMesh, nullptr);
+  Entity first({-0.7f, 0.5f, -0.3f}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
+  Entity second({0.5f, 0.3f, -0.5f}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
+  Entity third({0.2f, 0.0f, 0.7f}, {0, 0, 0}, {1, 1, 1}, &unitMesh, nullptr);
+  Entity* const children[] = {&first, &second, &third};
+  for (Entity* child : children) {
+    child->parent = &parent;
+    parent.children.push_back(child);
+  }
+  const auto turnAll = [&] {
+    for (Entity* child : children) child->Rotate(0, 200, 0);
+  };
+  // A turn rate of -0 keeps a yaw of -0 through the update's step.
+  const auto holdNegativeZero = [](Entity& child) {
+    child.SetRotation(0, -0.0f, 0);
+    child.angularVelocity = {0, -0.0f, 0};
+  };
+  const std::function<void()> steps[] = {
+      turnAll,
+      [&] {
+        turnAll();
+        second.Rotate(0, 1, 0);
+      },
+      [&] {
+        holdNegativeZero(first);
+        second.SetRotation(0, 0, 0);
+        holdNegativeZero(third);
+      },
+      [&] {
+        first.SetRotation(0, 0, 0);
+        holdNegativeZero(second);
+      },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    parent.Update(0.5f);
+    for (size_t k = 0; k < std::size(children); ++k) {
+      SCOPED_TRACE(testing::Message() << "step " << i << ", child " << k);
+      const ChildPose expected = ExpectedPose(*children[k], parent);
+      EXPECT_EQ(std::memcmp(&children[k]->world, &expected.world, sizeof(Float4x4)), 0);
+      // A still step's nose shows the kept rotation.
+      Entity still = *children[k];
+      still.Update(0);
+      EXPECT_EQ(std::memcmp(&still.nose, &expected.nose, sizeof(Float3)), 0);
+    }
+  }
+}
+
 TEST_F(EntityTest, AngleToIsHorizontalAndUnsigned) {
   struct Case {
     Float3 other;

@@ -315,6 +315,20 @@ TEST_F(HeightmapGridTest, PointsOnAndBesideSharedEdgesStandOnTheirPlane) {
                       << "): " << verdict.message();
     }
     EXPECT_EQ(failures, 0) << "of " << points.size() << " points at scale " << scale.x;
+
+    // The grid's compact positions give the very floats whole vertices give.
+    std::vector<Float3>& compact = terrain->heightmapMesh->gridPositions;
+    ASSERT_EQ(compact.size(), grid.vertices.size());
+    std::vector<float> heights;
+    for (const auto& [x, z] : points) heights.push_back(terrain->SurfaceHeight(x, 0, z));
+    std::vector<Float3> kept;
+    kept.swap(compact);
+    for (size_t k = 0; k < points.size(); ++k) {
+      const float fromVertices = terrain->SurfaceHeight(points[k][0], 0, points[k][1]);
+      EXPECT_EQ(std::memcmp(&heights[k], &fromVertices, sizeof(float)), 0)
+          << "at (" << points[k][0] << ", " << points[k][1] << ")";
+    }
+    kept.swap(compact);
   }
 }
 
