@@ -47,11 +47,15 @@ set(COGMIRE_SHADER_DIR ${CMAKE_SOURCE_DIR}/content/shaders)
 set(COGMIRE_WEB_SHADER_DIR ${CMAKE_BINARY_DIR}/shaders)
 find_program(GLSLANG_VALIDATOR glslangValidator NO_CMAKE_FIND_ROOT_PATH)
 set(COGMIRE_WEB_SHADERS)
+# The terrain builds its shader again with its layers packed (Terrain.cpp).
+set(COGMIRE_VARIANTS_PixelShader_Terrain "PACKED_LAYERS=1|PACKED_LAYERS=4,DETAIL_IN_FIRST_LAYER=1")
 foreach(source file IN ZIP_LISTS COGMIRE_SHADER_SOURCES COGMIRE_SHADER_FILES)
   set(out ${COGMIRE_WEB_SHADER_DIR}/${file})
+  get_filename_component(stem ${source} NAME_WE)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DSHADER=${COGMIRE_SHADER_DIR}/${source} -DOUT=${out}
-            -DVALIDATOR=${GLSLANG_VALIDATOR} -P ${CMAKE_SOURCE_DIR}/web/EsslShader.cmake
+            -DVALIDATOR=${GLSLANG_VALIDATOR} "-DVARIANTS=${COGMIRE_VARIANTS_${stem}}"
+            -P ${CMAKE_SOURCE_DIR}/web/EsslShader.cmake
     DEPENDS ${COGMIRE_SHADER_DIR}/${source} ${CMAKE_SOURCE_DIR}/web/EsslShader.cmake
     COMMENT "GLSL ES version of ${source}")
   list(APPEND COGMIRE_WEB_SHADERS ${out})

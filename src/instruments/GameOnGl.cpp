@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 #include "instruments/BackBuffer.h"
 #include "scene/FrameRenderer.h"
 
@@ -93,6 +94,7 @@ GameOnGl::~GameOnGl() {
 bool GameOnGl::Start() {
   if (!game.Initialize()) return false;
   culling.WatchGame(*resources);
+  if (resources->terrain) resources->terrain->drawPacked = culling.enabled;
   return true;
 }
 

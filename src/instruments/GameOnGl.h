@@ -27,8 +27,9 @@ class GameOnGl {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Enters the folder until destruction. shortcuts off: no view culling and
-  // no direct mip-0 sampling, every draw as the game makes it.
+  // Enters the folder until destruction. shortcuts off: no view culling, no
+  // direct mip-0 sampling and no packed terrain masks, every draw as the game
+  // makes it.
   GameOnGl(const std::filesystem::path& contentDir, bool shortcuts);
   ~GameOnGl();
   GameOnGl(const GameOnGl&) = delete;

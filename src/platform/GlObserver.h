@@ -57,7 +57,7 @@ struct GlPipeline {
 
 // One draw as it reached GL.
 struct GlDrawObservation {
-  static constexpr int kUnits = 12;
+  static constexpr int kUnits = 14;
   static constexpr int kBindings = 3;
   uint32_t program = 0;
   uint32_t vertexArray = 0;

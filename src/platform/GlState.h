@@ -41,7 +41,7 @@ struct GlProgram {
 
 class GlState {
  public:
-  static constexpr int kTextureUnits = 12;
+  static constexpr int kTextureUnits = 14;    // below the scratch unit; GL gives at least 16
   static constexpr GLuint kScratchUnit = 15;  // uploads and read-backs
   static constexpr int kUniformBindings = 3;
 

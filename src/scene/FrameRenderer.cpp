@@ -88,6 +88,19 @@ bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
   return true;
 }
 
+GpuPixelShader* CreatePixelShaderVariant(GpuDevice* device, const char* file,
+                                         const std::string& defines) {
+  std::vector<uint8_t> bytes;
+  if (!device || !ReadFileBytes(file, &bytes)) return nullptr;
+  std::string source(bytes.begin(), bytes.end());
+  const size_t lineEnd = source.find('\n');
+  if (source.compare(0, 8, "#version") != 0 || lineEnd == std::string::npos) return nullptr;
+  source.insert(lineEnd + 1, defines);
+  GpuPixelShader* shader = nullptr;
+  if (!device->CreatePixelShader(source.data(), source.size(), file, &shader)) return nullptr;
+  return shader;
+}
+
 void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOverlays)(),
                void (*beforePresent)()) {
   GpuContext* context = targets.context;

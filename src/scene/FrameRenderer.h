@@ -3,6 +3,8 @@
 // and drawing one frame in its fixed order before presenting it.
 #pragma once
 
+#include <string>
+
 #include "platform/Gpu.h"
 #include "platform/Os.h"
 
@@ -23,6 +25,11 @@ constexpr ConstantBlockSlot kShaderBlocks[] = {
 // the first) and the three constant buffers, into the resource manager. A
 // file that cannot be read or compiled is reported with a message box.
 bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout);
+
+// A pixel shader compiled from one of the files with extra lines (defines)
+// after its version line; null when the file cannot be read or compiled.
+GpuPixelShader* CreatePixelShaderVariant(GpuDevice* device, const char* file,
+                                         const std::string& defines);
 
 // What a frame is drawn into and with.
 struct FrameTargets {

@@ -1,5 +1,6 @@
 // The shortcuts of drawing (the scene's culling of draws and ground runs
-// outside the view, the GL backend's direct sampling of mip 0) must leave
+// outside the view, the GL backend's direct sampling of mip 0, the terrain's
+// masks packed into one texture) must leave
 // every pixel of the real game's frame as it is: the same scripted drive is
 // rendered with and without them and the read-back frames are compared exactly.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/ResourceManager.h"
+#include "assets/Terrain.h"
 #include "instruments/GameOnGl.h"
 
 namespace {
@@ -19,18 +21,25 @@ struct Drive {
   std::vector<std::vector<uint8_t>> frames;
   // Summed over the read-back frames.
   uint64_t gameDraws = 0, culledDraws = 0, triangles = 0;
+  bool packedMasks = false, detailInFirstLayer = false;
 };
 
 // The robot drives ahead, then turns; frames are read back along the way
 // (the first one near the spawn point, once the camera has a view).
-Drive RenderDrive(bool shortcuts) {
+// detailInFirstLayer off: the detail map at its own slot, as the plain draw has it.
+Drive RenderDrive(bool shortcuts, bool detailInFirstLayer = false) {
   Drive drive;
   GameOnGl run(COGMIRE_GAME_DIR, shortcuts);
   EXPECT_TRUE(run.Start());
+  Terrain* terrain = resources->terrain;
+  terrain->drawDetailInFirstLayer = detailInFirstLayer;
   resources->randomEngine.seed(7);
   std::srand(7);
   run.game.NewGame();
   menu->playing = true;
+  drive.packedMasks = terrain->drawPacked && terrain->packedPixelShader;
+  drive.detailInFirstLayer =
+      drive.packedMasks && detailInFirstLayer && terrain->detailedPixelShader;
   const int readAt[] = {2, 25, 45, 60};
   for (int frame = 0; frame <= 60; ++frame) {
     run.os.held = frame < 30 ? std::vector<int>{'W'} : std::vector<int>{'W', 'A'};
@@ -60,6 +69,8 @@ TEST(FrameShortcutsTest, GameFramesAreUnchangedByCullingAndDirectSampling) {
 
   // The shortcuts did something, or the comparison proves nothing.
   EXPECT_EQ(plain.culledDraws, 0u);
+  EXPECT_FALSE(plain.packedMasks);
+  EXPECT_TRUE(fast.packedMasks);
   EXPECT_EQ(fast.gameDraws, plain.gameDraws);
   EXPECT_GT(fast.culledDraws, fast.gameDraws / 4);
   EXPECT_LT(fast.triangles * 2, plain.triangles);
@@ -77,6 +88,33 @@ TEST(FrameShortcutsTest, GameFramesAreUnchangedByCullingAndDirectSampling) {
     for (size_t p = 0; p < fast.frames[i].size(); p += 4)
       unlikeFirst += !std::equal(&fast.frames[i][p], &fast.frames[i][p] + 4, &fast.frames[i][0]);
     EXPECT_GT(unlikeFirst, fast.frames[i].size() / 8) << "frame " << i;
+  }
+}
+
+// The detail map in the first layer's alpha, that layer's texture grown
+// three times: the ground's filtered surface is the same but for rounding
+// the grown texels to 8 bits, so a few pixels move by one step at most.
+TEST(FrameShortcutsTest, DetailInTheFirstLayerMovesFewPixelsByOneStep) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const Drive apart = RenderDrive(true);
+  const Drive together = RenderDrive(true, true);
+  EXPECT_FALSE(apart.detailInFirstLayer);
+  EXPECT_TRUE(together.detailInFirstLayer);
+
+  ASSERT_EQ(together.frames.size(), apart.frames.size());
+  for (size_t i = 0; i < apart.frames.size(); ++i) {
+    ASSERT_EQ(apart.frames[i].size(), together.frames[i].size());
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t p = 0; p < apart.frames[i].size(); p += 4) {
+      int step = 0;
+      for (size_t c = 0; c < 3; ++c)
+        step = std::max(step, std::abs(int(apart.frames[i][p + c]) - together.frames[i][p + c]));
+      differing += step > 0;
+      largest = std::max(largest, step);
+    }
+    EXPECT_LE(largest, 1) << "frame " << i;
+    EXPECT_LT(differing, apart.frames[i].size() / 4 / 20) << "frame " << i;
   }
 }
 

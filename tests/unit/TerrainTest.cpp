@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -30,6 +32,12 @@ void WritePng(const fs::path& path, uint32_t width) {
 uint32_t WidthOf(const void* view) {
   const auto* v = static_cast<const GpuShaderResourceView*>(view);
   return v && v->GetTexture() ? v->GetTexture()->Desc().width : 0;
+}
+
+DecodedImage Image(uint32_t width, uint32_t height, uint8_t seed) {
+  DecodedImage image{width, height, {}};
+  for (uint32_t i = 0; i < width * height * 4; ++i) image.rgba.push_back(uint8_t(seed + 37 * i));
+  return image;
 }
 
 // Remembers every folder the terrain asks about.
@@ -104,13 +112,12 @@ class TerrainTest : public ::testing::Test {
     return widths;
   }
 
-  // The index of the terrain's own vertex-shader bind (after the sky's draw).
+  // The index of the terrain's own vertex-shader bind (after the sky's draw):
+  // the last pixel-shader bind follows it.
   size_t TerrainDrawStart() const {
     size_t start = 0;
-    for (size_t c = 0; c < gpu.calls.size(); ++c)
-      if (gpu.calls[c].name == "PSSetShader" &&
-          gpu.calls[c].objects[0] == manager->terrainPixelShader)
-        start = c - 1;
+    for (size_t c = 1; c < gpu.calls.size(); ++c)
+      if (gpu.calls[c].name == "PSSetShader") start = c - 1;
     return start;
   }
 
@@ -250,6 +257,233 @@ TEST_F(TerrainTest, WithoutLayersOnlyTheParamsAreWrittenAndNoLayerViewsBound) {
   for (const Float2& scale : constants.layerScales) EXPECT_EQ(scale.x + scale.y, 0);
 }
 
+// Masks of one size (3 x 2) whose red channel differs from green and blue,
+// and the terrain shader file the packed variant is built from.
+class PackedMaskTest : public TerrainTest {
+ protected:
+  static constexpr char kShader[] = "#version 330 core\nvoid main() {}\n";
+
+  void SetUp() override {
+    TerrainTest::SetUp();
+    std::ofstream("PixelShader_Terrain.cso", std::ios::binary) << kShader;
+  }
+
+  // Pixel i of layer k's mask has red 16k + i; green and blue are 200 and 201.
+  void AddMaskedLayer(int k, uint32_t width = 3) {
+    const fs::path layer = fs::path("Terrains/T") / ("Layer" + std::to_string(k));
+    os.folders.insert("Terrains\\T\\Layer" + std::to_string(k) + "\\");
+    std::vector<uint8_t> pixels;
+    for (uint32_t i = 0; i < width * 2; ++i)
+      pixels.insert(pixels.end(), {uint8_t(16 * k + i), 200, 201, 255});
+    ASSERT_TRUE(WriteRgbaPng(layer / "splatmap.png", width, 2, pixels));
+    WritePng(layer / "texture.png", 10 * k + 1);
+  }
+
+  const RecordingTexture* PackedTexture(const Terrain& terrain) const {
+    return terrain.packedMasks
+               ? static_cast<const RecordingTexture*>(terrain.packedMasks->GetTexture())
+               : nullptr;
+  }
+};
+
+// Layers 1 and 3: their red channels become channels 0 and 1 of one texture;
+// the draw binds the whole slot table as before, the packed masks at slot 12
+// and the shader variant built for two packed layers.
+TEST_F(PackedMaskTest, MasksPackIntoOneTextureBesideTheSlotTable) {
+  AddMaskedLayer(1);
+  AddMaskedLayer(3);
+  Terrain* terrain = Build();
+
+  const RecordingTexture* packed = PackedTexture(*terrain);
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(packed->Desc().width, 3u);
+  EXPECT_EQ(packed->Desc().height, 2u);
+  EXPECT_EQ(packed->Desc().mipLevels, 1u);
+  std::vector<uint8_t> expected;
+  for (uint8_t i = 0; i < 6; ++i)
+    expected.insert(expected.end(), {uint8_t(16 + i), uint8_t(48 + i), 0, 0});
+  ASSERT_EQ(packed->subresources.size(), 1u);
+  EXPECT_EQ(packed->subresources[0], expected);
+
+  ASSERT_NE(terrain->packedPixelShader, nullptr);
+  const GpuCall* created = gpu.Find("CreatePixelShader").back();
+  EXPECT_EQ(created->objects[0], terrain->packedPixelShader);
+  EXPECT_EQ(std::string(created->bytes.begin(), created->bytes.end()),
+            "#version 330 core\n#define PACKED_LAYERS 2\nvoid main() {}\n");
+
+  gpu.Clear();
+  terrain->Draw();
+  const auto pixelShaders = gpu.Find("PSSetShader");
+  ASSERT_EQ(pixelShaders.size(), 2u);
+  EXPECT_EQ(pixelShaders[1]->objects[0], terrain->packedPixelShader);
+  const std::map<uint32_t, uint32_t> widths{{0, 1}, {1, 2},  {2, 3}, {3, 11},
+                                            {4, 3}, {5, 31}, {12, 3}};
+  EXPECT_EQ(BoundWidths(TerrainDrawStart()), widths);
+
+  terrain->drawPacked = false;
+  gpu.Clear();
+  terrain->Draw();
+  EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], manager->terrainPixelShader);
+  EXPECT_EQ(BoundWidths(TerrainDrawStart()).count(Terrain::kPackedMaskSlot), 0u);
+}
+
+// Where the masks do not fit one texture, the draw keeps the per-slot masks.
+TEST_F(PackedMaskTest, MasksThatDoNotPackKeepThePerSlotDraw) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> maskWidths;  // one per layer folder; 0: a folder without files
+    bool shaderFile;
+  };
+  const Case cases[] = {
+      {"masks of two sizes", {3, 4}, true},
+      {"five layers", {3, 3, 3, 3, 3}, true},
+      {"a missing mask", {3, 0}, true},
+      {"no shader file", {3, 3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    os.folders.clear();
+    SetUp();
+    if (!c.shaderFile) fs::remove("PixelShader_Terrain.cso");
+    for (size_t k = 0; k < c.maskWidths.size(); ++k) {
+      if (c.maskWidths[k] > 0)
+        AddMaskedLayer(int(k) + 1, c.maskWidths[k]);
+      else
+        os.folders.insert("Terrains\\T\\Layer" + std::to_string(k + 1) + "\\");
+    }
+    Terrain* terrain = Build();
+    EXPECT_EQ(terrain->layerScales.size(), c.maskWidths.size());
+    EXPECT_EQ(terrain->packedMasks, nullptr);
+    EXPECT_EQ(terrain->packedPixelShader, nullptr);
+    gpu.Clear();
+    terrain->Draw();
+    EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], manager->terrainPixelShader);
+    EXPECT_EQ(BoundWidths(TerrainDrawStart()).count(Terrain::kPackedMaskSlot), 0u);
+  }
+}
+
+// Detail 2 x 2 at 300, the first layer's texture 2 x 2 at 100: the layer
+// grows three times into a 6 x 6 texture at slot 13, read by its own variant.
+TEST_F(PackedMaskTest, TheDetailGoesIntoTheFirstLayerWhereItTiles) {
+  AddMaskedLayer(1);
+  ASSERT_TRUE(WriteRgbaPng("Terrains/T/Layer1/texture.png", 2, 2, Image(2, 2, 3).rgba));
+  ASSERT_TRUE(WriteRgbaPng("Terrains/T/detailmap.png", 2, 2, Image(2, 2, 4).rgba));
+  manager->terrain = new Terrain({2, 0.5f, 2}, true, "T", 300, 300);
+  Terrain* terrain = manager->terrain;
+
+  ASSERT_NE(terrain->detailedFirstLayer, nullptr);
+  EXPECT_EQ(terrain->detailedFirstLayer->GetTexture()->Desc().width, 6u);
+  EXPECT_EQ(terrain->detailedFirstLayer->GetTexture()->Desc().height, 6u);
+  ASSERT_NE(terrain->detailedPixelShader, nullptr);
+  const GpuCall* created = gpu.Find("CreatePixelShader").back();
+  EXPECT_EQ(created->objects[0], terrain->detailedPixelShader);
+  EXPECT_EQ(std::string(created->bytes.begin(), created->bytes.end()),
+            "#version 330 core\n#define PACKED_LAYERS 1\n#define DETAIL_IN_FIRST_LAYER 1\n"
+            "void main() {}\n");
+
+  gpu.Clear();
+  terrain->Draw();
+  EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], terrain->detailedPixelShader);
+  std::map<uint32_t, uint32_t> widths{{0, 1}, {1, 2}, {2, 3}, {3, 2}, {12, 3}, {13, 6}};
+  EXPECT_EQ(BoundWidths(TerrainDrawStart()), widths);
+
+  widths.erase(13);
+  // Turned off, or the detail's tiling changed since: the packed masks alone.
+  for (const bool changedTiling : {false, true}) {
+    terrain->drawDetailInFirstLayer = changedTiling;
+    terrain->shaderParams[1] = changedTiling ? 200 : 300;
+    gpu.Clear();
+    terrain->Draw();
+    EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], terrain->packedPixelShader);
+    EXPECT_EQ(BoundWidths(TerrainDrawStart()), widths);
+  }
+}
+
+// A layer added after construction is not in the packed masks: they are dropped.
+TEST_F(PackedMaskTest, ALaterLayerDropsThePackedMasks) {
+  AddMaskedLayer(1);
+  Terrain* terrain = Build();
+  ASSERT_NE(terrain->packedPixelShader, nullptr);
+  AddMaskedLayer(2);
+  terrain->AddLayer("Terrains\\T\\Layer2\\splatmap.png", "Terrains\\T\\Layer2\\texture.png",
+                    {100, 100});
+  EXPECT_EQ(terrain->packedMasks, nullptr);
+  EXPECT_EQ(terrain->packedPixelShader, nullptr);
+  EXPECT_EQ(terrain->detailedPixelShader, nullptr);
+  gpu.Clear();
+  terrain->Draw();
+  EXPECT_EQ(gpu.Find("PSSetShader")[1]->objects[0], manager->terrainPixelShader);
+}
+
+// The filtered surface of an RGBA image with wrapping, at texel coordinates (u, v).
+double Bilinear(const DecodedImage& image, double u, double v, int channel) {
+  const auto at = [&](int64_t x, int64_t y) {
+    x = (x % image.width + image.width) % image.width;
+    y = (y % image.height + image.height) % image.height;
+    return double(image.rgba[(size_t(y) * image.width + size_t(x)) * 4 + channel]);
+  };
+  const double x0 = std::floor(u), y0 = std::floor(v), fx = u - x0, fy = v - y0;
+  const auto x = int64_t(x0), y = int64_t(y0);
+  return (1 - fx) * (1 - fy) * at(x, y) + fx * (1 - fy) * at(x + 1, y) +
+         (1 - fx) * fy * at(x, y + 1) + fx * fy * at(x + 1, y + 1);
+}
+
+// Every grown texel is the layer's filtered surface at its centre, rounded,
+// and carries the tiled detail map's red in alpha: three detail tiles across
+// and one or three down (growth 3 x 1, 3 x 3), and one tile of a detail map 33
+// times as fine (growth 33 x 33, beyond the float path).
+TEST(DetailInLayerTest, GrownTexelsFollowTheFilteredLayerAndCarryTheDetail) {
+  struct Case {
+    DecodedImage layer, detail;
+    float detailScale[2];
+    uint32_t growX, growY;
+  };
+  const Case cases[] = {
+      {Image(2, 3, 5), Image(2, 3, 90), {300, 100}, 3, 1},
+      {Image(2, 3, 5), Image(2, 3, 90), {300, 300}, 3, 3},
+      {Image(3, 3, 7), Image(99, 99, 60), {100, 100}, 33, 33},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.growX) + " x " + std::to_string(c.growY));
+    DecodedImage out;
+    ASSERT_TRUE(DetailInLayer(c.layer, c.detail, {100, 100}, c.detailScale, &out));
+    ASSERT_EQ(out.width, c.layer.width * c.growX);
+    ASSERT_EQ(out.height, c.layer.height * c.growY);
+    for (uint32_t y = 0; y < out.height; ++y)
+      for (uint32_t x = 0; x < out.width; ++x) {
+        const uint8_t* texel = &out.rgba[(size_t(y) * out.width + x) * 4];
+        const double u = (x + 0.5) / c.growX - 0.5, v = (y + 0.5) / c.growY - 0.5;
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(texel[k], std::lround(Bilinear(c.layer, u, v, k))) << x << "," << y << "," << k;
+        const size_t d = (size_t(y % c.detail.height) * c.detail.width + x % c.detail.width) * 4;
+        ASSERT_EQ(texel[3], c.detail.rgba[d]) << x << "," << y;
+      }
+  }
+}
+
+TEST(DetailInLayerTest, OnlyWholeTilesAndOddGrowthAreTaken) {
+  struct Case {
+    const char* what;
+    DecodedImage layer, detail;
+    Float2 layerScale;
+    float detailScale[2];
+  };
+  const Case cases[] = {
+      {"an even growth", Image(2, 2, 1), Image(2, 2, 2), {100, 100}, {200, 100}},
+      {"no whole tiling", Image(2, 2, 1), Image(2, 2, 2), {100, 100}, {250, 100}},
+      {"a detail coarser than the layer", Image(2, 2, 1), Image(2, 2, 2), {100, 100}, {50, 100}},
+      {"sizes that do not divide", Image(4, 2, 1), Image(2, 2, 2), {100, 100}, {300, 100}},
+      {"no layer scale", Image(2, 2, 1), Image(2, 2, 2), {0, 0}, {300, 300}},
+      {"no detail pixels", Image(2, 2, 1), DecodedImage{}, {100, 100}, {300, 300}},
+      {"beyond the texel limit", Image(1, 1, 1), Image(1365, 1365, 2), {1, 1}, {3, 3}},
+  };
+  for (const Case& c : cases) {
+    DecodedImage out;
+    EXPECT_FALSE(DetailInLayer(c.layer, c.detail, c.layerScale, c.detailScale, &out)) << c.what;
+  }
+}
+
 TEST_F(TerrainTest, HiddenTerrainStillDrawsTheSky) {
   Terrain* terrain = Build();
   terrain->visible = false;
@@ -275,7 +509,8 @@ TEST_F(TerrainTest, UpdatePutsTheSkyOnTheCamera) {
 }
 
 // The test holds one more reference to each view, so after teardown its own
-// is the only one left; registry entries stay with the manager.
+// and the manager's (in its list of loaded views) are the only ones left;
+// registry entries stay with the manager.
 TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   AddLayerFolder(1);
   Terrain* terrain = Build();
@@ -288,7 +523,7 @@ TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   manager->terrain = nullptr;
   delete terrain;
   for (GpuObject* object : held) {
-    EXPECT_EQ(object->RefCount(), 1u);
+    EXPECT_EQ(object->RefCount(), 2u);
     object->Release();
   }
   EXPECT_NE(manager->meshes["TTerrainMesh"], nullptr);
