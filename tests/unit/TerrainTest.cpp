@@ -509,8 +509,9 @@ TEST_F(TerrainTest, UpdatePutsTheSkyOnTheCamera) {
 }
 
 // The test holds one more reference to each view, so after teardown its own
-// and the manager's (in its list of loaded views) are the only ones left;
-// registry entries stay with the manager.
+// is the only one left (the terrain loads its views with their pixels, which
+// the manager's list of loaded views does not share); registry entries stay
+// with the manager.
 TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   AddLayerFolder(1);
   Terrain* terrain = Build();
@@ -523,7 +524,7 @@ TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   manager->terrain = nullptr;
   delete terrain;
   for (GpuObject* object : held) {
-    EXPECT_EQ(object->RefCount(), 2u);
+    EXPECT_EQ(object->RefCount(), 1u);
     object->Release();
   }
   EXPECT_NE(manager->meshes["TTerrainMesh"], nullptr);
