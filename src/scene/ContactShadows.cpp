@@ -145,10 +145,9 @@ void ContactShadows::Add(const Entity& entity, float width) {
 
 void ContactShadows::Draw() {
   if (count == 0 || !vertexBuffer || !indexBuffer) return;
-  MappedSubresource mapped;
-  if (!context->Map(vertexBuffer, 0, MapType::WriteDiscard, &mapped)) return;
-  std::copy_n(vertices.data(), count * 4, static_cast<Vertex*>(mapped.data));
-  context->Unmap(vertexBuffer, 0);
+  // Only this frame's blobs go up, not the whole buffer.
+  const Box bytes = BufferBytes(0, count * 4 * uint32_t(sizeof(Vertex)));
+  context->UpdateSubresource(vertexBuffer, 0, &bytes, vertices.data(), 0, 0);
 
   // The object block the last draw uploaded holds this frame's view and projection.
   context->VSSetShader(vertexShader);
