@@ -112,6 +112,13 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+double PeakResidentMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+// As the game does, once start-up is over.
 void KeepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
@@ -168,6 +175,7 @@ class Bench {
 
   bool Start() {
     if (!run.Start()) return false;
+    KeepFreedMemory();
     game.StartSounds(&audio, 100);
     game.timer.Reset();
     Frame();  // the start menu's first frame
@@ -516,7 +524,6 @@ int CompareWithBaseline(const Options& options) {
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.baseline) return CompareWithBaseline(options);
-  KeepFreedMemory();
   // A sound device that mixes in real time everywhere: SDL's disk driver
   // writing nowhere, unless the caller chose a driver.
   setenv("SDL_AUDIODRIVER", "disk", 0);
@@ -598,6 +605,9 @@ int main(int argc, char** argv) {
            double(resources->emitters.size()), "", &pairs);
   }
   if (options.replayOnly) bench->Drive(10);  // the camera in play above the robot
+  // The game's own peak: the frozen scene's recordings and replays below are
+  // the benchmark's.
+  const double gamePeakMb = PeakResidentMb();
   std::printf("frozen scene (no update), %d frames of each in turn, medians\n", kFrozenFrames);
   const Frozen frozen = bench->FrozenComparison();
   Report("frozen_game_nocull_ms", "game, culling off", frozen.plainMs, "ms", &pairs);
@@ -629,9 +639,9 @@ int main(int argc, char** argv) {
          frozen.culledMs / frozen.culledReplayMs, "", &pairs);
   Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
   Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  Report("peak_rss_mb", "peak resident memory", double(usage.ru_maxrss) / 1024.0, "MB", &pairs);
+  Report("game_peak_rss_mb", "peak resident memory before the frozen scene", gamePeakMb, "MB",
+         &pairs);
+  Report("peak_rss_mb", "peak resident memory", PeakResidentMb(), "MB", &pairs);
   if (hash[0]) {
     std::printf("  %-44s %12s\n", "state hash after the drive", hash);
     pairs += std::string(" state_hash=") + hash;

@@ -32,6 +32,9 @@ namespace {
 
 // NOTE: glibc returns freed memory to the kernel eagerly; llvmpipe frees and
 // reallocates its per-frame buffers, which then costs page faults every frame.
+// Set once start-up is over: until then glibc's own rules hand back the
+// pixels decoded on worker threads, which would otherwise stay resident in
+// those threads' arenas where the game thread cannot reuse them.
 void KeepFreedMemory() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the largest glibc accepts
@@ -50,7 +53,6 @@ int main(int argc, char** argv) {
   const CommandLine commandLine =
       ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr, OptionsFrom(settings));
   if (commandLine.exit) return commandLine.exitStatus;
-  KeepFreedMemory();
   EnterContentFolder(COGMIRE_DATA_FROM_BIN);
   // Declared in this order so the game releases its device objects before the
   // GL context goes, and the context before the window.
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
   windowGpu.vsync = commandLine.options.vsync;
   // A failed start-up is a failure, whatever the message box said.
   if (!game.Initialize()) return 1;
+  KeepFreedMemory();
   gpu.WatchGame(*resources);
   game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.volume);
   game.timer.Reset();

@@ -57,7 +57,8 @@ foreach(source file IN ZIP_LISTS COGMIRE_SHADER_SOURCES COGMIRE_SHADER_FILES)
             -DVALIDATOR=${GLSLANG_VALIDATOR} "-DVARIANTS=${COGMIRE_VARIANTS_${stem}}"
             -P ${CMAKE_SOURCE_DIR}/web/EsslShader.cmake
     DEPENDS ${COGMIRE_SHADER_DIR}/${source} ${CMAKE_SOURCE_DIR}/web/EsslShader.cmake
-    COMMENT "GLSL ES version of ${source}")
+    COMMENT "GLSL ES version of ${source}"
+    VERBATIM)  # NOTE: the variant list's "|" must reach cmake, not the shell
   list(APPEND COGMIRE_WEB_SHADERS ${out})
 endforeach()
 add_custom_target(cogmire_web_shaders DEPENDS ${COGMIRE_WEB_SHADERS})

@@ -1,8 +1,11 @@
 // Canvas painting and image writers for the content generator.
 #include "Image.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -96,9 +99,39 @@ std::vector<uint8_t> Image::Bytes() const {
   return out;
 }
 
+// NOTE: the game decodes every image at start-up. Rows without a filter,
+// deflated at zlib's best, decode in about half the time of the adaptive
+// filters (the Paeth filter is the dearest to undo) and still come out
+// smaller than the adaptive filters under a weaker deflate.
+namespace {
+
+// RGBA rows into the file; false when libpng reports an error (by longjmp).
+bool WriteUnfilteredRows(png_structp png, png_infop info, FILE* file, const uint8_t* rgba,
+                         uint32_t width, uint32_t height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 9);
+  png_write_info(png, info);
+  for (uint32_t row = 0; row < height; ++row) png_write_row(png, rgba + size_t(row) * width * 4);
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
 bool Image::WritePng(const std::string& path) const {
-  std::vector<uint8_t> bytes = Bytes();
-  return stbi_write_png(path.c_str(), width, height, 4, bytes.data(), width * 4) != 0;
+  const std::vector<uint8_t> bytes = Bytes();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const bool written =
+      info && WriteUnfilteredRows(png, info, file, bytes.data(), uint32_t(width), uint32_t(height));
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 && written;
 }
 
 bool Image::WriteJpeg(const std::string& path, int quality) const {

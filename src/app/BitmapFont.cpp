@@ -56,6 +56,23 @@ std::string_view NextField(std::string_view text, std::string_view separators, s
 // Whether a page name stays inside the font's folder: not absolute, and no
 // ".." that climbs above where it starts. Both separators count, since
 // content paths are written with backslashes.
+// Calls line(text) for every line of the file, without its line ending.
+template <typename LineFunction>
+void ForEachLine(const std::vector<uint8_t>& bytes, LineFunction line) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    const bool lastLine = end == std::string_view::npos;
+    if (lastLine) end = text.size();
+    std::string_view one = text.substr(at, end - at);
+    at = end + 1;
+    // Text mode on Windows drops the CR of a CRLF ending; do the same here.
+    if (!lastLine && !one.empty() && one.back() == '\r') one.remove_suffix(1);
+    line(one);
+  }
+}
+
 bool StaysInFolder(std::string_view name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
   if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
@@ -117,28 +134,31 @@ BitmapFont::BitmapFont(const std::string& path) {
 void BitmapFont::Read(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, &bytes)) return;
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Each page line replaces the page of the one before, so only the last
   // one's image is loaded, and only once, however many page lines there are.
   std::optional<std::string> page;
   bool pageOutsideSaid = false;  // once per font, however many such lines
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    const bool lastLine = end == std::string_view::npos;
-    if (lastLine) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    // Text mode on Windows drops the CR of a CRLF ending; do the same here.
-    if (!lastLine && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ForEachLine(bytes, [&](std::string_view line) {
     if (line.substr(0, 4) == "page") {
       page = PageName(path, line, &pageOutsideSaid);
     } else if (line.substr(0, 5) == "char ") {
       ReadCharLine(line);
     }
-  }
+  });
   // Without a name the path is the folder itself, which no loader can read.
   if (page && !page->empty()) LoadTexture(&pageTexture, nullptr, "Fonts\\" + *page);
+}
+
+std::vector<std::string> BitmapFont::PageFiles(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, &bytes)) return {};
+  std::optional<std::string> page;
+  bool said = true;  // the font's own load says what is wrong with its page
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (line.substr(0, 4) == "page") page = PageName(path, line, &said);
+  });
+  if (!page || page->empty()) return {};
+  return {"Fonts\\" + *page};
 }
 
 std::string BitmapFont::PageName(const std::string& path, std::string_view line, bool* said) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Gpu.h"
 #include "platform/Math.h"
@@ -30,6 +31,10 @@ class BitmapFont {
   float Advance(const std::string& text) const;
   // The pen advance of the line (x) and the lowest glyph edge below its top (y).
   Float2 MeasureString(const std::string& text) const;
+
+  // The page image the font at that path loads (none when it names none, or
+  // one outside its folder), for decoding it ahead.
+  static std::vector<std::string> PageFiles(const std::string& path);
 
   GpuShaderResourceView* pageTexture = nullptr;  // owned
   std::unordered_map<uint8_t, Glyph*> glyphs;    // owned records

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <locale>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "assets/TextureLoader.h"
 #include "gameplay/Player.h"
 #include "gameplay/World.h"
+#include "platform/Memory.h"
 #include "scene/Camera.h"
 #include "scene/FrameRenderer.h"
 
@@ -82,32 +84,43 @@ DemoGame::~DemoGame() {
 }
 
 bool DemoGame::Initialize() {
+  // The images decode on worker threads while the window and device are made.
+  std::unique_ptr<TextureDecodeAhead> decodeAhead = DecodeStartUpImagesAhead();
   // Window, device and the input state.
   if (!DXGame::Initialize()) return false;
   os->ShowCursor(false);
   resources = new ResourceManager(device, context, os);
-  DecodeStartUpImagesAhead();
+  resources->decodeAhead = std::move(decodeAhead);
   // A missing or broken shader file ends start-up like a device failure.
   if (!LoadShaders()) return false;
   resources->LoadContent();
   CreateFontAndMenu();
   LoadWorld();
   resources->decodeAhead.reset();
+  // The decoders' freed pixels, and what building the world needed only once.
+  ReturnFreedMemory();
   HandleResize();
   return true;
 }
 
-// Every image start-up loads, in the order it loads them, decoded on worker
-// threads meanwhile; the loads take the pixels from there.
-void DemoGame::DecodeStartUpImagesAhead() {
-  std::vector<std::string> files = ResourceManager::TableTextureFiles();
-  files.push_back(kMenuBackgroundFile);
-  for (std::string& file : Terrain::ImageFiles(kTerrainName)) files.push_back(std::move(file));
-  resources->decodeAhead = std::make_unique<TextureDecodeAhead>(std::move(files));
+// Every image start-up loads, in the order it loads them, once each (a
+// second load of a path shares the first one's view), to be decoded on
+// worker threads meanwhile; the loads take the pixels from there.
+std::unique_ptr<TextureDecodeAhead> DemoGame::DecodeStartUpImagesAhead() {
+  std::vector<ImageRequest> files;
+  std::set<std::string> listed;
+  const auto add = [&](ImageRequest request) {
+    if (listed.insert(request.path).second) files.push_back(std::move(request));
+  };
+  for (std::string& file : ResourceManager::TableTextureFiles()) add(std::move(file));
+  for (std::string& file : BitmapFont::PageFiles(kMenuFontFile)) add(std::move(file));
+  add(std::string(kMenuBackgroundFile));
+  for (ImageRequest& file : Terrain::ImageFiles(kTerrainName)) add(std::move(file));
+  return std::make_unique<TextureDecodeAhead>(std::move(files));
 }
 
 void DemoGame::CreateFontAndMenu() {
-  menuFont = new BitmapFont("Fonts\\consolas.fnt");
+  menuFont = new BitmapFont(kMenuFontFile);
   const std::vector<MenuButton> entries{{[] {}, "New Game"}, {EndProcess, "Quit"}};
   menu = new Menu(entries, "Start");
   bestTime = std::make_unique<BestTime>(os->UserDataFolder());

@@ -17,6 +17,7 @@ class Menu;
 class AudioDevice;
 class BestTime;
 class GameSounds;
+class TextureDecodeAhead;
 struct Settings;
 
 class DemoGame : public DXGame {
@@ -48,7 +49,7 @@ class DemoGame : public DXGame {
   bool screenshotWanted = false;
 
   bool LoadShaders();
-  void DecodeStartUpImagesAhead();
+  static std::unique_ptr<TextureDecodeAhead> DecodeStartUpImagesAhead();
   void CreateFontAndMenu();
   void LoadWorld();
   void NewGame();

@@ -20,6 +20,8 @@ struct MenuButton {
 
 // The background image drawn behind every menu.
 constexpr const char* kMenuBackgroundFile = "Textures\\cogmire-menu-bg.png";
+// The font of the menu (and of the robot's read-out).
+constexpr const char* kMenuFontFile = "Fonts\\consolas.fnt";
 
 class Menu : public GameEntity {
  public:

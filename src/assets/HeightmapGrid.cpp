@@ -72,12 +72,8 @@ bool ReadBackHeights(GpuTexture2D* texture, const Texture2DDesc& desc, Heights* 
 bool LoadHeights(const std::string& path, Texture2DDesc* desc, Heights* out) {
   GpuShaderResourceView* view = nullptr;
   GpuTexture2D* texture = nullptr;
-  // An image larger than the grid may be is refused on its header, before
-  // a pixel of it is decoded.
-  ImageLimits limits;
-  limits.maxSide = kMaxHeightmapSide;
-  limits.maxBytes = uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 4;
-  LoadTextureWith(resources->device, resources->context, &view, &texture, path, limits);
+  LoadTextureWith(resources->device, resources->context, &view, &texture, path,
+                  kHeightmapImageLimits);
   bool ok = false;
   if (texture) {
     *desc = texture->Desc();
@@ -130,14 +126,13 @@ void Mesh::BuildGrid(Float3 scale, const std::string& path) {
     }
   }
 
-  // Drawn triangles share the diagonal a-d; normals are gathered over b-c.
+  AddGridTriangles();
+
+  // Normals are gathered over the diagonal b-c.
   for (uint32_t j = 0; j + 1 < H; ++j) {
     for (uint32_t i = 0; i + 1 < W; ++i) {
       const uint32_t a = i * H + j, b = i * H + j + 1;
       const uint32_t c = (i + 1) * H + j, d = (i + 1) * H + j + 1;
-      AddTriangle(a, d, c);
-      AddTriangle(d, a, b);
-
       const Float3 qa = LightingPosition(vertices[a], scale),
                    qb = LightingPosition(vertices[b], scale);
       const Float3 qc = LightingPosition(vertices[c], scale),
@@ -158,6 +153,42 @@ void Mesh::BuildGrid(Float3 scale, const std::string& path) {
   }
   gridPositions.reserve(vertices.size());
   for (const Vertex& v : vertices) gridPositions.push_back(v.position);
+}
+
+// The cells' triangles (a, d, c) and (d, a, b), sharing the diagonal a-d, cell
+// by cell as AddTriangle would add them, with the tangents AddTriangle would
+// leave: a vertex keeps those of the last triangle that gave it any. The
+// triangles are walked backwards and each vertex takes the first it meets,
+// so only about one triangle per vertex is worked out, and each vertex's
+// directions are normalized once.
+// Every index is in range by construction.
+void Mesh::AddGridTriangles() {
+  const uint32_t W = heightmapDesc.width, H = heightmapDesc.height;
+  if (W < 2 || H < 2) return;
+  const size_t cells = size_t(W - 1) * (H - 1);
+  indices.resize(cells * 6);
+  std::vector<bool> decided(vertices.size(), false);
+  for (size_t cell = cells; cell-- > 0;) {
+    const uint32_t j = uint32_t(cell / (W - 1)), i = uint32_t(cell % (W - 1));
+    const uint32_t a = i * H + j, b = i * H + j + 1;
+    const uint32_t c = (i + 1) * H + j, d = (i + 1) * H + j + 1;
+    const uint32_t triangles[2][3] = {{a, d, c}, {d, a, b}};
+    std::copy(&triangles[0][0], &triangles[0][0] + 6, indices.begin() + ptrdiff_t(cell * 6));
+    for (int k = 1; k >= 0; --k) {
+      const uint32_t* corner = triangles[k];
+      if (decided[corner[0]] && decided[corner[1]] && decided[corner[2]]) continue;
+      Float3 t, s;
+      if (!TriangleDirections(vertices[corner[0]], vertices[corner[1]], vertices[corner[2]], &t,
+                              &s))
+        continue;
+      for (int n = 0; n < 3; ++n) {
+        if (decided[corner[n]]) continue;
+        decided[corner[n]] = true;
+        vertices[corner[n]].tangent = Normalize(t);
+        vertices[corner[n]].binormal = Normalize(s);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -82,21 +82,26 @@ void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
   Vertex& va = vertices[a];
   Vertex& vb = vertices[b];
   Vertex& vc = vertices[c];
+  Float3 t, s;
+  if (!TriangleDirections(va, vb, vc, &t, &s)) return;
+  for (Vertex* v : {&va, &vb, &vc}) {
+    v->tangent = Normalize(t);
+    v->binormal = Normalize(s);
+  }
+}
+
+bool Mesh::TriangleDirections(const Vertex& va, const Vertex& vb, const Vertex& vc, Float3* t,
+                              Float3* s) {
   const Float3 e1 = vb.position - va.position;
   const Float3 e2 = vc.position - va.position;
   const float du1 = vb.uv.x - va.uv.x, dv1 = vb.uv.y - va.uv.y;
   const float du2 = vc.uv.x - va.uv.x, dv2 = vc.uv.y - va.uv.y;
   const float r = 1.0f / (du1 * dv2 - du2 * dv1);
-  const Float3 s = r * (dv2 * e1 - dv1 * e2);  // towards increasing u
-  const Float3 t = r * (du1 * e2 - du2 * e1);  // towards increasing v
-
-  // Texture coordinates without area give no direction: keep what the
-  // vertices held rather than writing infinities into the buffer.
-  if (!IsFinite(s) || !IsFinite(t)) return;
-  for (Vertex* v : {&va, &vb, &vc}) {
-    v->tangent = Normalize(t);
-    v->binormal = Normalize(s);
-  }
+  *s = r * (dv2 * e1 - dv1 * e2);  // towards increasing u
+  *t = r * (du1 * e2 - du2 * e1);  // towards increasing v
+  // Texture coordinates without area give no direction: the vertices keep
+  // what they held rather than infinities in the buffer.
+  return IsFinite(*s) && IsFinite(*t);
 }
 
 void Mesh::CreateBuffers() {

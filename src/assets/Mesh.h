@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Gpu.h"
+#include "platform/ImageFiles.h"
 #include "platform/Math.h"
 
 struct Vertex {
@@ -39,6 +40,11 @@ constexpr uint64_t kMaxMeshBytes = 384ull << 20;
 // ground, whose grid fits kMaxMeshBytes and starts in a few seconds even on
 // a software renderer. A larger image gives the grid of a missing heightmap.
 constexpr uint32_t kMaxHeightmapSide = 2048;
+// A heightmap larger than the grid may be is refused on its header, before a
+// pixel of it is decoded.
+constexpr ImageLimits kHeightmapImageLimits{kMaxHeightmapSide,
+                                            uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 4,
+                                            kImageLimits.maxJpegScanPixels};
 static_assert(uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 72 +
                   uint64_t(kMaxHeightmapSide - 1) * (kMaxHeightmapSide - 1) * 6 * 4 <=
               kMaxMeshBytes);
@@ -63,6 +69,10 @@ class Mesh {
   [[noreturn]] void LoadError(const std::string& reason) const;
   void CreateBuffers();
   void Draw() const;
+  // The triangle's directions of increasing v (t) and u (s), not normalized;
+  // false when its texture coordinates have no area and give none.
+  static bool TriangleDirections(const Vertex& a, const Vertex& b, const Vertex& c, Float3* t,
+                                 Float3* s);
 
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
@@ -82,6 +92,7 @@ class Mesh {
 
  private:
   void BuildGrid(Float3 scale, const std::string& path);
+  void AddGridTriangles();
 };
 
 // The model readers: append vertices to the mesh and add its triangles.

@@ -254,6 +254,11 @@ void ResourceManager::LoadContent() {
   contactShadows = new ContactShadows(device, context);
 }
 
+void ResourceManager::ReleaseLoadedViews() {
+  for (auto& [path, view] : loadedViews) SafeRelease(view);
+  loadedViews.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Teardown, in its fixed order
 
@@ -288,6 +293,7 @@ ResourceManager::~ResourceManager() {
     SafeRelease(material->lightmapTexture);
     delete material;
   }
+  ReleaseLoadedViews();
 
   SafeRelease(objectConstantBuffer);
   SafeRelease(frameConstantBuffer);

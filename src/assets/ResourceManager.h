@@ -60,6 +60,9 @@ class ResourceManager {
   static std::vector<std::string> TableTextureFiles();
   void LoadMeshes();
   void LoadContent();
+  // Drops the manager's reference to every view in loadedViews: the next load
+  // of a path decodes its file again.
+  void ReleaseLoadedViews();
 
   std::unordered_map<std::string, Mesh*> meshes;
   std::unordered_map<std::string, Material*> materials;
@@ -89,6 +92,8 @@ class ResourceManager {
   std::mt19937 randomEngine;
   // Start-up images being decoded ahead of their loads; null otherwise.
   std::unique_ptr<TextureDecodeAhead> decodeAhead;
+  // Every view LoadTexture made for a path alone, one reference each.
+  std::unordered_map<std::string, GpuShaderResourceView*> loadedViews;
   std::vector<ParticleEmitter*> emitters;  // owned
   std::vector<Light*> lights;              // owned
   Os* os = nullptr;

@@ -165,7 +165,7 @@ Terrain::Terrain(Float3 scale, bool fromHeightmap, const std::string& name, floa
   material = resources->materials[materialName];
   layerTextureCount = 0;
 
-  skybox = new Skybox(folder + "Skybox\\");
+  skybox = new Skybox(folder + "Skybox\\");  // the folder ImageFiles names
 
   LoadTextureAndPixels(&detailMap, folder + "detailmap.png", &detailPixels);
 
@@ -194,10 +194,12 @@ Terrain::~Terrain() {
   layerScales.clear();
 }
 
-std::vector<std::string> Terrain::ImageFiles(const std::string& name) {
+std::vector<ImageRequest> Terrain::ImageFiles(const std::string& name) {
   const std::string folder = Folder(name);
-  std::vector<std::string> files{folder + "heightmap.png", folder + "baseTexture.png",
-                                 folder + "detailmap.png"};
+  std::vector<ImageRequest> files{{folder + "heightmap.png", kHeightmapImageLimits},
+                                  folder + "baseTexture.png",
+                                  Skybox::TextureFile(folder + "Skybox\\"),
+                                  folder + "detailmap.png"};
   for (int k = 1; k <= 5; ++k) {
     const std::string layerFolder = folder + "Layer" + std::to_string(k) + "\\";
     files.push_back(layerFolder + "splatmap.png");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/Mesh.h"
+#include "assets/TextureLoader.h"
 #include "platform/Gpu.h"
 #include "platform/ImageFiles.h"
 #include "scene/Entity.h"
@@ -26,8 +27,9 @@ class Terrain : public Entity {
  public:
   Terrain(Float3 scale, bool fromHeightmap, const std::string& name, float param1, float param2);
   // The image files a heightmap terrain of that name may load, in load order
-  // (missing ones included): for decoding them ahead.
-  static std::vector<std::string> ImageFiles(const std::string& name);
+  // (missing ones included), each under its load's limits: for decoding them
+  // ahead.
+  static std::vector<ImageRequest> ImageFiles(const std::string& name);
   ~Terrain() override;
 
   void Update(float dt) override;

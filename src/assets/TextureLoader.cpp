@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "assets/ResourceManager.h"
+#include "platform/DdsReader.h"
 #include "platform/Threads.h"
 
 namespace {
@@ -24,17 +25,27 @@ bool SameLimits(const ImageLimits& a, const ImageLimits& b) {
          a.maxJpegScanPixels == b.maxJpegScanPixels;
 }
 
-// The pixels decoded ahead under the default limits, when the manager's
-// decoder holds the path; false when the load must decode the file itself.
+// The pixels decoded ahead, when the manager's decoder holds the path under
+// these limits; false when the load must decode the file itself.
 bool TakeDecodedAhead(GpuDevice* device, GpuShaderResourceView** view, GpuTexture2D** texture,
                       const std::string& path, const ImageLimits& limits) {
-  if (!resources || !resources->decodeAhead || !SameLimits(limits, kImageLimits)) return false;
+  if (!resources || !resources->decodeAhead) return false;
   DecodedImage image;
   bool decoded = false;
-  if (!resources->decodeAhead->Take(path, &image, &decoded)) return false;
+  if (!resources->decodeAhead->Take(path, &image, &decoded, limits)) return false;
   if (texture) *texture = nullptr;
   if (view) *view = nullptr;
   if (decoded) CreateTextureFromDecodedImage(device, image, texture, view);
+  return true;
+}
+
+// The same for a DDS file read (and decoded, where its blocks need it) ahead.
+bool TakeDdsReadAhead(GpuDevice* device, GpuShaderResourceView** view, const std::string& path) {
+  if (!resources || !resources->decodeAhead) return false;
+  ReadDdsFile file;
+  bool read = false;
+  if (!resources->decodeAhead->TakeDds(path, &file, &read)) return false;
+  if (read) CreateDdsTextureFromRead(device, file, nullptr, view);
   return true;
 }
 
@@ -47,7 +58,8 @@ void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceVi
   try {
     if (dds) {
       if (view) *view = nullptr;
-      if (device && view) CreateDdsTextureFromFile(device, path, nullptr, view);
+      if (device && view && !TakeDdsReadAhead(device, view, path))
+        CreateDdsTextureFromFile(device, path, nullptr, view);
     } else if (!TakeDecodedAhead(device, view, texture, path, limits)) {
       CreateImageTextureFromFile(device, context, path, texture, view, limits);
     }
@@ -58,10 +70,14 @@ void LoadTextureWith(GpuDevice* device, GpuContext* context, GpuShaderResourceVi
   }
 }
 
-TextureDecodeAhead::TextureDecodeAhead(std::vector<std::string> paths) {
-  for (std::string& path : paths) {
-    if (path.empty() || LastFourLowerCased(path) == ".dds") continue;
-    entries.push_back({std::move(path), {}, false, false, false, false});
+TextureDecodeAhead::TextureDecodeAhead(std::vector<ImageRequest> requests) {
+  for (ImageRequest& request : requests) {
+    if (request.path.empty()) continue;
+    const bool dds = LastFourLowerCased(request.path) == ".dds";
+    Entry& entry = entries.emplace_back();
+    entry.path = std::move(request.path);
+    entry.limits = request.limits;
+    entry.dds = dds;
   }
   const size_t threads = std::min<size_t>(entries.size(), std::min(WorkerThreadsAvailable(), 4u));
   try {
@@ -96,16 +112,22 @@ void TextureDecodeAhead::Work() {
     }
     // Decoded outside the lock: only this worker touches the entry until done.
     DecodedImage image;
+    ReadDdsFile dds;
     bool decoded = false;
     try {
-      decoded = DecodeImageFile(entry->path, &image);
+      decoded = entry->dds ? ReadDdsFileAhead(entry->path, &dds)
+                           : DecodeImageFile(entry->path, &image, entry->limits);
     } catch (const std::bad_alloc&) {
-      image = DecodedImage{};  // too big for memory: fails like a missing file
+      decoded = false;  // too big for memory: fails like a missing file
     }
+    if (!decoded) image = DecodedImage{}, dds = ReadDdsFile{};
     {
       std::lock_guard<std::mutex> lock(mutex);
-      held += image.rgba.size();
+      entry->heldBytes =
+          image.rgba.size() + dds.file.size() + (dds.decoded ? dds.decoded->converted.size() : 0);
+      held += entry->heldBytes;
       entry->image = std::move(image);
+      entry->ddsFile = std::move(dds);
       entry->decoded = decoded;
       entry->done = true;
     }
@@ -113,21 +135,50 @@ void TextureDecodeAhead::Work() {
   }
 }
 
-bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool* decoded) {
-  std::unique_lock<std::mutex> lock(mutex);
-  const auto entry = std::find_if(entries.begin(), entries.end(),
-                                  [&](const Entry& e) { return e.path == path && !e.taken; });
-  if (entry == entries.end()) return false;
+TextureDecodeAhead::Entry* TextureDecodeAhead::Claim(std::unique_lock<std::mutex>& lock,
+                                                     const std::string& path,
+                                                     const ImageLimits& limits, bool dds) {
+  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+    return e.path == path && e.dds == dds && (dds || SameLimits(e.limits, limits)) && !e.taken;
+  });
+  if (entry == entries.end()) return nullptr;
   entry->taken = true;
   if (!entry->started) {
-    // No worker has it: decoded here rather than waited for.
     entry->started = true;
-    lock.unlock();
-    *decoded = DecodeImageFile(path, image);
-    return true;
+    return &*entry;  // no worker has it: the caller reads it itself
   }
   finished.wait(lock, [&] { return entry->done; });
-  held -= entry->image.rgba.size();
+  held -= entry->heldBytes;
+  return &*entry;
+}
+
+bool TextureDecodeAhead::TakeDds(const std::string& path, ReadDdsFile* file, bool* read) {
+  std::unique_lock<std::mutex> lock(mutex);
+  Entry* entry = Claim(lock, path, kImageLimits, true);
+  if (!entry) return false;
+  if (!entry->done) {
+    lock.unlock();
+    *read = ReadDdsFileAhead(path, file);
+    return true;
+  }
+  *file = std::move(entry->ddsFile);
+  *read = entry->decoded;
+  lock.unlock();
+  room.notify_all();
+  return true;
+}
+
+bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool* decoded,
+                              const ImageLimits& limits) {
+  std::unique_lock<std::mutex> lock(mutex);
+  Entry* entry = Claim(lock, path, limits, false);
+  if (!entry) return false;
+  if (!entry->done) {
+    // No worker has it: decoded here rather than waited for.
+    lock.unlock();
+    *decoded = DecodeImageFile(path, image, limits);
+    return true;
+  }
   *image = std::move(entry->image);
   *decoded = entry->decoded;
   lock.unlock();
@@ -155,6 +206,21 @@ void LoadTextureAndPixels(GpuShaderResourceView** view, const std::string& path,
 }
 
 void LoadTexture(GpuShaderResourceView** view, GpuTexture2D** texture, const std::string& path) {
+  // Only a load of the view alone may share: a caller given the texture
+  // object may read it back or change it.
+  const bool shared = resources && view && !texture && !path.empty();
+  if (shared) {
+    const auto loaded = resources->loadedViews.find(path);
+    if (loaded != resources->loadedViews.end()) {
+      *view = loaded->second;
+      (*view)->AddRef();
+      return;
+    }
+  }
   LoadTextureWith(resources ? resources->device : nullptr, resources ? resources->context : nullptr,
                   view, texture, path);
+  if (shared && *view) {
+    resources->loadedViews.emplace(path, *view);
+    (*view)->AddRef();
+  }
 }

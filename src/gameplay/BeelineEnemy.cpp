@@ -25,14 +25,16 @@ BeelineEnemy::BeelineEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh*
   Material* const clawMaterial = resources->materials["clawAndSawMat"];
   parts.reserve(std::size(kClawPositions));
   children.reserve(std::size(kClawPositions));
-  for (const Float3& clawPosition : kClawPositions)
-    parts.push_back(new Entity(clawPosition, {0, 0, 0}, {1, 1, 1}, clawMesh, clawMaterial));
+  for (size_t k = 0; k < std::size(kClawPositions); ++k)
+    parts.push_back(claws.Make(k, kClawPositions[k], clawMesh, clawMaterial));
   for (Entity* part : parts) {
     part->parent = this;
     part->swayStiffness = 1.0f;
     children.push_back(part);
   }
 }
+
+BeelineEnemy::~BeelineEnemy() { InPlaceParts<2>::DestroyParts(&parts); }
 
 void BeelineEnemy::Update(float dt) {
   KeepApart();

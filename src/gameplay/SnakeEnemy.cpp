@@ -22,10 +22,6 @@ void FeedRobot(Player* robot, Float3 where) {
   robot->AddFuel(10);
 }
 
-// Drawn width and height of the segment at this index behind the head: the
-// chain thins toward its end. Lengths stay, so neighbours still overlap.
-float SegmentTaper(size_t index) { return std::max(0.5f, 1.0f - 0.1f * float(index + 1)); }
-
 // The segment's stored world matrix with its cross-section scaled about the
 // point where it meets the ground, one mesh radius below its origin, so the
 // thinner segment still rests on the ground.
@@ -37,6 +33,11 @@ Float4x4 TaperedWorld(const Entity& segment, float taper) {
 }
 
 }  // namespace
+
+// The chain thins toward its end; lengths stay, so neighbours still overlap.
+float SnakeEnemy::SegmentTaper(size_t index) {
+  return std::max(0.5f, 1.0f - 0.1f * float(index + 1));
+}
 
 SnakeEnemy::SnakeEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* headMesh,
                        Material* headMaterial, Mesh* bodyMesh, Material* bodyMaterial,

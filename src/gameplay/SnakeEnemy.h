@@ -17,6 +17,10 @@ class SnakeEnemy : public Enemy {
   void Update(float dt) override;
   void Draw() override;
 
+  // Drawn width and height of the segment at this index behind the head,
+  // against the head's; the segments' own state keeps the snake's scale.
+  static float SegmentTaper(size_t index);
+
   Mesh* bodyMesh;
   Material* bodyMaterial;
   Mesh* tailMesh;

@@ -16,6 +16,11 @@ constexpr Float3 kSawPositions[3] = {
 
 SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
                      float orbitRadius, float speed)
+    : SpinEnemy(position, rotation, scale, mesh, material, orbitRadius, speed,
+                resources->meshes["saw"], resources->materials["clawAndSawMat"]) {}
+
+SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
+                     float orbitRadius, float speed, Mesh* sawMesh, Material* sawMaterial)
     : Enemy(position, rotation, scale, mesh, material) {
   this->speed = speed;
   health = 1;
@@ -23,20 +28,19 @@ SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
   // A random start spreads enemies of one size class around their circles.
   orbitTime = RandomUnit(resources->randomEngine) * 30;
   orbitCentre = position;
-  // Looked up once for the three saws; each list gets its room once.
-  Mesh* const sawMesh = resources->meshes["saw"];
-  Material* const sawMaterial = resources->materials["clawAndSawMat"];
+  // Each list gets its room once.
   parts.reserve(std::size(kSawPositions));
   children.reserve(std::size(kSawPositions));
-  for (const Float3& sawPosition : kSawPositions) {
-    parts.push_back(new Entity(sawPosition, {0, 0, 0}, {1, 1, 1}, sawMesh, sawMaterial));
-  }
+  for (size_t k = 0; k < std::size(kSawPositions); ++k)
+    parts.push_back(saws.Make(k, kSawPositions[k], sawMesh, sawMaterial));
   for (Entity* part : parts) {
     part->parent = this;
     part->swayStiffness = 1.0f;
     children.push_back(part);
   }
 }
+
+SpinEnemy::~SpinEnemy() { InPlaceParts<3>::DestroyParts(&parts); }
 
 void SpinEnemy::Update(float dt) {
   orbitTime = orbitTime + dt;

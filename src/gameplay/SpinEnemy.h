@@ -8,9 +8,19 @@ class SpinEnemy : public Enemy {
  public:
   SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
             float orbitRadius, float speed);
+  // The same with the saws' mesh and material given: looked up once by a
+  // caller that makes many spin enemies.
+  SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
+            float orbitRadius, float speed, Mesh* sawMesh, Material* sawMaterial);
+  ~SpinEnemy() override;
   void Update(float dt) override;
 
   float orbitTime = 0;
   float orbitRadius = 0;
   Float3 orbitCentre;
+
+  static constexpr size_t kPartBytes = sizeof(InPlaceParts<3>);
+
+ private:
+  InPlaceParts<3> saws;  // last: the enemy's own fields come first
 };

@@ -65,12 +65,13 @@ void StandOnGround(Player* robot) {
 }
 
 // A snake casts one blob per segment as well as its head's, once its
-// segments have their place.
+// segments have their place, each as wide as the segment is drawn.
 void AddShadows(ContactShadows& shadows, const Enemy& enemy) {
   shadows.Add(enemy);
   if (!enemy.Stepped()) return;
   if (const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy))
-    for (const Entity* segment : snake->segments) shadows.Add(*segment);
+    for (size_t k = 0; k < snake->segments.size(); ++k)
+      shadows.Add(*snake->segments[k], SnakeEnemy::SegmentTaper(k));
 }
 
 void ClearPreviousGame() {
@@ -85,6 +86,8 @@ void ClearPreviousGame() {
 void SpawnSpinEnemies(float halfSize) {
   Mesh* const mesh = resources->meshes["spinEnemy"];
   Material* const material = resources->materials["spinEnemyMat"];
+  Mesh* const sawMesh = resources->meshes["saw"];
+  Material* const sawMaterial = resources->materials["clawAndSawMat"];
   for (int i = 0; i < 5; ++i) {
     for (int n = 0; n < kSpinCounts[i]; ++n) {
       const float jitter = 0.5f * Unit();
@@ -92,8 +95,8 @@ void SpawnSpinEnemies(float halfSize) {
       const float x = Coordinate(halfSize);
       const float z = Coordinate(halfSize);
       const float s = 2.0f * i + 0.2f + jitter;
-      enemies.push_back(
-          new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, orbitRadius, 1 / s));
+      enemies.push_back(new SpinEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, mesh, material, orbitRadius,
+                                      1 / s, sawMesh, sawMaterial));
     }
   }
 }
@@ -111,17 +114,20 @@ void SpawnBeelineEnemies(float halfSize) {
 }
 
 void SpawnSnakes(float halfSize) {
+  Mesh* const head = resources->meshes["snakeHead"];
+  Material* const headMaterial = resources->materials["snakeHeadMat"];
+  Mesh* const body = resources->meshes["snakeBody"];
+  Material* const bodyMaterial = resources->materials["snakeBodyMat"];
+  Mesh* const tail = resources->meshes["snakeTail"];
+  Material* const tailMaterial = resources->materials["snakeTailMat"];
   for (int i = 0; i < kSnakeClasses; ++i) {
     const float base = 1 + 1.2f * i;
     for (int n = 0; n < kSnakesPerClass; ++n) {
       const float x = Coordinate(halfSize);
       const float z = Coordinate(halfSize);
       const float s = base + 0.5f * Unit();
-      enemies.push_back(
-          new SnakeEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, resources->meshes["snakeHead"],
-                         resources->materials["snakeHeadMat"], resources->meshes["snakeBody"],
-                         resources->materials["snakeBodyMat"], resources->meshes["snakeTail"],
-                         resources->materials["snakeTailMat"], 1.0f));
+      enemies.push_back(new SnakeEnemy({x, 15, z}, {0, 0, 0}, {s, s, s}, head, headMaterial, body,
+                                       bodyMaterial, tail, tailMaterial, 1.0f));
     }
   }
 }
@@ -212,7 +218,9 @@ class NearEnemyLookahead {
   static constexpr size_t kWindow = 64;       // entries tested ahead at most
   static constexpr size_t kTestAhead = 8;     // entries between a request and its test
   static constexpr size_t kEnemyBytes = 512;  // the largest enemy, in whole lines
-  static_assert(sizeof(SpinEnemy) <= kEnemyBytes && sizeof(BeelineEnemy) <= kEnemyBytes &&
+  // Parts held inside an enemy follow its own fields and are fetched as parts.
+  static_assert(sizeof(SpinEnemy) - SpinEnemy::kPartBytes <= kEnemyBytes &&
+                sizeof(BeelineEnemy) - BeelineEnemy::kPartBytes <= kEnemyBytes &&
                 sizeof(SnakeEnemy) <= kEnemyBytes);
 
   // The entity's update fields, then the enemy kind's own, leaving out the
@@ -374,6 +382,10 @@ void CreateTerrainAndLight() {
 
 void PopulateNewGame() {
   ClearPreviousGame();
+  // Both lists get their room once (clearing them keeps it).
+  enemies.reserve(size_t(kSpinCounts[0] + kSpinCounts[1] + kSpinCounts[2] + kSpinCounts[3] +
+                         kSpinCounts[4] + kBeelineCount + kSnakeClasses * kSnakesPerClass));
+  fuelPellets.reserve(kPelletCount);
   const float halfSize = SpawnHalfSize();
   SpawnSpinEnemies(halfSize);
   SpawnBeelineEnemies(halfSize);

@@ -10,8 +10,11 @@
 
 #ifdef __EMSCRIPTEN__
 #define COGMIRE_GLES 1
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
+// NOTE: the extension header needs the types of the one above; the blank
+// line keeps the formatter from sorting it first.
+
+#include <GLES2/gl2ext.h>
 // Desktop fill-mode tokens: the resolved rasterizer state records them the same
 // way on both; WebGL is never handed one.
 #ifndef GL_LINE

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/GlTranslate.h"
+#include "platform/GpuValidation.h"
 
 GlImmediateContext::GlImmediateContext(SharedState s, GpuDevice* d)
     : state(std::move(s)), device(d) {
@@ -92,12 +93,18 @@ void GlImmediateContext::RSSetViewports(uint32_t count, const Viewport* viewport
   viewportDirty = true;
 }
 
-void GlImmediateContext::UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box*,
-                                           const void* data, uint32_t rowPitch, uint32_t) {
+void GlImmediateContext::UpdateSubresource(GpuResource* resource, uint32_t subresource,
+                                           const Box* box, const void* data, uint32_t rowPitch,
+                                           uint32_t) {
   if (!resource || !data) return;
   if (resource->GetKind() == GpuResource::Kind::Buffer) {
-    if (static_cast<GlBuffer*>(resource)->IsConstant()) ++state->counts.constantUploads;
-    UpdateBuffer(static_cast<GlBuffer*>(resource), data);
+    auto* buffer = static_cast<GlBuffer*>(resource);
+    if (box && ValidateBufferBox(buffer->GetDesc(), *box)) return;
+    if (buffer->IsConstant()) ++state->counts.constantUploads;
+    if (box)
+      UpdateBufferBytes(buffer, *box, data);
+    else
+      UpdateBuffer(buffer, data);
   } else {
     UpdateTexture(static_cast<GlTexture*>(resource), subresource, data, rowPitch);
   }
@@ -230,6 +237,25 @@ void GlImmediateContext::UpdateBuffer(GlBuffer* buffer, const void* data) {
   }
   state->BindCopyWriteBuffer(buffer->name);
   glBufferSubData(GL_COPY_WRITE_BUFFER, 0, buffer->GetDesc().byteWidth, data);
+}
+
+void GlImmediateContext::UpdateBufferBytes(GlBuffer* buffer, const Box& box, const void* data) {
+  const uint32_t size = box.right - box.left;
+  if (!buffer->memory.empty()) {
+    std::memcpy(buffer->memory.data() + box.left, data, size);
+    buffer->dirty = true;
+    if (buffer->IsConstant() || !buffer->name) return;
+  }
+  state->BindCopyWriteBuffer(buffer->name);
+  if (buffer->GetDesc().usage != Usage::Dynamic) {
+    glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(box.left), GLsizeiptr(size), data);
+    return;
+  }
+  // NOTE: a new store only as long as the written bytes orphans the old one as
+  // Unmap does, and leaves the driver nothing else to copy.
+  if (state->observer)
+    state->observer->VertexBytesStreamed(buffer->name, buffer->memory.data(), box.right);
+  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(box.right), buffer->memory.data(), GL_STREAM_DRAW);
 }
 
 void GlImmediateContext::UpdateTexture(GlTexture* texture, uint32_t subresource, const void* data,

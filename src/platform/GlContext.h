@@ -75,6 +75,7 @@ class GlImmediateContext : public GpuContext {
   void SetConstantBuffers(bool pixelStage, uint32_t slot, uint32_t count,
                           GpuBuffer* const* buffers);
   void UpdateBuffer(GlBuffer* buffer, const void* data);
+  void UpdateBufferBytes(GlBuffer* buffer, const Box& box, const void* data);
   void UpdateTexture(GlTexture* texture, uint32_t subresource, const void* data, uint32_t rowPitch);
   void ReadBackBuffer(GlTexture* to);
   void ReadTexture(GlTexture* from, GlTexture* to);

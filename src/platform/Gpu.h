@@ -216,10 +216,16 @@ struct Viewport {
   float topLeftX = 0, topLeftY = 0, width = 0, height = 0, minDepth = 0, maxDepth = 0;
 };
 
-// A region of a resource for UpdateSubresource; the game never passes one.
+// A region of a resource for UpdateSubresource. For a buffer it is the bytes
+// [left, right) of one row and one slice (BufferBytes); a box update of a
+// Dynamic buffer leaves the rest of it undefined, as a WriteDiscard map does.
 struct Box {
   uint32_t left = 0, top = 0, front = 0, right = 0, bottom = 0, back = 0;
 };
+
+inline Box BufferBytes(uint32_t first, uint32_t count) {
+  return {first, 0, 0, first + count, 1, 1};
+}
 
 struct SwapChainDesc {
   uint32_t width = 0;

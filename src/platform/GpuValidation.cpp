@@ -39,6 +39,15 @@ const char* ValidateBuffer(const BufferDesc& desc, const SubresourceData* initia
   return nullptr;
 }
 
+const char* ValidateBufferBox(const BufferDesc& desc, const Box& box) {
+  if (desc.usage == Usage::Immutable) return "Box update of an Immutable buffer";
+  if (box.left >= box.right) return "Box.left is not below Box.right";
+  if (box.right > desc.byteWidth) return "Box.right is beyond BufferDesc.byteWidth";
+  if (box.top != 0 || box.bottom != 1 || box.front != 0 || box.back != 1)
+    return "Box of a buffer is not one row and one slice";
+  return nullptr;
+}
+
 const char* ValidateTexture2D(const Texture2DDesc& desc, const SubresourceData* initialData) {
   if (desc.width == 0 || desc.height == 0) return "Texture2DDesc.width or height is 0";
   if (desc.width > kMaxTextureSide || desc.height > kMaxTextureSide)

@@ -16,6 +16,10 @@ uint32_t FullMipCount(uint32_t width, uint32_t height);
 
 const char* ValidateBuffer(const BufferDesc& desc, const SubresourceData* initialData);
 
+// A box update of a buffer: a non-empty byte range inside it, one row and one
+// slice; an Immutable buffer takes none.
+const char* ValidateBufferBox(const BufferDesc& desc, const Box& box);
+
 // initialData: one entry per subresource (arraySize * mip levels), or null.
 // mipLevels 0 stands for the full chain.
 const char* ValidateTexture2D(const Texture2DDesc& desc, const SubresourceData* initialData);

@@ -147,13 +147,10 @@ bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image,
   return FinishTexture(device, created, texture, view);
 }
 
-bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
-                                GpuTexture2D** texture, GpuShaderResourceView** view) {
-  ClearSlots(texture, view);
-  if (!device || (!texture && !view)) return false;
-  DdsImage image;
-  if (!ReadDds(data, size, &image)) return false;
-  if (!device->SupportsFormat(image.format)) DecodeBlockCompressed(&image);
+namespace {
+
+bool CreateDdsTexture(GpuDevice* device, const DdsImage& image, GpuTexture2D** texture,
+                      GpuShaderResourceView** view) {
   if (!device->SupportsFormat(image.format)) return false;
   Texture2DDesc desc;
   desc.width = image.width;
@@ -166,6 +163,42 @@ bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t s
   GpuTexture2D* created = nullptr;
   if (!device->CreateTexture2D(desc, image.subresources.data(), &created)) return false;
   return FinishTexture(device, created, texture, view);
+}
+
+}  // namespace
+
+bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
+                                GpuTexture2D** texture, GpuShaderResourceView** view) {
+  ClearSlots(texture, view);
+  if (!device || (!texture && !view)) return false;
+  DdsImage image;
+  if (!ReadDds(data, size, &image)) return false;
+  if (!device->SupportsFormat(image.format)) DecodeBlockCompressed(&image);
+  return CreateDdsTexture(device, image, texture, view);
+}
+
+bool ReadDdsFileAhead(const std::string& path, ReadDdsFile* out) {
+  *out = ReadDdsFile{};
+  auto stored = std::make_unique<DdsImage>();
+  if (!ReadFileBytes(path, &out->file) ||
+      !ReadDds(out->file.data(), out->file.size(), stored.get()))
+    return false;
+  // Block-compressed subresources point into the file alone, so a copy of
+  // the image may be decoded apart.
+  if (IsBlockCompressed(stored->format)) {
+    out->decoded = std::make_unique<DdsImage>(*stored);
+    DecodeBlockCompressed(out->decoded.get());
+  }
+  out->stored = std::move(stored);
+  return true;
+}
+
+bool CreateDdsTextureFromRead(GpuDevice* device, const ReadDdsFile& read, GpuTexture2D** texture,
+                              GpuShaderResourceView** view) {
+  ClearSlots(texture, view);
+  if (!device || (!texture && !view) || !read.stored) return false;
+  const bool decode = !device->SupportsFormat(read.stored->format) && read.decoded;
+  return CreateDdsTexture(device, decode ? *read.decoded : *read.stored, texture, view);
 }
 
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext*, const std::string& path,

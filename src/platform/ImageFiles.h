@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/DdsReader.h"
 #include "platform/Gpu.h"
 
 // What a decoder may be asked to do, checked on the header before any pixel
@@ -61,3 +63,16 @@ bool CreateImageTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t
                                   const ImageLimits& limits = kImageLimits);
 bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
                                 GpuTexture2D** texture, GpuShaderResourceView** view);
+
+// A DDS file read ahead of its load: the image as stored and, for a
+// block-compressed one, the same decoded on the CPU, for a device that
+// lacks the format. The subresources point into `file` and into the
+// decoded image's own bytes.
+struct ReadDdsFile {
+  std::vector<uint8_t> file;
+  std::unique_ptr<DdsImage> stored, decoded;  // stored null when unreadable
+};
+bool ReadDdsFileAhead(const std::string& path, ReadDdsFile* out);
+// The texture a DDS load makes of a file read ahead; sets both slots null first.
+bool CreateDdsTextureFromRead(GpuDevice* device, const ReadDdsFile& read, GpuTexture2D** texture,
+                              GpuShaderResourceView** view);

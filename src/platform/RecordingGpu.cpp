@@ -220,19 +220,23 @@ class RecordingContext : public GpuContext {
 
   void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box,
                          const void* data, uint32_t rowPitch, uint32_t depthPitch) override {
-    if (!gpu.logContextCalls && resource && data && !box &&
+    if (!gpu.logContextCalls && resource && data &&
         resource->GetKind() == GpuResource::Kind::Buffer) {
-      auto* buffer = static_cast<RecordingBuffer*>(resource);
-      const auto* bytes = static_cast<const uint8_t*>(data);
-      buffer->contents.assign(bytes, bytes + buffer->GetDesc().byteWidth);
+      UpdateBuffer(static_cast<RecordingBuffer*>(resource), box, data);
       return;
     }
     GpuCall call{
         "UpdateSubresource", subresource, {resource}, {box ? 1 : 0, rowPitch, depthPitch}, {}};
     if (resource && data && resource->GetKind() == GpuResource::Kind::Buffer) {
       auto* buffer = static_cast<RecordingBuffer*>(resource);
-      call.bytes = CopyBytes(data, buffer->GetDesc().byteWidth);
-      if (!box) buffer->contents = call.bytes;
+      if (UpdateBuffer(buffer, box, data) && box) {
+        // Values: then the byte range; the bytes are those of the range.
+        call.values.insert(call.values.end(), {box->left, box->right});
+        call.bytes.assign(buffer->contents.begin() + box->left,
+                          buffer->contents.begin() + box->right);
+      } else if (!box) {
+        call.bytes = buffer->contents;
+      }
     } else if (resource && data) {
       auto* texture = static_cast<RecordingTexture*>(resource);
       if (subresource < texture->subresources.size() && !box) {
@@ -246,6 +250,19 @@ class RecordingContext : public GpuContext {
       }
     }
     gpu.calls.push_back(std::move(call));
+  }
+
+  // A whole update, or a valid box's bytes over the contents; false for an invalid box.
+  static bool UpdateBuffer(RecordingBuffer* buffer, const Box* box, const void* data) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!box) {
+      buffer->contents.assign(bytes, bytes + buffer->GetDesc().byteWidth);
+      return true;
+    }
+    if (ValidateBufferBox(buffer->GetDesc(), *box)) return false;
+    if (buffer->contents.size() < box->right) buffer->contents.resize(box->right);
+    std::copy(bytes, bytes + (box->right - box->left), buffer->contents.begin() + box->left);
+    return true;
   }
 
   void CopyResource(GpuResource* destination, GpuResource* source) override {

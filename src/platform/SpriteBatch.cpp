@@ -11,13 +11,6 @@ namespace {
 
 constexpr uint32_t kMaxSprites = 2048;  // per vertex-buffer fill; larger batches refill
 
-struct SpriteVertex {
-  float x, y, z;
-  float r, g, b, a;
-  float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 36);
-
 struct SpriteConstants {
   float viewportWidth, viewportHeight, unused[2];
 };
@@ -108,6 +101,7 @@ void SpriteBatch::CreateResources() {
   vertices.bindFlags = BindFlag::VertexBuffer;
   vertices.cpuAccessFlags = CpuAccess::Write;
   device->CreateBuffer(vertices, nullptr, &vertexBuffer);
+  written.resize(kMaxSprites * 4);
 
   CreateQuadIndexBuffer(device, kMaxSprites, &indexBuffer);
 
@@ -198,9 +192,8 @@ void SpriteBatch::End() {
 // Writes sprites [first, first + count) into the vertex buffer and draws each
 // run that shares a texture.
 void SpriteBatch::Flush(size_t first, size_t count) {
-  MappedSubresource mapped;
-  if (!context->Map(vertexBuffer, 0, MapType::WriteDiscard, &mapped)) return;
-  auto* vertices = static_cast<SpriteVertex*>(mapped.data);
+  if (!vertexBuffer) return;
+  SpriteVertex* vertices = written.data();
   for (size_t i = 0; i < count; ++i) {
     const Sprite& sprite = queued[first + i];
     float textureWidth = 0, textureHeight = 0;
@@ -230,7 +223,9 @@ void SpriteBatch::Flush(size_t first, size_t count) {
                              corners[k][3]};
     }
   }
-  context->Unmap(vertexBuffer, 0);
+  // Only the sprites written go up, not the whole buffer.
+  const Box bytes = BufferBytes(0, uint32_t(count * 4 * sizeof(SpriteVertex)));
+  context->UpdateSubresource(vertexBuffer, 0, &bytes, vertices, 0, 0);
   size_t runStart = 0;
   for (size_t i = 1; i <= count; ++i) {
     if (i < count && queued[first + i].texture == queued[first + runStart].texture) continue;

@@ -56,12 +56,19 @@ class SpriteBatch {
     float layerDepth;
     Float2 stretch{1, 1};  // per-axis size factor on top of scale
   };
+  struct SpriteVertex {
+    float x, y, z;
+    float r, g, b, a;
+    float u, v;
+  };
+  static_assert(sizeof(SpriteVertex) == 36);
   void Flush(size_t first, size_t count);
   void CreateResources();
 
   GpuContext* context;
   GpuDevice* device = nullptr;
   std::vector<Sprite> queued;
+  std::vector<SpriteVertex> written;  // the vertices of one fill, sized once
   bool inBegin = false;
   uint32_t skippedNull = 0;
   GpuBlendState* blendState = nullptr;

@@ -113,7 +113,7 @@ bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* n
   return *strength > 0;
 }
 
-void ContactShadows::Add(const Entity& entity) {
+void ContactShadows::Add(const Entity& entity, float width) {
   if (count == kMaxBlobs || !vertexShader || !pixelShader) return;
   const Float3 center = entity.WorldPosition();
   if (Distance(center, eye) > kReach) return;
@@ -125,7 +125,8 @@ void ContactShadows::Add(const Entity& entity) {
   Float3 across = Cross(normal, {0, 0, 1});
   across = Dot(across, across) > 1e-6f ? Normalize(across) : Float3{1, 0, 0};
   const Float3 along = Cross(across, normal);
-  const float size = std::min(kSizePerRadius * entity.radius, entity.radius + kWidestSpread);
+  const float drawn = entity.radius * width;
+  const float size = std::min(kSizePerRadius * drawn, drawn + kWidestSpread);
   const Float3 lifted = ground + normal * (kLift + 0.05f * size);
   const Float3 middle = lifted + Normalize(eye - lifted) * kPullTowardEye;
   const Float3 corners[4] = {
@@ -144,10 +145,9 @@ void ContactShadows::Add(const Entity& entity) {
 
 void ContactShadows::Draw() {
   if (count == 0 || !vertexBuffer || !indexBuffer) return;
-  MappedSubresource mapped;
-  if (!context->Map(vertexBuffer, 0, MapType::WriteDiscard, &mapped)) return;
-  std::copy_n(vertices.data(), count * 4, static_cast<Vertex*>(mapped.data));
-  context->Unmap(vertexBuffer, 0);
+  // Only this frame's blobs go up, not the whole buffer.
+  const Box bytes = BufferBytes(0, count * 4 * uint32_t(sizeof(Vertex)));
+  context->UpdateSubresource(vertexBuffer, 0, &bytes, vertices.data(), 0, 0);
 
   // The object block the last draw uploaded holds this frame's view and projection.
   context->VSSetShader(vertexShader);

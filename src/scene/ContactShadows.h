@@ -26,9 +26,10 @@ class ContactShadows {
 
   // Starts a frame's blobs, measured from the eye for the reach test.
   void Begin(Float3 eye);
-  // A blob under the entity, sized by its radius and fainter the higher it
+  // A blob under the entity, sized by its radius (times the drawn width's
+  // share, for an entity drawn thinner than it is) and fainter the higher it
   // stands above the ground; nothing for one out of reach or off the ground.
-  void Add(const Entity& entity);
+  void Add(const Entity& entity, float width = 1.0f);
   // One draw for every blob added since Begin.
   void Draw();
 

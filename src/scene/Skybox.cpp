@@ -10,7 +10,7 @@ Skybox::Skybox(const std::string& folder)
     : Entity(Float3{0, 0, 0}, Float3{0, 0, 0}, Float3{1, 1, 1}, nullptr, nullptr) {
   const std::string materialName = folder + "Skybox";
   resources->AddMaterial(resources->samplerState, resources->skyboxVertexShader,
-                         resources->skyboxPixelShader, materialName, folder + "Skybox.dds", "", "");
+                         resources->skyboxPixelShader, materialName, TextureFile(folder), "", "");
   mesh = resources->meshes["skybox"];
   material = resources->materials[materialName];
   lit = false;

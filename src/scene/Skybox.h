@@ -11,4 +11,6 @@ class Skybox : public Entity {
  public:
   // folder ends in a backslash, e.g. "Terrains\Wasteland\Skybox\".
   explicit Skybox(const std::string& folder);
+  // The image a sky of that folder loads.
+  static std::string TextureFile(const std::string& folder) { return folder + "Skybox.dds"; }
 };

@@ -79,15 +79,25 @@ ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices) {
   return bounds;
 }
 
-ClipTransform ClipTransformOf(const ObjectConstants& constants) {
-  float world[4][4], view[4][4], projection[4][4], worldView[4][4];
-  ReadTransposed(constants.world, world);
+ClipTransform ViewProjectionOf(const ObjectConstants& constants) {
+  float view[4][4], projection[4][4];
   ReadTransposed(constants.view, view);
   ReadTransposed(constants.projection, projection);
-  Multiply(world, view, worldView);
+  ClipTransform viewProjection;
+  Multiply(view, projection, viewProjection.m);
+  return viewProjection;
+}
+
+ClipTransform ClipTransformOf(const Float4x4& world, const ClipTransform& viewProjection) {
+  float rows[4][4];
+  ReadTransposed(world, rows);
   ClipTransform clip;
-  Multiply(worldView, projection, clip.m);
+  Multiply(rows, viewProjection.m, clip.m);
   return clip;
+}
+
+ClipTransform ClipTransformOf(const ObjectConstants& constants) {
+  return ClipTransformOf(constants.world, ViewProjectionOf(constants));
 }
 
 bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip) {
@@ -219,9 +229,9 @@ class CullingContext : public GpuContext {
   }
   void UpdateSubresource(GpuResource* resource, uint32_t subresource, const Box* box,
                          const void* data, uint32_t rowPitch, uint32_t depthPitch) override {
-    if (resource && resource == culling.objectBlock && !box && data) {
-      std::memcpy(&objectConstants, data, sizeof objectConstants);
-      objectKnown = true;
+    if (resource && resource == culling.objectBlock) {
+      objectKnown = !box && data;
+      if (objectKnown) std::memcpy(&objectConstants, data, sizeof objectConstants);
       clipStale = true;
     }
     if (resource != culling.objectBlock && resource != culling.terrainBlock &&
@@ -232,15 +242,20 @@ class CullingContext : public GpuContext {
       DrawPendingSky();
       frameKnown = culling.skyShader && vertexShader == culling.skyShader && !box && data;
     }
+    if (Hold(resource, box, data)) return;
+    SendHeld(resource);  // a partial update lands on the latest whole contents
     inner->UpdateSubresource(resource, subresource, box, data, rowPitch, depthPitch);
   }
   void CopyResource(GpuResource* destination, GpuResource* source) override {
     DrawPendingSky();
+    SendHeld(destination);
+    SendHeld(source);
     inner->CopyResource(destination, source);
   }
   bool Map(GpuResource* resource, uint32_t subresource, MapType type,
            MappedSubresource* out) override {
     DrawPendingSky();
+    SendHeld(resource);
     return inner->Map(resource, subresource, type, out);
   }
   void Unmap(GpuResource* resource, uint32_t subresource) override {
@@ -262,10 +277,12 @@ class CullingContext : public GpuContext {
   void DrawIndexedRuns(const uint32_t* startIndices, const uint32_t* indexCounts, uint32_t runCount,
                        int32_t baseVertex) override {
     DrawPendingSky();
+    SendAllHeld();
     inner->DrawIndexedRuns(startIndices, indexCounts, runCount, baseVertex);
   }
   void Draw(uint32_t vertexCount, uint32_t startVertex) override {
     DrawPendingSky();
+    SendAllHeld();
     inner->Draw(vertexCount, startVertex);
   }
   void ClearRenderTargetView(GpuRenderTargetView* view, const float color[4]) override {
@@ -302,6 +319,12 @@ class CullingContext : public GpuContext {
     inner->PSSetSamplers(0, 1, &sky.sampler);
     inner->IASetVertexBuffers(0, sky.vertexBuffer, sky.vertexStride, sky.vertexOffset);
     inner->IASetIndexBuffer(sky.indexBuffer, sky.indexFormat, sky.indexOffset);
+    // The frame block still holds what it held at the sky's draw: any upload to it draws the sky
+    // first.
+    HeldBlock& object = held[kObject];
+    const bool objectHeld = object.buffer == culling.objectBlock;
+    if (objectHeld) object.unsent = false;
+    SendAllHeld();
     inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr,
                              &sky.objectConstants, 0, 0);
     inner->DrawIndexed(sky.indexCount, sky.startIndex, sky.baseVertex);
@@ -311,11 +334,25 @@ class CullingContext : public GpuContext {
     inner->PSSetSamplers(0, 1, &firstSampler);
     inner->IASetVertexBuffers(0, vertexBuffer, vertexStride, vertexOffset);
     inner->IASetIndexBuffer(indexBuffer, indexFormat, indexOffset);
-    inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr,
-                             &objectConstants, 0, 0);
+    // The game's latest object block goes to the device with the next draw that is made.
+    if (objectHeld)
+      object.unsent = true;
+    else
+      inner->UpdateSubresource(const_cast<GpuBuffer*>(culling.objectBlock), 0, nullptr,
+                               &objectConstants, 0, 0);
   }
 
  private:
+  // The latest whole contents of the object, frame and terrain blocks.
+  struct HeldBlock {
+    GpuBuffer* buffer = nullptr;
+    std::vector<uint8_t> bytes;
+    bool unsent = false;  // the device has older contents
+  };
+  static constexpr size_t kObject = 0, kHeldBlocks = 3;
+  // NOTE: a held block is sent by the draw after it; the game releases its
+  // blocks only after its last draw.
+
   // The sky's draw is held back until the ground has drawn. Only when every
   // binding and block it reads is known, so that it can be made again exactly:
   // its object block is kept, and its frame block stays in place because any
@@ -345,7 +382,7 @@ class CullingContext : public GpuContext {
 
   void DrawCulled(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     const CullingGpu::WatchedMesh* mesh = Cullable(baseVertex);
-    if (!mesh) return inner->DrawIndexed(indexCount, startIndex, baseVertex);
+    if (!mesh) return MakeDraw(indexCount, startIndex, baseVertex);
     const ClipTransform& clip = Clip();
     if (OutsideView(mesh->bounds, clip)) {
       ++culling.counts.culledDraws;
@@ -353,7 +390,7 @@ class CullingContext : public GpuContext {
     }
     const bool wholeMesh = startIndex == 0 && indexCount == mesh->indexCount;
     if (!mesh->chunked || !wholeMesh || indexBuffer != mesh->indexBuffer || !wideIndicesFromStart)
-      return inner->DrawIndexed(indexCount, startIndex, baseVertex);
+      return MakeDraw(indexCount, startIndex, baseVertex);
     if (runFirsts.capacity() < culling.mostRuns) {  // once: the frame loop does not allocate
       runFirsts.reserve(culling.mostRuns);
       runCounts.reserve(culling.mostRuns);
@@ -364,8 +401,48 @@ class CullingContext : public GpuContext {
       return;
     }
     ++culling.counts.chunkedDraws;
+    SendAllHeld();
     inner->DrawIndexedRuns(runFirsts.data(), runCounts.data(), uint32_t(runFirsts.size()),
                            baseVertex);
+  }
+
+  void MakeDraw(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    SendAllHeld();
+    inner->DrawIndexed(indexCount, startIndex, baseVertex);
+  }
+
+  // A whole update of a watched block is kept here instead of reaching the
+  // device; most of them are followed by a culled draw and then replaced.
+  bool Hold(GpuResource* resource, const Box* box, const void* data) {
+    if (!culling.enabled || !resource || box || !data) return false;
+    const GpuBuffer* const watched[kHeldBlocks] = {culling.objectBlock, culling.frameBlock,
+                                                   culling.terrainBlock};
+    for (size_t i = 0; i < kHeldBlocks; ++i) {
+      if (resource != watched[i]) continue;
+      HeldBlock& block = held[i];
+      if (block.buffer != watched[i]) {
+        Send(&block);  // the game watched other blocks before
+        block.buffer = static_cast<GpuBuffer*>(resource);
+        block.bytes.resize(block.buffer->GetDesc().byteWidth);
+      }
+      std::memcpy(block.bytes.data(), data, block.bytes.size());
+      block.unsent = true;
+      return true;
+    }
+    return false;
+  }
+
+  void Send(HeldBlock* block) {
+    if (!block->unsent) return;
+    block->unsent = false;
+    inner->UpdateSubresource(block->buffer, 0, nullptr, block->bytes.data(), 0, 0);
+  }
+  void SendHeld(const GpuResource* resource) {
+    for (HeldBlock& block : held)
+      if (resource && block.buffer == resource) Send(&block);
+  }
+  void SendAllHeld() {
+    for (HeldBlock& block : held) Send(&block);
   }
 
   // The watched mesh of a draw whose bounds and transform are known: the
@@ -378,9 +455,18 @@ class CullingContext : public GpuContext {
     return culling.Find(vertexBuffer);
   }
 
+  // The camera's matrices change once a frame or less, the world matrix every draw.
   const ClipTransform& Clip() {
-    if (clipStale) clip = ClipTransformOf(objectConstants);
+    if (!clipStale) return clip;
     clipStale = false;
+    constexpr size_t kCamera = sizeof(ObjectConstants) - offsetof(ObjectConstants, view);
+    const auto* camera = reinterpret_cast<const uint8_t*>(&objectConstants.view);
+    if (!viewProjectionKnown || std::memcmp(camera, viewProjectionFrom, kCamera) != 0) {
+      viewProjection = ViewProjectionOf(objectConstants);
+      std::memcpy(viewProjectionFrom, camera, kCamera);
+      viewProjectionKnown = true;
+    }
+    clip = ClipTransformOf(objectConstants.world, viewProjection);
     return clip;
   }
 
@@ -414,8 +500,12 @@ class CullingContext : public GpuContext {
     int32_t baseVertex = 0;
     ObjectConstants objectConstants;
   } sky;
+  HeldBlock held[kHeldBlocks];
   ClipTransform clip;
   bool clipStale = true;
+  ClipTransform viewProjection;
+  uint8_t viewProjectionFrom[sizeof(ObjectConstants) - offsetof(ObjectConstants, view)];
+  bool viewProjectionKnown = false;
   // Reused every frame: the runs of a chunked draw.
   std::vector<uint32_t> runFirsts, runCounts;
 };

@@ -39,8 +39,11 @@ struct ClipTransform {
 // Bounds of the vertex positions; invalid when there are none or one is not finite.
 ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices);
 
-// world * view * projection of the block as the game uploads it (each stored transposed).
+// world * (view * projection) of the block as the game uploads it (each
+// stored transposed); the second factor is the same for every draw of a view.
 ClipTransform ClipTransformOf(const ObjectConstants& constants);
+ClipTransform ViewProjectionOf(const ObjectConstants& constants);
+ClipTransform ClipTransformOf(const Float4x4& world, const ClipTransform& viewProjection);
 
 // True when every point of the bounds lies beyond one side plane of the view
 // volume (x > w, x < -w, y > w or y < -w), with a margin for rounding.

@@ -273,6 +273,7 @@ TEST_F(HostileReaders, APageIsLoadedOnceHoweverManyPageLinesThereAre) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteText(dir / "Fonts/pages.fnt", c.text);
+    manager->ReleaseLoadedViews();  // each case loads its pages afresh
     gpu.Clear();
     const BitmapFont font("Fonts\\pages.fnt");
     EXPECT_EQ(gpu.Count("CreateTexture2D"), c.pageWidth ? 1u : 0u);

@@ -212,4 +212,62 @@ TEST_F(DeviceValidationTest, BothDevicesAcceptAndRejectTheSameTextures) {
   }
 }
 
+// A box update of a buffer: both devices take the same byte ranges and leave
+// the bytes alone for the rest (read back through Map, where the buffer has a
+// CPU copy on GL: constant and dynamic buffers).
+TEST_F(DeviceValidationTest, BothDevicesTakeTheSameBufferBoxes) {
+  const BufferDesc constant = {.byteWidth = 64, .bindFlags = BindFlag::ConstantBuffer};
+  const BufferDesc dynamic = {.byteWidth = 64,
+                              .usage = Usage::Dynamic,
+                              .bindFlags = BindFlag::VertexBuffer,
+                              .cpuAccessFlags = CpuAccess::Write};
+  const BufferDesc immutable = {
+      .byteWidth = 64, .usage = Usage::Immutable, .bindFlags = BindFlag::VertexBuffer};
+  const struct {
+    const char* what;
+    const BufferDesc* desc;
+    Box box;
+    bool valid;
+  } cases[] = {
+      {.what = "constant, middle bytes",
+       .desc = &constant,
+       .box = BufferBytes(16, 16),
+       .valid = true},
+      {.what = "dynamic, from the start",
+       .desc = &dynamic,
+       .box = BufferBytes(0, 36),
+       .valid = true},
+      {.what = "dynamic, to the end", .desc = &dynamic, .box = BufferBytes(28, 36), .valid = true},
+      {.what = "past the end", .desc = &dynamic, .box = BufferBytes(32, 36), .valid = false},
+      {.what = "empty", .desc = &constant, .box = BufferBytes(8, 0), .valid = false},
+      {.what = "two rows", .desc = &constant, .box = {0, 0, 0, 16, 2, 1}, .valid = false},
+      {.what = "zero rows", .desc = &constant, .box = {0, 0, 0, 16, 0, 0}, .valid = false},
+      {.what = "immutable", .desc = &immutable, .box = BufferBytes(0, 16), .valid = false},
+  };
+  const std::vector<uint8_t> written(64, 0xAB);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidateBufferBox(*c.desc, c.box) == nullptr, c.valid) << c.what;
+    for (GpuDevice* target : {device, recordingDevice}) {
+      const char* where = target == device ? " on GL" : " on the recording device";
+      GpuContext* on = target == device ? context : recordingContext;
+      GpuBuffer* buffer = nullptr;
+      ASSERT_TRUE(target->CreateBuffer(*c.desc, kData, &buffer)) << c.what << where;
+      on->UpdateSubresource(buffer, 0, &c.box, written.data(), 0, 0);
+      MappedSubresource mapped;
+      if (c.desc->usage != Usage::Immutable &&
+          on->Map(buffer, 0, MapType::WriteNoOverwrite, &mapped)) {
+        const auto* bytes = static_cast<const uint8_t*>(mapped.data);
+        const bool dynamicValid = c.valid && c.desc->usage == Usage::Dynamic;
+        for (uint32_t i = 0; i < 64; ++i) {
+          const bool inside = i >= c.box.left && i < c.box.right;
+          if (dynamicValid && !inside) continue;  // undefined after the update
+          EXPECT_EQ(bytes[i], c.valid && inside ? 0xAB : 0) << c.what << where << " byte " << i;
+        }
+        on->Unmap(buffer, 0);
+      }
+      SafeRelease(buffer);
+    }
+  }
+}
+
 }  // namespace

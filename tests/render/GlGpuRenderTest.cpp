@@ -139,6 +139,29 @@ TEST_F(GlGpuRenderTest, EveryDrawSeesItsOwnConstantUploads) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A box update of a constant block changes only its bytes: the green channel
+// over a red whole-block upload draws yellow.
+TEST_F(GlGpuRenderTest, ABoxUpdateOfABlockReachesTheNextDraw) {
+  SetUpRects();
+  context->OMSetBlendState(opaqueBlendState, nullptr, 0xFFFFFFFF);
+  Clear(0, 0, 0, 1);
+  const float object[48] = {0, 0, 64, 64, 0.5f};
+  const float red[120] = {1, 0, 0, 1};
+  const float green = 1;
+  context->UpdateSubresource(objectBuffer, 0, nullptr, object, 0, 0);
+  context->UpdateSubresource(frameBuffer, 0, nullptr, red, 0, 0);
+  context->Draw(6, 0);
+  const Box greenChannel = BufferBytes(4, 4);
+  context->UpdateSubresource(frameBuffer, 0, &greenChannel, &green, 0, 0);
+  const float moved[4] = {100, 0, 64, 64};
+  const Box rect = BufferBytes(0, sizeof moved);
+  context->UpdateSubresource(objectBuffer, 0, &rect, moved, 0, 0);
+  context->Draw(6, 0);
+  ReadBack();
+  EXPECT_TRUE(Near(Pixel(32, 32), Rgba{255, 0, 0, 255}, 1));
+  EXPECT_TRUE(Near(Pixel(132, 32), Rgba{255, 255, 0, 255}, 1));
+}
+
 // The game's rasterizer turns depth clipping off so the sky, at the far
 // plane, is never clipped away; with clipping on a quad beyond it vanishes.
 TEST_F(GlGpuRenderTest, DepthClampKeepsGeometryBeyondTheFarPlane) {

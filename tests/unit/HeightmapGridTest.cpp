@@ -111,6 +111,38 @@ TEST_F(HeightmapGridTest, TwoByTwoHeightsAndIndexList) {
   EXPECT_NEAR(mid.normal.z, -100 * n, 1e-5f);
 }
 
+// The grid's triangles are those AddTriangle would add one by one, cell by
+// cell, and every vertex keeps the tangent and binormal AddTriangle would
+// leave it (the last triangle's), bit for bit, on uneven heights and a
+// non-square image.
+TEST_F(HeightmapGridTest, TrianglesAndTangentsAreThoseOfAddTriangle) {
+  Image red(5, std::vector<uint8_t>(7));
+  for (size_t j = 0; j < red.size(); ++j)
+    for (size_t i = 0; i < red[j].size(); ++i) red[j][i] = uint8_t((i * 37 + j * j * 11) % 256);
+  const Mesh& grid = *MakeTerrain(red, {1, 1, 1})->heightmapMesh;
+  const uint32_t W = 7, H = 5;
+  ASSERT_EQ(grid.vertices.size(), size_t(W) * H);
+
+  Mesh reference(false, Float3{1, 1, 1}, "none.ply");
+  for (const Vertex& v : grid.vertices) {
+    Vertex plain = v;
+    plain.position += grid.halfExtent;  // AddTriangle runs before the grid is centred
+    plain.tangent = plain.binormal = Float3{0, 0, 0};
+    reference.vertices.push_back(plain);
+  }
+  for (uint32_t j = 0; j + 1 < H; ++j)
+    for (uint32_t i = 0; i + 1 < W; ++i) {
+      const uint32_t a = i * H + j, b = a + 1, c = a + H, d = c + 1;
+      reference.AddTriangle(a, d, c);
+      reference.AddTriangle(d, a, b);
+    }
+  EXPECT_EQ(grid.indices, reference.indices);
+  for (size_t k = 0; k < grid.vertices.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(std::memcmp(&grid.vertices[k].tangent, &reference.vertices[k].tangent, 24), 0);
+  }
+}
+
 TEST_F(HeightmapGridTest, QueryOffTheGridIsTheZeroRecord) {
   const Terrain* terrain = MakeTerrain(Image(3, std::vector<uint8_t>(3, 40)), {2, 1, 3});
   // Grid coordinate g = x / s + 1: the last row and column (g = 2) are outside.

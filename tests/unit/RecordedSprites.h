@@ -20,19 +20,21 @@ struct RecordedSprite {
 
 inline std::vector<RecordedSprite> RecordedSprites(const RecordingGpu& gpu) {
   std::vector<RecordedSprite> sprites;
+  // The last vertex upload: a box update from the buffer's start.
   size_t map = gpu.calls.size();
   for (size_t i = 0; i < gpu.calls.size(); ++i)
-    if (gpu.calls[i].name == "Map") map = i;
+    if (gpu.calls[i].name == "UpdateSubresource" && gpu.calls[i].values.at(0) == 1) map = i;
   if (map == gpu.calls.size()) return sprites;
-  const auto* buffer = static_cast<const RecordingBuffer*>(gpu.calls[map].objects[0]);
-  const auto* vertices = reinterpret_cast<const float*>(buffer->contents.data());
+  const std::vector<uint8_t>& bytes = gpu.calls[map].bytes;
+  const auto* vertices = reinterpret_cast<const float*>(bytes.data());
   const void* texture = nullptr;
   for (size_t i = map + 1; i < gpu.calls.size(); ++i) {
     const GpuCall& call = gpu.calls[i];
     if (call.name == "PSSetShaderResources") texture = call.objects[0];
     if (call.name != "DrawIndexed") continue;
     const auto first = size_t(call.values[1] / 6), count = size_t(call.values[0] / 6);
-    for (size_t s = first; s < first + count; ++s) {
+    for (size_t s = first; s < first + count && (s + 1) * 4 * 9 * sizeof(float) <= bytes.size();
+         ++s) {
       const float* topLeft = vertices + s * 4 * 9;
       const float* bottomRight = topLeft + 2 * 9;
       sprites.push_back({texture,

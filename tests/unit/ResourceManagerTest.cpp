@@ -340,6 +340,8 @@ TEST_F(ResourceManagerTest, TeardownReleasesEverythingItOwns) {
   manager->lights.push_back(new Light({}, {}, {1, 1, 1}, nullptr, nullptr));
 
   const Material& m = *manager->materials["m"];
+  EXPECT_EQ(m.normalTexture, m.diffuseTexture);
+  EXPECT_EQ(m.lightmapTexture, m.diffuseTexture);
   std::vector<GpuObject*> held{manager->vertexShader,
                                manager->skyboxVertexShader,
                                manager->pixelShader,
@@ -352,9 +354,7 @@ TEST_F(ResourceManagerTest, TeardownReleasesEverythingItOwns) {
                                manager->blendState,
                                manager->depthStencilState,
                                manager->rasterizerState,
-                               m.diffuseTexture,
-                               m.normalTexture,
-                               m.lightmapTexture,
+                               m.diffuseTexture,  // one view of a.png in all three slots
                                mesh->vertexBuffer,
                                mesh->indexBuffer,
                                manager->terrain->detailMap};

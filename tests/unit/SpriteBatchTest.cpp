@@ -43,12 +43,20 @@ class SpriteBatchTest : public ::testing::Test {
     return view;
   }
 
-  // The vertex buffer the batch filled (the last one mapped).
+  // The batch's vertex uploads: box updates of the written sprites only.
+  std::vector<const GpuCall*> VertexUploads() const {
+    std::vector<const GpuCall*> uploads;
+    for (const GpuCall* call : gpu.Find("UpdateSubresource"))
+      if (call->values.at(0) == 1) uploads.push_back(call);
+    return uploads;
+  }
+
+  // The vertices of the last upload.
   const SpriteVertex* Vertices() {
-    const auto maps = gpu.Find("Map");
-    EXPECT_FALSE(maps.empty());
-    auto* buffer = static_cast<RecordingBuffer*>(const_cast<void*>(maps.back()->objects[0]));
-    return reinterpret_cast<const SpriteVertex*>(buffer->contents.data());
+    const auto uploads = VertexUploads();
+    EXPECT_FALSE(uploads.empty());
+    return uploads.empty() ? nullptr
+                           : reinterpret_cast<const SpriteVertex*>(uploads.back()->bytes.data());
   }
 
   std::vector<std::vector<int64_t>> Draws() const {
@@ -182,7 +190,11 @@ TEST_F(SpriteBatchTest, BatchesLargerThanTheVertexBufferRefillIt) {
   batch.Begin(nullptr, nullptr, nullptr, nullptr);
   for (int i = 0; i < 2050; ++i) batch.Draw(a, {float(i % 100), 0}, {1, 1, 1, 1});
   batch.End();
-  EXPECT_EQ(gpu.Count("Map"), 2u);
+  // Each fill uploads its own sprites' bytes from the start of the buffer.
+  const auto uploads = VertexUploads();
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[0]->values, (std::vector<int64_t>{1, 0, 0, 0, 2048 * 4 * 36}));
+  EXPECT_EQ(uploads[1]->values, (std::vector<int64_t>{1, 0, 0, 0, 2 * 4 * 36}));
   EXPECT_EQ(Draws(), (std::vector<std::vector<int64_t>>{{2048 * 6, 0}, {12, 0}}));
   EXPECT_FLOAT_EQ(Vertices()[4].x, float(2049 % 100));  // second sprite of the refill
 }

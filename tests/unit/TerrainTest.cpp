@@ -509,7 +509,9 @@ TEST_F(TerrainTest, UpdatePutsTheSkyOnTheCamera) {
 }
 
 // The test holds one more reference to each view, so after teardown its own
-// is the only one left; registry entries stay with the manager.
+// is the only one left (the terrain loads its views with their pixels, which
+// the manager's list of loaded views does not share); registry entries stay
+// with the manager.
 TEST_F(TerrainTest, TeardownReleasesItsViewsAndKeepsTheRegistries) {
   AddLayerFolder(1);
   Terrain* terrain = Build();

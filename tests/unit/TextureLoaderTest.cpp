@@ -26,6 +26,7 @@ class TextureLoaderTest : public ::testing::Test {
       fs::copy_file(samples / "dds/bgrx8unorm.dds", folder / name);
     for (const char* name : {"rock.png", "rock.tex", "rock.dds", "png"})
       fs::copy_file(samples / "images/basn6a08.png", folder / name);
+    fs::copy_file(samples / "dds/dxt1-cube-mips.dds", folder / "cube.dds");
     device = gpu.Device();
     context = gpu.Context();
   }
@@ -114,9 +115,56 @@ TEST_F(TextureLoaderTest, BackslashPathsOpenTheirFiles) {
   SafeRelease(view);
 }
 
+// A view-only load of a path loaded before shares its view and decodes
+// nothing; a load that asks for the texture object, or of another path, or
+// after the manager dropped its views, makes its own.
+TEST_F(TextureLoaderTest, ViewOnlyLoadsOfOnePathShareOneView) {
+  ResourceManager manager(device, context, nullptr);
+  resources = &manager;
+  GpuShaderResourceView* first = nullptr;
+  GpuShaderResourceView* second = nullptr;
+  LoadTexture(&first, nullptr, Path("rock.png"));
+  gpu.calls.clear();
+  LoadTexture(&second, nullptr, Path("rock.png"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(gpu.Count("CreateTexture2D"), 0u);
+  EXPECT_EQ(first->RefCount(), 3u);  // the two loads' and the manager's
+
+  struct OwnCase {
+    const char* label;
+    std::string path;
+    bool withTexture;
+    bool dropFirst;
+  };
+  const OwnCase cases[] = {
+      {"texture asked for", Path("rock.png"), true, false},
+      {"another path", Path("rock.tex"), false, false},
+      {"views dropped", Path("rock.png"), false, true},
+  };
+  for (const OwnCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.dropFirst) manager.ReleaseLoadedViews();
+    gpu.calls.clear();
+    GpuShaderResourceView* own = nullptr;
+    GpuTexture2D* texture = nullptr;
+    LoadTexture(&own, c.withTexture ? &texture : nullptr, c.path);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, first);
+    EXPECT_EQ(gpu.Count("CreateTexture2D"), 1u);
+    SafeRelease(texture);
+    SafeRelease(own);
+  }
+  EXPECT_EQ(first->RefCount(), 2u);  // the manager let go of its reference
+  SafeRelease(first);
+  SafeRelease(second);
+  resources = nullptr;
+}
+
 // Start-up decodes its images on worker threads ahead of the loads: each
 // listed PNG or JPEG is handed out once, in any order, with the pixels the
-// file decodes to; DDS files and unlisted paths are left to the load itself.
+// file decodes to; DDS files are not images to take, and unlisted paths are
+// left to the load itself.
 TEST_F(TextureLoaderTest, ImagesDecodedAheadAreTakenOnceEach) {
   DecodedImage direct;
   ASSERT_TRUE(DecodeImageFile(Path("rock.png"), &direct));
@@ -136,6 +184,68 @@ TEST_F(TextureLoaderTest, ImagesDecodedAheadAreTakenOnceEach) {
   EXPECT_FALSE(decoded);
   EXPECT_FALSE(ahead.Take(Path("sky.dds"), &image, &decoded));
   EXPECT_FALSE(ahead.Take(Path("png"), &image, &decoded));
+  ReadDdsFile sky;
+  bool read = false;
+  ASSERT_TRUE(ahead.TakeDds(Path("sky.dds"), &sky, &read));
+  EXPECT_TRUE(read);
+  EXPECT_NE(sky.stored, nullptr);
+  EXPECT_FALSE(ahead.TakeDds(Path("sky.dds"), &sky, &read));   // taken
+  EXPECT_FALSE(ahead.TakeDds(Path("rock.png"), &sky, &read));  // not a DDS request
+}
+
+// A request is decoded under its own limits and served only to a load under
+// the same limits; a load under others decodes the file itself.
+TEST_F(TextureLoaderTest, ImagesDecodedAheadKeepTheirLimits) {
+  ImageLimits onePixel;
+  onePixel.maxSide = 1;
+  TextureDecodeAhead ahead({{Path("rock.png"), onePixel}});
+  DecodedImage image;
+  bool decoded = true;
+  EXPECT_FALSE(ahead.Take(Path("rock.png"), &image, &decoded));
+  ASSERT_TRUE(ahead.Take(Path("rock.png"), &image, &decoded, onePixel));
+  EXPECT_FALSE(decoded);  // wider than one pixel: refused on its header
+  EXPECT_TRUE(image.rgba.empty());
+}
+
+// A DDS file read ahead makes the texture a direct load makes, on a device
+// with the block formats (the blocks as stored) and on one without (decoded
+// on the CPU); a file that cannot be read leaves the view null.
+TEST_F(TextureLoaderTest, DdsFilesReadAheadMakeTheSameTextures) {
+  for (const bool blocks : {true, false}) {
+    SCOPED_TRACE(blocks ? "device with block formats" : "device without");
+    gpu.supportsBlockCompression = blocks;
+    auto created = [&] {
+      std::vector<std::vector<uint8_t>> textures;
+      for (const GpuCall& call : gpu.calls)
+        if (call.name == "CreateTexture2D") textures.push_back(call.bytes);
+      return textures;
+    };
+    ResourceManager manager(device, context, nullptr);
+    resources = &manager;
+    gpu.calls.clear();
+    GpuShaderResourceView* view = nullptr;
+    LoadTextureWith(device, context, &view, nullptr, Path("cube.dds"));
+    ASSERT_NE(view, nullptr);
+    const Format directFormat = view->GetTexture()->Desc().format;
+    SafeRelease(view);
+    const auto direct = created();
+    ASSERT_EQ(direct.size(), 1u);
+
+    gpu.calls.clear();
+    manager.decodeAhead = std::make_unique<TextureDecodeAhead>(
+        std::vector<ImageRequest>{Path("cube.dds"), Path("missing.dds")});
+    LoadTextureWith(device, context, &view, nullptr, Path("cube.dds"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetTexture()->Desc().format, directFormat);
+    EXPECT_EQ(IsBlockCompressed(directFormat), blocks);
+    SafeRelease(view);
+    EXPECT_EQ(created(), direct);
+    view = staleView;
+    LoadTextureWith(device, context, &view, nullptr, Path("missing.dds"));
+    EXPECT_EQ(view, nullptr);
+    manager.decodeAhead.reset();
+    resources = nullptr;
+  }
 }
 
 // A load served by the decoder makes the texture a direct load makes, and a
@@ -149,7 +259,7 @@ TEST_F(TextureLoaderTest, LoadsFromImagesDecodedAheadMakeTheSameTextures) {
     return std::vector<uint8_t>{};
   };
   GpuShaderResourceView* view = nullptr;
-  LoadTexture(&view, nullptr, Path("rock.png"));
+  LoadTextureWith(device, context, &view, nullptr, Path("rock.png"));
   ASSERT_NE(view, nullptr);
   SafeRelease(view);
   const std::vector<uint8_t> direct = createdBytes();
@@ -157,7 +267,7 @@ TEST_F(TextureLoaderTest, LoadsFromImagesDecodedAheadMakeTheSameTextures) {
 
   gpu.calls.clear();
   manager.decodeAhead = std::make_unique<TextureDecodeAhead>(
-      std::vector<std::string>{Path("rock.png"), Path("missing.png")});
+      std::vector<ImageRequest>{Path("rock.png"), Path("missing.png")});
   LoadTexture(&view, nullptr, Path("rock.png"));
   ASSERT_NE(view, nullptr);
   SafeRelease(view);

@@ -184,11 +184,15 @@ class CullingContextTest : public ::testing::Test {
 };
 
 TEST_F(CullingContextTest, OnlyInvisibleDrawsOfTheGameTransformAreLeftOut) {
-  const std::vector<std::string> drawn = {"VSSetShader",       "VSSetConstantBuffers",
-                                          "UpdateSubresource", "IASetVertexBuffers",
-                                          "IASetIndexBuffer",  "DrawIndexed"};
-  std::vector<std::string> culled = drawn;
-  culled.pop_back();
+  const std::vector<std::string> unchanged = {"VSSetShader",       "VSSetConstantBuffers",
+                                              "UpdateSubresource", "IASetVertexBuffers",
+                                              "IASetIndexBuffer",  "DrawIndexed"};
+  // The object block is held back until a draw that reads it is made.
+  const std::vector<std::string> drawn = {"VSSetShader",        "VSSetConstantBuffers",
+                                          "IASetVertexBuffers", "IASetIndexBuffer",
+                                          "UpdateSubresource",  "DrawIndexed"};
+  const std::vector<std::string> culled = {"VSSetShader", "VSSetConstantBuffers",
+                                           "IASetVertexBuffers", "IASetIndexBuffer"};
   const struct {
     const char* what;
     Float3 position;
@@ -220,7 +224,7 @@ TEST_F(CullingContextTest, OnlyInvisibleDrawsOfTheGameTransformAreLeftOut) {
        .position = {60, 0, 10},
        .skyShader = false,
        .enabled = false,
-       .calls = &drawn},
+       .calls = &unchanged},
   };
   for (const auto& c : cases) {
     culling.enabled = c.enabled;
@@ -233,6 +237,25 @@ TEST_F(CullingContextTest, OnlyInvisibleDrawsOfTheGameTransformAreLeftOut) {
   }
   EXPECT_EQ(culling.TakeCounts().culledDraws, 2u);
   EXPECT_EQ(culling.TakeCounts().culledDraws, 0u);
+}
+
+// The camera's part of the transform is kept between draws; a turn of the
+// eye with the same world matrix must still move the object out of view.
+TEST_F(CullingContextTest, ACameraChangeReachesTheNextDraw) {
+  const struct {
+    Float3 look;
+    bool drawn;
+  } cases[] = {{{0, 0, 1}, true}, {{0, 0, -1}, false}, {{1, 0, 0}, false}, {{0, 0, 1}, true}};
+  for (const auto& c : cases) {
+    recording.calls.clear();
+    ObjectConstants block = ObjectBlock({0, 0, 10});
+    block.view = MatrixTranspose(MatrixLookToLH({0, 0, 0}, c.look, {0, 1, 0}));
+    context->VSSetShader(manager->vertexShader);
+    context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+    context->UpdateSubresource(manager->objectConstantBuffer, 0, nullptr, &block, 0, 0);
+    cube->Draw();
+    EXPECT_EQ(recording.Count("DrawIndexed"), c.drawn ? 1u : 0u) << c.look.x << ", " << c.look.z;
+  }
 }
 
 TEST_F(CullingContextTest, AnObjectBlockNotUploadedThroughTheContextIsNotTrusted) {
@@ -294,8 +317,9 @@ TEST_F(CullingContextTest, TheSkyIsDrawnRightAfterTheGroundWithItsOwnBindings) {
     context->PSSetShader(groundPixels);
     upload(manager->objectConstantBuffer, groundBlock);
     ground->Draw();
-    const size_t afterGround = recording.calls.size();
-    upload(manager->objectConstantBuffer, ObjectBlock({0, 0, 9}));
+    const ObjectConstants nextBlock = ObjectBlock({0, 0, 9});
+    upload(manager->objectConstantBuffer, nextBlock);
+    cube->Draw();
 
     // Each draw with the shaders and object block bound at its call.
     struct Seen {
@@ -306,8 +330,7 @@ TEST_F(CullingContextTest, TheSkyIsDrawnRightAfterTheGroundWithItsOwnBindings) {
     };
     std::vector<Seen> draws;
     Seen now;
-    for (size_t i = 0; i < afterGround && i < recording.calls.size(); ++i) {
-      const GpuCall& call = recording.calls[i];
+    for (const GpuCall& call : recording.calls) {
       if (call.name == "VSSetShader") now.vertexShader = call.objects.at(0);
       if (call.name == "PSSetShader") now.pixelShader = call.objects.at(0);
       if (call.name == "UpdateSubresource" && call.objects.at(0) == manager->objectConstantBuffer)
@@ -317,7 +340,7 @@ TEST_F(CullingContextTest, TheSkyIsDrawnRightAfterTheGroundWithItsOwnBindings) {
         draws.push_back(now);
       }
     }
-    ASSERT_EQ(draws.size(), 2u) << enabled;
+    ASSERT_EQ(draws.size(), 3u) << enabled;
     const Seen& sky = enabled ? draws[1] : draws[0];
     const Seen& groundDraw = enabled ? draws[0] : draws[1];
     EXPECT_EQ(sky.vertexShader, manager->skyboxVertexShader) << enabled;
@@ -326,11 +349,15 @@ TEST_F(CullingContextTest, TheSkyIsDrawnRightAfterTheGroundWithItsOwnBindings) {
     EXPECT_EQ(std::memcmp(sky.objectBytes.data(), &skyBlock, sizeof skyBlock), 0) << enabled;
     EXPECT_EQ(groundDraw.vertexShader, manager->vertexShader) << enabled;
     EXPECT_EQ(groundDraw.draw, enabled ? "DrawIndexedRuns" : "DrawIndexed");
-    // What the game bound for the ground is bound again once the sky has drawn.
-    EXPECT_EQ(now.vertexShader, manager->vertexShader) << enabled;
-    EXPECT_EQ(now.pixelShader, groundPixels) << enabled;
-    ASSERT_EQ(now.objectBytes.size(), sizeof groundBlock);
-    EXPECT_EQ(std::memcmp(now.objectBytes.data(), &groundBlock, sizeof groundBlock), 0) << enabled;
+    ASSERT_EQ(groundDraw.objectBytes.size(), sizeof groundBlock);
+    EXPECT_EQ(std::memcmp(groundDraw.objectBytes.data(), &groundBlock, sizeof groundBlock), 0)
+        << enabled;
+    // What the game bound after the ground is bound again once the sky has drawn.
+    const Seen& next = draws[2];
+    EXPECT_EQ(next.vertexShader, manager->vertexShader) << enabled;
+    EXPECT_EQ(next.pixelShader, groundPixels) << enabled;
+    ASSERT_EQ(next.objectBytes.size(), sizeof nextBlock);
+    EXPECT_EQ(std::memcmp(next.objectBytes.data(), &nextBlock, sizeof nextBlock), 0) << enabled;
   }
   SafeRelease(skyPixels);
   SafeRelease(groundPixels);
@@ -361,6 +388,116 @@ TEST_F(CullingContextTest, AFlushDrawsTheHeldSkyFirst) {
   ASSERT_NE(flush, names.end());
   EXPECT_LT(draw, flush);
   EXPECT_EQ(std::count(names.begin(), names.end(), "DrawIndexed"), 1);
+}
+
+// Block contents as the device holds them at each draw it is given, for a
+// frame of sky, ground and objects in and out of view, some of which upload
+// only some blocks. With culling on, each draw that is made must see the same
+// blocks as the same draw (known by its object block) with culling off.
+TEST_F(CullingContextTest, EveryDrawMadeSeesTheBlocksTheGameLastUploaded) {
+  device->CreateBuffer({sizeof(FrameConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0},
+                       nullptr, &manager->frameConstantBuffer);
+  device->CreateBuffer(
+      {kTerrainConstantBufferBytes, Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0}, nullptr,
+      &manager->terrainConstantBuffer);
+  manager->terrain = new Terrain({1, 1, 1}, true, "NoSuchTerrain", 1, 1);
+  manager->terrain->mesh = ground;
+  culling.WatchGame(*manager);
+  auto upload = [&](GpuBuffer* buffer, const auto& block) {
+    context->UpdateSubresource(buffer, 0, nullptr, &block, 0, 0);
+  };
+  auto frameBlock = [](float opacity) {
+    FrameConstants frame;
+    frame.opacity = opacity;
+    return frame;
+  };
+  auto terrainBlock = [](float param) {
+    std::vector<uint8_t> bytes(kTerrainConstantBufferBytes);
+    std::memcpy(bytes.data(), &param, sizeof param);
+    return bytes;
+  };
+  auto playFrame = [&] {
+    context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+    context->VSSetShader(manager->skyboxVertexShader);
+    upload(manager->objectConstantBuffer, ObjectBlock({0, 0, 0}));
+    upload(manager->frameConstantBuffer, frameBlock(0));
+    cube->Draw();
+    context->VSSetShader(manager->vertexShader);
+    upload(manager->objectConstantBuffer, ObjectBlock({0, 0, 1}));
+    context->UpdateSubresource(manager->terrainConstantBuffer, 0, nullptr, terrainBlock(1).data(),
+                               0, 0);
+    ground->Draw();
+    for (int i = 0; i < 8; ++i) {
+      const bool inView = i % 2 == 1;
+      upload(manager->objectConstantBuffer,
+             ObjectBlock(inView ? Float3{0, 0, 10.0f + i} : Float3{60.0f + i, 0, 10}));
+      // Draw 3 uploads no frame block, draw 5 a terrain block: each reads what a culled draw left.
+      if (i != 3) upload(manager->frameConstantBuffer, frameBlock(float(i + 1)));
+      if (i == 4)
+        context->UpdateSubresource(manager->terrainConstantBuffer, 0, nullptr,
+                                   terrainBlock(2).data(), 0, 0);
+      cube->Draw();
+    }
+    upload(manager->objectConstantBuffer, ObjectBlock({70, 0, 10}));  // a culled draw ends it
+    cube->Draw();
+  };
+  struct Seen {
+    std::vector<uint8_t> object, frame, terrain;
+    bool operator==(const Seen&) const = default;
+  };
+  auto seenAtDraws = [&](bool enabled, size_t* uploads) {
+    culling.enabled = enabled;
+    recording.calls.clear();
+    playFrame();
+    std::vector<Seen> draws;
+    Seen now;
+    *uploads = 0;
+    for (const GpuCall& call : recording.calls) {
+      if (call.name == "UpdateSubresource") {
+        ++*uploads;
+        const void* buffer = call.objects.at(0);
+        if (buffer == manager->objectConstantBuffer) now.object = call.bytes;
+        if (buffer == manager->frameConstantBuffer) now.frame = call.bytes;
+        if (buffer == manager->terrainConstantBuffer) now.terrain = call.bytes;
+      }
+      if (call.name.rfind("DrawIndexed", 0) == 0) draws.push_back(now);
+    }
+    return draws;
+  };
+  size_t uploadsOff = 0, uploadsOn = 0;
+  const std::vector<Seen> off = seenAtDraws(false, &uploadsOff);
+  const std::vector<Seen> on = seenAtDraws(true, &uploadsOn);
+  ASSERT_EQ(off.size(), 11u);
+  ASSERT_EQ(on.size(), 6u);  // the sky, the ground and the four objects in view
+  for (size_t i = 0; i < on.size(); ++i) {
+    size_t same = 0;
+    while (same < off.size() && off[same].object != on[i].object) ++same;
+    ASSERT_LT(same, off.size()) << "draw " << i;
+    Seen expected = off[same];
+    // The sky reads no terrain block; it now draws after the ground's upload of it.
+    if (same == 0) expected.terrain = on[i].terrain;
+    EXPECT_TRUE(expected == on[i]) << "draw " << i;
+  }
+  EXPECT_EQ(culling.TakeCounts().culledDraws, 5u);
+  // Each made draw sends only the blocks changed since the last made draw: three for the ground,
+  // the sky's object block, two for each object in view and the terrain block once more.
+  EXPECT_EQ(uploadsOn, 3u + 1u + 2u * 4u + 1u);
+  EXPECT_EQ(uploadsOff, 21u);
+
+  // Turned off with blocks still held: the next draw is made with the latest ones.
+  culling.enabled = true;
+  upload(manager->objectConstantBuffer, ObjectBlock({60, 0, 10}));
+  upload(manager->frameConstantBuffer, frameBlock(9));
+  cube->Draw();
+  culling.enabled = false;
+  recording.calls.clear();
+  cube->Draw();
+  const std::vector<const GpuCall*> sent = recording.Find("UpdateSubresource");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(recording.calls.back().name, "DrawIndexed");
+  const FrameConstants last = frameBlock(9);
+  ASSERT_EQ(sent[1]->bytes.size(), sizeof last);
+  EXPECT_EQ(std::memcmp(sent[1]->bytes.data(), &last, sizeof last), 0);
 }
 
 }  // namespace
