@@ -218,8 +218,6 @@ void GlImmediateContext::ClearState() {
   viewportDirty = true;
 }
 
-void GlImmediateContext::Flush() { glFlush(); }
-
 void GlImmediateContext::SetConstantBuffers(bool pixelStage, uint32_t slot, uint32_t count,
                                             GpuBuffer* const* buffers) {
   for (uint32_t i = 0; i < count; ++i) {

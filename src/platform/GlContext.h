@@ -51,7 +51,6 @@ class GlImmediateContext : public GpuContext {
   void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
                              uint8_t stencil) override;
   void ClearState() override;
-  void Flush() override;
 
  private:
   // ---- draw-time state (GlDraw.cpp) ----

@@ -447,9 +447,6 @@ class GpuContext : public GpuObject {
   virtual void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
                                      uint8_t stencil) = 0;
   virtual void ClearState() = 0;
-  // Hands what has been drawn so far to the device to work on while more is
-  // submitted; the picture is the same with or without it.
-  virtual void Flush() = 0;
 };
 
 class GpuSwapChain : public GpuObject {

@@ -325,7 +325,6 @@ class RecordingContext : public GpuContext {
     gpu.calls.push_back(std::move(call));
   }
   void ClearState() override { Log("ClearState", 0, {}); }
-  void Flush() override { Log("Flush", 0, {}); }
 
  private:
   template <typename T>

@@ -115,9 +115,6 @@ void DrawFrame(const FrameTargets& targets, void (*drawObjects)(), void (*drawOv
   context->PSSetConstantBuffers(1, 1, &resources->terrainConstantBuffer);
 
   resources->terrain->Draw();
-  // The sky and the ground are most of the frame's pixels: a device that
-  // draws on other threads fills them while the rest of the frame is made.
-  context->Flush();
   for (Light* light : resources->lights) light->Draw();
   ContactShadows* shadows = resources->contactShadows;
   if (shadows) shadows->Begin(resources->camera->WorldPosition());

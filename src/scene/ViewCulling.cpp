@@ -294,10 +294,6 @@ class CullingContext : public GpuContext {
     DrawPendingSky();
     inner->ClearDepthStencilView(view, flags, depth, stencil);
   }
-  void Flush() override {
-    DrawPendingSky();
-    inner->Flush();
-  }
   void ClearState() override {
     DrawPendingSky();
     vertexBuffer = indexBuffer = nullptr;

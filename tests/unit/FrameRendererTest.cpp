@@ -85,8 +85,6 @@ class FrameRendererTest : public GameTest {
         step = "sky";
       else if (call.name == "PSSetShader" && object == resources->terrainPixelShader)
         step = "ground";
-      else if (call.name == "Flush")
-        step = "flush";
       else if (call.name == "Present")
         step = "present";
       if (!step.empty() && (sequence.empty() || sequence.back() != step)) sequence.push_back(step);
@@ -218,10 +216,9 @@ TEST_F(FrameRendererTest, DrawsTheWorldInItsFixedOrderWithDistanceCulling) {
   BuildScene();
   gpu.Clear();
   game->DrawGame();
-  EXPECT_EQ(Sequence(),
-            (std::vector<std::string>{"clear", "sky", "ground", "flush", "light", "robot",
-                                      "near enemy", "near pellet", "emitter 20", "emitter 10",
-                                      "emitter 5", "robot overlay", "present"}));
+  EXPECT_EQ(Sequence(), (std::vector<std::string>{
+                            "clear", "sky", "ground", "light", "robot", "near enemy", "near pellet",
+                            "emitter 20", "emitter 10", "emitter 5", "robot overlay", "present"}));
   // The emitter list itself is left sorted farthest first.
   ASSERT_GE(resources->emitters.size(), 3u);
   const auto& emitters = resources->emitters;

@@ -4,7 +4,6 @@
 // it proves invisible, and the sky, which it draws right after the ground.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -361,33 +360,6 @@ TEST_F(CullingContextTest, TheSkyIsDrawnRightAfterTheGroundWithItsOwnBindings) {
   }
   SafeRelease(skyPixels);
   SafeRelease(groundPixels);
-}
-
-// A flush hands over what the game has drawn so far, so a sky still held for
-// the ground is drawn before it.
-TEST_F(CullingContextTest, AFlushDrawsTheHeldSkyFirst) {
-  device->CreateBuffer({sizeof(FrameConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0},
-                       nullptr, &manager->frameConstantBuffer);
-  manager->terrain = new Terrain({1, 1, 1}, true, "NoSuchTerrain", 1, 1);
-  manager->terrain->mesh = ground;
-  culling.WatchGame(*manager);
-  const ObjectConstants skyBlock = ObjectBlock({0, 0, 0});
-  const FrameConstants frame;
-  context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
-  context->VSSetShader(manager->skyboxVertexShader);
-  context->UpdateSubresource(manager->objectConstantBuffer, 0, nullptr, &skyBlock, 0, 0);
-  context->UpdateSubresource(manager->frameConstantBuffer, 0, nullptr, &frame, 0, 0);
-  recording.calls.clear();
-  cube->Draw();
-  ASSERT_EQ(recording.Count("DrawIndexed"), 0u);  // held for the ground
-  context->Flush();
-  const std::vector<std::string> names = Names(recording.calls);
-  const auto draw = std::find(names.begin(), names.end(), "DrawIndexed");
-  const auto flush = std::find(names.begin(), names.end(), "Flush");
-  ASSERT_NE(draw, names.end());
-  ASSERT_NE(flush, names.end());
-  EXPECT_LT(draw, flush);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "DrawIndexed"), 1);
 }
 
 // Block contents as the device holds them at each draw it is given, for a
