@@ -152,38 +152,35 @@ TextureDecodeAhead::Entry* TextureDecodeAhead::Claim(std::unique_lock<std::mutex
   return &*entry;
 }
 
-bool TextureDecodeAhead::TakeDds(const std::string& path, ReadDdsFile* file, bool* read) {
+template <typename Result, typename ReadHere>
+bool TextureDecodeAhead::TakeEntry(const std::string& path, const ImageLimits& limits, bool dds,
+                                   Result Entry::*result, Result* out, bool* ok,
+                                   ReadHere readHere) {
   std::unique_lock<std::mutex> lock(mutex);
-  Entry* entry = Claim(lock, path, kImageLimits, true);
+  Entry* entry = Claim(lock, path, limits, dds);
   if (!entry) return false;
   if (!entry->done) {
+    // No worker has it: read here rather than waited for.
     lock.unlock();
-    *read = ReadDdsFileAhead(path, file);
+    *ok = readHere();
     return true;
   }
-  *file = std::move(entry->ddsFile);
-  *read = entry->decoded;
+  *out = std::move(entry->*result);
+  *ok = entry->decoded;
   lock.unlock();
   room.notify_all();
   return true;
 }
 
+bool TextureDecodeAhead::TakeDds(const std::string& path, ReadDdsFile* file, bool* read) {
+  return TakeEntry(path, kImageLimits, true, &Entry::ddsFile, file, read,
+                   [&] { return ReadDdsFileAhead(path, file); });
+}
+
 bool TextureDecodeAhead::Take(const std::string& path, DecodedImage* image, bool* decoded,
                               const ImageLimits& limits) {
-  std::unique_lock<std::mutex> lock(mutex);
-  Entry* entry = Claim(lock, path, limits, false);
-  if (!entry) return false;
-  if (!entry->done) {
-    // No worker has it: decoded here rather than waited for.
-    lock.unlock();
-    *decoded = DecodeImageFile(path, image, limits);
-    return true;
-  }
-  *image = std::move(entry->image);
-  *decoded = entry->decoded;
-  lock.unlock();
-  room.notify_all();
-  return true;
+  return TakeEntry(path, limits, false, &Entry::image, image, decoded,
+                   [&] { return DecodeImageFile(path, image, limits); });
 }
 
 void LoadTextureAndPixels(GpuShaderResourceView** view, const std::string& path,

@@ -64,6 +64,11 @@ class TextureDecodeAhead {
   // not done, for the caller to read.
   Entry* Claim(std::unique_lock<std::mutex>& lock, const std::string& path,
                const ImageLimits& limits, bool dds);
+  // Claims the path's entry and hands its result over: moved out of the
+  // entry a worker finished, or made by readHere when no worker started it.
+  template <typename Result, typename ReadHere>
+  bool TakeEntry(const std::string& path, const ImageLimits& limits, bool dds,
+                 Result Entry::*result, Result* out, bool* ok, ReadHere readHere);
 
   std::vector<Entry> entries;
   std::vector<std::thread> workers;
