@@ -138,6 +138,7 @@ struct FrameFigures {
   double updateCpu = 0;               // the game thread's CPU time in UpdateGame
   GlFrameCounts counts;
   CullingCounts culled;
+  uint64_t skippedDraws = 0;  // left out by the game before any call
 };
 
 struct Frozen {
@@ -219,6 +220,7 @@ class Bench {
     figures.whole = Ms(start, finished);
     figures.counts = run.Gl()->TakeCounts();
     figures.culled = culling.TakeCounts();
+    figures.skippedDraws = resources->drawCulling.TakeSkippedDraws();
     // What UpdateGame spends on sound and the pad, done once more alone.
     const auto soundStart = Clock::now();
     if (game.sounds) game.sounds->Update(kStep, menu->playing);
@@ -253,12 +255,18 @@ class Bench {
     return run;
   }
 
+  // Both sides of the culling: the context in front of GL and the game's own skips.
+  void Cull(bool on) {
+    culling.enabled = on;
+    resources->drawCulling.enabled = on;
+  }
+
   // The scene as it stands, drawn again and again without an update: the game
   // with culling off and on, and the plain-GL replay of its recorded
   // draws, frame by frame in turn so that all three see the same machine load.
   Frozen FrozenComparison() {
     const bool cullingWas = culling.enabled;
-    culling.enabled = false;
+    Cull(false);
     GlRecorder recorder;
     run.Gl()->SetObserver(&recorder);
     recorder.RecordNextFrame();
@@ -271,7 +279,7 @@ class Bench {
     if (options.screenshot) WritePpm(gameFrame, options.screenshot);
     const GlFrameRecording& recording = recorder.Recording();
     // The same frame with culling on: the replay of only what reached GL.
-    culling.enabled = true;
+    Cull(true);
     GlRecorder culledRecorder;
     run.Gl()->SetObserver(&culledRecorder);
     culledRecorder.RecordNextFrame();
@@ -279,7 +287,7 @@ class Bench {
     glFinish();
     run.Gl()->SetObserver(nullptr);
     run.Gl()->TakeCounts();
-    culling.enabled = false;
+    Cull(false);
     const GlFrameRecording& culledRecording = culledRecorder.Recording();
     Frozen frozen;
     frozen.replayDraws = recording.draws.size();
@@ -290,7 +298,7 @@ class Bench {
     std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, culledReplay;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
-        culling.enabled = cull;
+        Cull(cull);
         const auto start = Clock::now();
         game.DrawGame();
         glFinish();
@@ -314,7 +322,7 @@ class Bench {
       culledReplay.push_back(Ms(start, Clock::now()));
       run.Gl()->InvalidateStateCache();
     }
-    culling.enabled = cullingWas;
+    Cull(cullingWas);
     frozen.plainMs = Median(plain);
     frozen.plainSubmitMs = Median(plainSubmit);
     frozen.culledMs = Median(culled);
@@ -578,9 +586,10 @@ int main(int argc, char** argv) {
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
     Report("game_draws", "draw calls made by the game",
-           MedianOf(
-               run,
-               [](const FrameFigures& f) { return double(f.counts.draws + f.culled.culledDraws); }),
+           MedianOf(run,
+                    [](const FrameFigures& f) {
+                      return double(f.counts.draws + f.culled.culledDraws + f.skippedDraws);
+                    }),
            "", &pairs);
     Report("constant_uploads", "constant uploads made by the game",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.constantUploads); }),
@@ -591,6 +600,8 @@ int main(int argc, char** argv) {
     Report("culled_draws", "draws culled by the scene",
            MedianOf(run, [](const FrameFigures& f) { return double(f.culled.culledDraws); }), "",
            &pairs);
+    Report("skipped_draws", "  of them left out by the game before any call",
+           MedianOf(run, [](const FrameFigures& f) { return double(f.skippedDraws); }), "", &pairs);
     Report("triangles", "triangles reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.triangles); }), "",
            &pairs);

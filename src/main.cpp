@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   if (!game.Initialize()) return 1;
   KeepFreedMemory();
   gpu.WatchGame(*resources);
+  resources->drawCulling.enabled = gpu.enabled;
   game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.volume);
   game.timer.Reset();
   return game.Run();

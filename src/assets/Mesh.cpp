@@ -24,6 +24,25 @@ std::string LowerCaseExtension(const std::string& filename) {
 
 }  // namespace
 
+void ViewBounds::Grow(const Float3& p) {
+  if (!valid) {
+    min = max = p;
+    valid = true;
+    return;
+  }
+  min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+  max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+}
+
+ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices) {
+  ViewBounds bounds;
+  for (const Vertex& vertex : vertices) {
+    if (!IsFinite(vertex.position)) return ViewBounds{};
+    bounds.Grow(vertex.position);
+  }
+  return bounds;
+}
+
 Mesh::Mesh(bool fromHeightmap, Float3 scale, const std::string& filename) {
   if (fromHeightmap)
     BuildFromHeightmap(scale, filename);
@@ -157,6 +176,7 @@ void Mesh::CreateBuffers() {
 
   radius = 0;
   for (const Vertex& v : vertices) radius = std::max(radius, Length(v.position));
+  bounds = BoundsOfVertices(vertices);
 }
 
 void Mesh::Draw() const {

@@ -28,6 +28,17 @@ static_assert(offsetof(Vertex, normal) == 36);
 static_assert(offsetof(Vertex, tangent) == 48);
 static_assert(offsetof(Vertex, binormal) == 60);
 
+// The box around vertex positions, as the view culling tests it.
+struct ViewBounds {
+  Float3 min, max;
+  bool valid = false;
+  // The first point makes the box valid.
+  void Grow(const Float3& p);
+};
+
+// Bounds of the vertex positions; invalid when there are none or one is not finite.
+ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices);
+
 // The most a mesh may take in its vertex and index buffers together, 384 MiB:
 // exactly the largest heightmap grid (2048 x 2048 vertices, 2047 x 2047 cells
 // of two triangles). The lists are held once on the CPU and once more by the
@@ -80,6 +91,9 @@ class Mesh {
   GpuBuffer* indexBuffer = nullptr;
   float radius = 0;
   Float3 halfExtent;
+  // The vertices' bounds as CreateBuffers found them: what the view culling
+  // tests against each draw.
+  ViewBounds bounds;
   Texture2DDesc heightmapDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
   // A heightmap grid's vertex positions alone, in vertex order, as the grid
   // was built: the ground query reads four corners each call, and these lie

@@ -47,6 +47,15 @@ Material::~Material() {
   SafeRelease(lightmapTexture);
 }
 
+void Material::Bind(GpuContext& context) const {
+  context.VSSetShader(vertexShader);
+  context.PSSetShader(pixelShader);
+  context.PSSetShaderResources(0, 1, &diffuseTexture);
+  context.PSSetShaderResources(1, 1, &normalTexture);
+  context.PSSetShaderResources(2, 1, &lightmapTexture);
+  context.PSSetSamplers(0, 1, &sampler);
+}
+
 // ---------------------------------------------------------------------------
 // Construction: the render states
 
@@ -257,6 +266,11 @@ void ResourceManager::LoadContent() {
 void ResourceManager::ReleaseLoadedViews() {
   for (auto& [path, view] : loadedViews) SafeRelease(view);
   loadedViews.clear();
+}
+
+void ResourceManager::UploadDrawBlocks() const {
+  context->UpdateSubresource(objectConstantBuffer, 0, nullptr, &objectConstants, 0, 0);
+  context->UpdateSubresource(frameConstantBuffer, 0, nullptr, &frameConstants, 0, 0);
 }
 
 // ---------------------------------------------------------------------------

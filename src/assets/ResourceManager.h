@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Gpu.h"
+#include "scene/DrawCulling.h"
 #include "scene/Light.h"
 
 class Mesh;
@@ -31,6 +32,9 @@ struct Material {
   ~Material();
   Material(const Material&) = delete;
   Material& operator=(const Material&) = delete;
+
+  // Binds both shaders, the three views at slots 0 to 2 and the sampler at 0.
+  void Bind(GpuContext& context) const;
 
   GpuPixelShader* pixelShader = nullptr;
   GpuVertexShader* vertexShader = nullptr;
@@ -63,6 +67,8 @@ class ResourceManager {
   // Drops the manager's reference to every view in loadedViews: the next load
   // of a path decodes its file again.
   void ReleaseLoadedViews();
+  // Uploads objectConstants and frameConstants whole to their buffers.
+  void UploadDrawBlocks() const;
 
   std::unordered_map<std::string, Mesh*> meshes;
   std::unordered_map<std::string, Material*> materials;
@@ -98,6 +104,8 @@ class ResourceManager {
   std::vector<Light*> lights;              // owned
   Os* os = nullptr;
   GameEvents* events = nullptr;  // not owned; hears what happens in play
+  // Off until the view culling stands in front of the device.
+  DrawCulling drawCulling;
 };
 
 // Set right after construction; cleared by the destructor.

@@ -182,14 +182,17 @@ void PrefetchLines(const void* object, size_t bytes) {
     __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
-// A near enemy's update reads all of it, its parts and the ground under it.
-// After a frame's drawing these are back in memory, and each is found through
-// the one before, so the walk tests the enemies a little ahead of their turn
-// and requests the next near ones in three steps: the object; then its part
-// list and ground cell; then the parts. It only reads: every enemy is tested
-// again at its turn, and the list may change in between. Ahead it tests the
-// distance alone: the health lies on a line not yet requested, and a near
-// dead enemy costs no more than a wasted request.
+// A near enemy's update reads all of it, its parts and the ground under it,
+// and its draw reads its matrix, child list and drawing fields and those of
+// its parts. After a frame's drawing these are back in memory, and each is
+// found through the one before, so a walk tests the enemies a little ahead of
+// their turn and requests the next near ones in three steps: the object; then
+// its part or child list (and for the update the ground cell); then the
+// parts. It only reads: every enemy is tested again at its turn, and the list
+// may change in between. Ahead it tests the distance alone: the health lies
+// on a line not yet requested, and a near dead enemy costs no more than a
+// wasted request.
+template <class Lines>
 class NearEnemyLookahead {
  public:
   // Called at every index before its enemy's turn.
@@ -205,42 +208,18 @@ class NearEnemyLookahead {
       if (scan + kTestAhead < enemies.size()) PrefetchNearTest(enemies[scan + kTestAhead]);
       if (!IsNearCamera(enemies[scan], kEnemyNearRadii)) continue;
       queue[count++] = scan;
-      PrefetchUpdateLines(enemies[scan]);
+      Lines::Object(enemies[scan]);
       changed = true;
     }
     if (!changed) return;
-    if (count >= 2 && queue[1] < enemies.size()) PrefetchPartListAndGround(enemies[queue[1]]);
-    if (count >= 1 && queue[0] < enemies.size()) PrefetchParts(enemies[queue[0]]);
+    if (count >= 2 && queue[1] < enemies.size()) Lines::Lists(enemies[queue[1]]);
+    if (count >= 1 && queue[0] < enemies.size()) Lines::Parts(enemies[queue[0]]);
   }
 
  private:
   static constexpr size_t kDepth = 3;
-  static constexpr size_t kWindow = 64;       // entries tested ahead at most
-  static constexpr size_t kTestAhead = 8;     // entries between a request and its test
-  static constexpr size_t kEnemyBytes = 512;  // the largest enemy, in whole lines
-  // Parts held inside an enemy follow its own fields and are fetched as parts.
-  static_assert(sizeof(SpinEnemy) - SpinEnemy::kPartBytes <= kEnemyBytes &&
-                sizeof(BeelineEnemy) - BeelineEnemy::kPartBytes <= kEnemyBytes &&
-                sizeof(SnakeEnemy) <= kEnemyBytes);
-
-  // The entity's update fields, then the enemy kind's own, leaving out the
-  // drawing-only lines between them.
-  static void PrefetchUpdateLines(const Enemy* enemy) {
-    PrefetchLines(enemy, enemy->UpdateBytes());
-    PrefetchLines(reinterpret_cast<const char*>(enemy) + sizeof(Entity),
-                  kEnemyBytes - sizeof(Entity));
-  }
-
-  static void PrefetchPartListAndGround(const Enemy* enemy) {
-    __builtin_prefetch(enemy->parts.data());
-    __builtin_prefetch(enemy->children.data());
-    if (enemy->followsTerrain && resources->terrain)
-      resources->terrain->PrefetchSurface(enemy->position.x, enemy->position.z);
-  }
-
-  static void PrefetchParts(const Enemy* enemy) {
-    for (const Entity* part : enemy->parts) PrefetchLines(part, part->UpdateBytes());
-  }
+  static constexpr size_t kWindow = 64;    // entries tested ahead at most
+  static constexpr size_t kTestAhead = 8;  // entries between a request and its test
 
   void Pop() {
     std::copy(queue + 1, queue + count, queue);
@@ -250,6 +229,50 @@ class NearEnemyLookahead {
   size_t queue[kDepth] = {};  // the next enemies that passed the test, nearest first
   size_t count = 0;
   size_t scan = 0;  // the next index to test ahead
+};
+
+// What an enemy's update reads.
+struct UpdateLines {
+  static constexpr size_t kEnemyBytes = 512;  // the largest enemy, in whole lines
+  // Parts held inside an enemy follow its own fields and are fetched as parts.
+  static_assert(sizeof(SpinEnemy) - SpinEnemy::kPartBytes <= kEnemyBytes &&
+                sizeof(BeelineEnemy) - BeelineEnemy::kPartBytes <= kEnemyBytes &&
+                sizeof(SnakeEnemy) <= kEnemyBytes);
+
+  // The entity's update fields, then the enemy kind's own, leaving out the
+  // drawing-only lines between them.
+  static void Object(const Enemy* enemy) {
+    PrefetchLines(enemy, enemy->UpdateBytes());
+    PrefetchLines(reinterpret_cast<const char*>(enemy) + sizeof(Entity),
+                  kEnemyBytes - sizeof(Entity));
+  }
+
+  static void Lists(const Enemy* enemy) {
+    __builtin_prefetch(enemy->parts.data());
+    __builtin_prefetch(enemy->children.data());
+    if (enemy->followsTerrain && resources->terrain)
+      resources->terrain->PrefetchSurface(enemy->position.x, enemy->position.z);
+  }
+
+  static void Parts(const Enemy* enemy) {
+    for (const Entity* part : enemy->parts) PrefetchLines(part, part->UpdateBytes());
+  }
+};
+
+// What an enemy's draw reads, up to the view test that skips most of them.
+struct DrawLines {
+  static void Entity(const ::Entity* entity) {
+    PrefetchLines(&entity->world, sizeof(entity->world));
+    __builtin_prefetch(&entity->children);
+    __builtin_prefetch(&entity->material);
+    __builtin_prefetch(&entity->opacity);
+  }
+
+  static void Object(const Enemy* enemy) { Entity(enemy); }
+  static void Lists(const Enemy* enemy) { __builtin_prefetch(enemy->children.data()); }
+  static void Parts(const Enemy* enemy) {
+    for (const ::Entity* child : enemy->children) Entity(child);
+  }
 };
 
 // Filled by the first beeline of a frame's walk that asks for it; every
@@ -316,7 +339,7 @@ class WalkPositions {
 WalkPositions walkPositions;
 
 void UpdateNearEnemies(float dt) {
-  NearEnemyLookahead lookahead;
+  NearEnemyLookahead<UpdateLines> lookahead;
   walkPositions.Begin();
   // By index: an enemy's update may append to the list it lives in.
   for (size_t i = 0; i < enemies.size(); ++i) {
@@ -419,9 +442,15 @@ void UpdateWorld(float dt) {
 
 void DrawWorldObjects() {
   ContactShadows* shadows = resources->contactShadows;
+  // Most near enemies lie outside the view: their draws end before any call.
+  DrawCulling& culling = resources->drawCulling;
+  culling.Begin(resources->objectConstants, resources->vertexShader);
   resources->player->Draw();
   if (shadows) shadows->Add(*resources->player);
-  for (Enemy* enemy : enemies) {
+  NearEnemyLookahead<DrawLines> lookahead;
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    lookahead.Advance(i);
+    Enemy* enemy = enemies[i];
     if (!PassesNearTest(enemy)) continue;
     enemy->Draw();
     if (shadows) AddShadows(*shadows, *enemy);
@@ -431,4 +460,5 @@ void DrawWorldObjects() {
     pellet->Draw();
     if (shadows) shadows->Add(*pellet);
   }
+  culling.End();
 }

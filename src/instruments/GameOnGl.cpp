@@ -94,6 +94,7 @@ GameOnGl::~GameOnGl() {
 bool GameOnGl::Start() {
   if (!game.Initialize()) return false;
   culling.WatchGame(*resources);
+  resources->drawCulling.enabled = culling.enabled;
   if (resources->terrain) resources->terrain->drawPacked = culling.enabled;
   return true;
 }

@@ -260,16 +260,6 @@ void Entity::DrawAlone() { DrawAlone(world); }
 
 void Entity::DrawAlone(const Float4x4& drawnWorld) {
   if (!visible) return;
-  GpuContext* context = resources->context;
-  if (material) {
-    context->VSSetShader(material->vertexShader);
-    context->PSSetShader(material->pixelShader);
-    context->PSSetShaderResources(0, 1, &material->diffuseTexture);
-    context->PSSetShaderResources(1, 1, &material->normalTexture);
-    context->PSSetShaderResources(2, 1, &material->lightmapTexture);
-    context->PSSetSamplers(0, 1, &material->sampler);
-  }
-
   resources->objectConstants.world = drawnWorld;
   FrameConstants& frame = resources->frameConstants;
   frame.opacity = opacity;
@@ -278,11 +268,11 @@ void Entity::DrawAlone(const Float4x4& drawnWorld) {
   frame.tint = tint;
   frame.hasLightMap = hasLightMap ? 1 : 0;
 
-  context->UpdateSubresource(resources->objectConstantBuffer, 0, nullptr,
-                             &resources->objectConstants, 0, 0);
-  context->UpdateSubresource(resources->frameConstantBuffer, 0, nullptr, &resources->frameConstants,
-                             0, 0);
-
+  DrawCulling& culling = resources->drawCulling;
+  if (culling.Skips(mesh, material, drawnWorld)) return;
+  culling.HandOn(material);
+  if (material) material->Bind(*resources->context);
+  resources->UploadDrawBlocks();
   if (mesh) mesh->Draw();
 }
 

@@ -35,18 +35,6 @@ void Multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
 
 float Axis(const Float3& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
 
-void Grow(ViewBounds* bounds, const Float3& p) {
-  if (!bounds->valid) {
-    bounds->min = bounds->max = p;
-    bounds->valid = true;
-    return;
-  }
-  bounds->min = {std::min(bounds->min.x, p.x), std::min(bounds->min.y, p.y),
-                 std::min(bounds->min.z, p.z)};
-  bounds->max = {std::max(bounds->max.x, p.x), std::max(bounds->max.y, p.y),
-                 std::max(bounds->max.z, p.z)};
-}
-
 // Whether the smallest value over the bounds of the linear function
 // f(p) = sign * clip.x_or_y(p) - clip.w(p) is above zero, beyond rounding.
 bool BeyondPlane(const ViewBounds& bounds, const ClipTransform& clip, int axis, float sign) {
@@ -69,15 +57,6 @@ bool Finite(const Float3& p) {
 }
 
 }  // namespace
-
-ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices) {
-  ViewBounds bounds;
-  for (const Vertex& vertex : vertices) {
-    if (!Finite(vertex.position)) return ViewBounds{};
-    Grow(&bounds, vertex.position);
-  }
-  return bounds;
-}
 
 ClipTransform ViewProjectionOf(const ObjectConstants& constants) {
   float view[4][4], projection[4][4];
@@ -118,7 +97,7 @@ void IndexChunks::Build(const std::vector<uint32_t>& indices, const std::vector<
     bool inRange = true;
     for (uint32_t i = chunk.first; i < chunk.first + chunk.count && inRange; ++i) {
       inRange = indices[i] < vertices.size() && Finite(vertices[indices[i]].position);
-      if (inRange) Grow(&chunk.bounds, vertices[indices[i]].position);
+      if (inRange) chunk.bounds.Grow(vertices[indices[i]].position);
     }
     if (!inRange) chunk.bounds.valid = false;
     chunks.push_back(chunk);

@@ -26,18 +26,10 @@
 
 class ResourceManager;
 
-struct ViewBounds {
-  Float3 min, max;
-  bool valid = false;
-};
-
 // Row-vector clip transform: clip = (x, y, z, 1) * m, m[row][col].
 struct ClipTransform {
   float m[4][4] = {};
 };
-
-// Bounds of the vertex positions; invalid when there are none or one is not finite.
-ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices);
 
 // world * (view * projection) of the block as the game uploads it (each
 // stored transposed); the second factor is the same for every draw of a view.

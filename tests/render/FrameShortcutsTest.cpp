@@ -1,8 +1,8 @@
 // The shortcuts of drawing (the scene's culling of draws and ground runs
-// outside the view, the GL backend's direct sampling of mip 0, the terrain's
-// masks packed into one texture) must leave
-// every pixel of the real game's frame as it is: the same scripted drive is
-// rendered with and without them and the read-back frames are compared exactly.
+// outside the view, the game's skipping of the draws it would cull, the GL backend's direct
+// sampling of mip 0, the terrain's masks packed into one texture) must leave every pixel of the
+// real game's frame as it is: the same scripted drive is rendered with and without them and the
+// read-back frames are compared exactly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +20,7 @@ namespace {
 struct Drive {
   std::vector<std::vector<uint8_t>> frames;
   // Summed over the read-back frames.
-  uint64_t gameDraws = 0, culledDraws = 0, triangles = 0;
+  uint64_t gameDraws = 0, culledDraws = 0, skippedDraws = 0, triangles = 0;
   bool packedMasks = false, detailInFirstLayer = false;
 };
 
@@ -48,16 +48,19 @@ Drive RenderDrive(bool shortcuts, bool detailInFirstLayer = false) {
     const bool read = std::find(std::begin(readAt), std::end(readAt), frame) != std::end(readAt);
     run.Gl()->TakeCounts();
     run.culling.TakeCounts();
+    resources->drawCulling.TakeSkippedDraws();
     if (read) run.ReadBackNextFrame();
     run.game.DrawGame();
     const GlFrameCounts counts = run.Gl()->TakeCounts();
     const CullingCounts culled = run.culling.TakeCounts();
+    const uint64_t skipped = resources->drawCulling.TakeSkippedDraws();
     if (!read) continue;
     EXPECT_FALSE(run.LastFrame().empty()) << "frame " << frame;
     drive.frames.push_back(run.LastFrame());
     drive.culledDraws += culled.culledDraws;
+    drive.skippedDraws += skipped;
     drive.triangles += counts.triangles;
-    drive.gameDraws += counts.draws + culled.culledDraws;
+    drive.gameDraws += counts.draws + culled.culledDraws + skipped;
   }
   return drive;
 }
@@ -68,11 +71,11 @@ TEST(FrameShortcutsTest, GameFramesAreUnchangedByCullingAndDirectSampling) {
   const Drive fast = RenderDrive(true);
 
   // The shortcuts did something, or the comparison proves nothing.
-  EXPECT_EQ(plain.culledDraws, 0u);
+  EXPECT_EQ(plain.culledDraws + plain.skippedDraws, 0u);
   EXPECT_FALSE(plain.packedMasks);
   EXPECT_TRUE(fast.packedMasks);
   EXPECT_EQ(fast.gameDraws, plain.gameDraws);
-  EXPECT_GT(fast.culledDraws, fast.gameDraws / 4);
+  EXPECT_GT(fast.skippedDraws, fast.gameDraws / 4);
   EXPECT_LT(fast.triangles * 2, plain.triangles);
 
   ASSERT_EQ(plain.frames.size(), 4u);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "assets/Terrain.h"
 #include "platform/Math.h"
 #include "platform/RecordingGpu.h"
+#include "scene/Entity.h"
 #include "scene/ViewCulling.h"
 
 namespace {
@@ -470,6 +472,92 @@ TEST_F(CullingContextTest, EveryDrawMadeSeesTheBlocksTheGameLastUploaded) {
   const FrameConstants last = frameBlock(9);
   ASSERT_EQ(sent[1]->bytes.size(), sizeof last);
   EXPECT_EQ(std::memcmp(sent[1]->bytes.data(), &last, sizeof last), 0);
+}
+
+// The device's state at each draw it is given and after the walk: shaders,
+// views and sampler bound, and block contents.
+struct DeviceState {
+  const void *vertexShader = nullptr, *pixelShader = nullptr, *sampler = nullptr;
+  std::vector<const void*> views = std::vector<const void*>(3);
+  std::vector<uint8_t> object, frame;
+  bool operator==(const DeviceState&) const = default;
+};
+
+std::vector<DeviceState> StatesAtDraws(const std::vector<GpuCall>& calls, const void* objectBlock) {
+  std::vector<DeviceState> states;
+  DeviceState now;
+  for (const GpuCall& call : calls) {
+    if (call.name == "VSSetShader") now.vertexShader = call.objects.at(0);
+    if (call.name == "PSSetShader") now.pixelShader = call.objects.at(0);
+    if (call.name == "PSSetSamplers") now.sampler = call.objects.at(0);
+    if (call.name == "PSSetShaderResources") now.views.at(call.slot) = call.objects.at(0);
+    if (call.name == "UpdateSubresource")
+      (call.objects.at(0) == objectBlock ? now.object : now.frame) = call.bytes;
+    if (call.name.rfind("DrawIndexed", 0) == 0) states.push_back(now);
+  }
+  states.push_back(now);
+  return states;
+}
+
+// Entities in and out of view, some after a skipped one with no material of
+// their own, one drawn with a transform the context does not know, the last
+// one skipped: the game's
+// skips must leave every draw made, and the device after the walk, as the
+// culling context alone leaves them.
+TEST_F(CullingContextTest, TheGameSkipsOnlyWhatTheContextCullsAndHandsOnItsState) {
+  device->CreateBuffer({sizeof(FrameConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0},
+                       nullptr, &manager->frameConstantBuffer);
+  GpuPixelShader* otherPixels = nullptr;
+  GpuVertexShader* otherTransform = nullptr;
+  device->CreatePixelShader("p", 1, "Other.cso", &otherPixels);
+  device->CreateVertexShader("v", 1, "Other.cso", &otherTransform);
+  manager->AddMaterial(nullptr, nullptr, nullptr, "plain", "", "", "");
+  manager->AddMaterial(nullptr, nullptr, otherPixels, "other", "", "", "");
+  manager->AddMaterial(nullptr, otherTransform, otherPixels, "own", "", "", "");
+  Material* plain = manager->materials["plain"];
+  Material* other = manager->materials["other"];
+  Material* own = manager->materials["own"];
+  const Float3 in{0, 0, 10}, out{60, 0, 10};
+  const struct {
+    Float3 position;
+    Material* material;
+  } walk[] = {{in, plain}, {out, other}, {in, nullptr}, {out, plain},  {out, other},
+              {in, plain}, {out, own},   {out, other},  {in, nullptr}, {out, plain}};
+  std::vector<std::unique_ptr<Entity>> entities;
+  for (const auto& [position, material] : walk) {
+    entities.push_back(
+        std::make_unique<Entity>(position, Float3{0, 0, 0}, Float3{1, 1, 1}, cube, material));
+    entities.back()->opacity = 0.1f * float(entities.size());
+  }
+  const ObjectConstants camera = ObjectBlock({0, 0, 0});
+  context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+  auto drawWalk = [&](bool skipping) {
+    manager->drawCulling.enabled = skipping;
+    manager->objectConstants = camera;
+    recording.calls.clear();
+    manager->drawCulling.Begin(manager->objectConstants, manager->vertexShader);
+    for (const auto& entity : entities) entity->DrawAlone();
+    manager->drawCulling.End();
+    return StatesAtDraws(recording.calls, manager->objectConstantBuffer);
+  };
+  const std::vector<DeviceState> culled = drawWalk(false);
+  const uint64_t culledDraws = culling.TakeCounts().culledDraws;
+  const std::vector<DeviceState> skipped = drawWalk(true);
+  EXPECT_EQ(culling.TakeCounts().culledDraws, 0u);
+  EXPECT_EQ(manager->drawCulling.TakeSkippedDraws(), culledDraws);
+  EXPECT_EQ(culledDraws, 5u);    // the one with its own transform is not the context's to cull
+  ASSERT_EQ(culled.size(), 6u);  // five draws made, then the state after the walk
+  EXPECT_TRUE(skipped == culled);
+  for (size_t i = 0; i < culled.size() && i < skipped.size(); ++i)
+    EXPECT_TRUE(skipped[i] == culled[i]) << "draw " << i;
+
+  // Outside a walk nothing is skipped.
+  manager->drawCulling.enabled = true;
+  entities[1]->DrawAlone();
+  EXPECT_EQ(manager->drawCulling.TakeSkippedDraws(), 0u);
+  EXPECT_EQ(culling.TakeCounts().culledDraws, 1u);
+  SafeRelease(otherPixels);
+  SafeRelease(otherTransform);
 }
 
 }  // namespace
