@@ -168,11 +168,94 @@ void UpdateAndRetireEmitters(float dt) {
 // walk wait on memory, so that line is requested some entries ahead.
 void PrefetchNearTest(const Entity* entity) { __builtin_prefetch(&entity->world.m[1][3]); }
 
-// The distance first: it is on the line the walk requested, and the health
-// of the few near enemies is on lines their update reads anyway.
-bool PassesNearTest(const Enemy* enemy) {
-  return IsNearCamera(enemy, kEnemyNearRadii) && enemy->health > 0;
-}
+// What the near test and the beelines' spacing rule read of every enemy, its
+// world translation and radius, kept in list order in compact arrays: the
+// walks test four thousand entries of a few bytes instead of four thousand
+// objects spread over megabytes. An enemy changes only in its own update, and
+// each update is followed by a fresh take of its entry; an entry whose list
+// slot holds another object than it was taken from is taken again, and a new
+// game drops every entry.
+class NearTestCopy {
+ public:
+  void Drop() { who.clear(); }
+
+  // The near test of entry `index` on the copy: the same floats as on the enemy.
+  bool Near(size_t index) {
+    if (index >= who.size() || who[index] != enemies[index]) Take(index);
+    if (!present[index]) return false;
+    return Distance(Float3{x[index], y[index], z[index]}, CameraPosition()) <
+           kEnemyNearRadii * radius[index];
+  }
+
+  // After entry `index`'s enemy changed (its update).
+  void Take(size_t index) {
+    if (index >= who.size()) Grow();
+    const Enemy* enemy = enemies[index];
+    who[index] = enemy;
+    present[index] = enemy != nullptr;
+    const Float3 p = enemy ? enemy->WorldPosition() : Float3{0, 0, 0};
+    x[index] = p.x;
+    y[index] = p.y;
+    z[index] = p.z;
+    radius[index] = enemy ? enemy->radius : 0;
+  }
+
+  // The update walk: beelines read the copy through WalkPositionsOf.
+  void BeginWalk() {
+    walking = true;
+    viewChecked = false;
+    view.current = 0;
+  }
+  void EndWalk() { walking = false; }
+  void At(size_t index) { view.current = index; }
+
+  const EnemyWalkPositions* For(const std::vector<Enemy*>* list) {
+    if (!walking || list != &enemies) return nullptr;
+    if (!viewChecked) CheckEveryEntry();
+    if (who.size() < enemies.size()) Grow();  // an update appended to the list
+    view.x = x.data();
+    view.y = y.data();
+    view.z = z.data();
+    view.present = present.data();
+    view.count = enemies.size();
+    return &view;
+  }
+
+ private:
+  // Room for every slot of the list; the new entries are taken at once.
+  void Grow() {
+    const size_t from = who.size(), count = std::max(enemies.size(), from);
+    who.resize(count);
+    for (std::vector<float>* values : {&x, &y, &z, &radius}) values->resize(count);
+    present.resize(count);
+    constexpr size_t kAhead = 16;
+    for (size_t i = from; i < count; ++i) {
+      if (i + kAhead < count && enemies[i + kAhead]) PrefetchNearTest(enemies[i + kAhead]);
+      Take(i);
+    }
+  }
+
+  // Before the first beeline reads the whole copy in a walk.
+  void CheckEveryEntry() {
+    if (who.size() != enemies.size()) Grow();
+    who.resize(enemies.size());
+    for (size_t i = 0; i < enemies.size(); ++i)
+      if (who[i] != enemies[i]) Take(i);
+    viewChecked = true;
+  }
+
+  std::vector<const Enemy*> who;  // the object each entry was taken from
+  std::vector<float> x, y, z, radius;
+  std::vector<uint8_t> present;  // 0 for a null slot
+  EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
+  bool walking = false, viewChecked = false;
+};
+
+NearTestCopy nearCopy;
+
+// The distance first, on the copy; the health of the few near enemies is on
+// lines their update reads anyway.
+bool PassesNearTest(size_t index) { return nearCopy.Near(index) && enemies[index]->health > 0; }
 
 void PrefetchLines(const void* object, size_t bytes) {
   constexpr uintptr_t kLine = 64;
@@ -186,12 +269,12 @@ void PrefetchLines(const void* object, size_t bytes) {
 // and its draw reads its matrix, child list and drawing fields and those of
 // its parts. After a frame's drawing these are back in memory, and each is
 // found through the one before, so a walk tests the enemies a little ahead of
-// their turn and requests the next near ones in three steps: the object; then
-// its part or child list (and for the update the ground cell); then the
-// parts. It only reads: every enemy is tested again at its turn, and the list
-// may change in between. Ahead it tests the distance alone: the health lies
-// on a line not yet requested, and a near dead enemy costs no more than a
-// wasted request.
+// their turn (on the near-test copy) and requests the next near ones in
+// three steps: the object; then its part or child list (and for the update
+// the ground cell); then the parts. It only reads: every enemy is tested
+// again at its turn, and the list may change in between. Ahead it tests the
+// distance alone: the health lies on a line not yet requested, and a near
+// dead enemy costs no more than a wasted request.
 template <class Lines>
 class NearEnemyLookahead {
  public:
@@ -205,8 +288,7 @@ class NearEnemyLookahead {
     scan = std::max(scan, index + 1);
     const size_t window = std::min(enemies.size(), index + 1 + kWindow);
     for (; count < kDepth && scan < window; ++scan) {
-      if (scan + kTestAhead < enemies.size()) PrefetchNearTest(enemies[scan + kTestAhead]);
-      if (!IsNearCamera(enemies[scan], kEnemyNearRadii)) continue;
+      if (!nearCopy.Near(scan)) continue;
       queue[count++] = scan;
       Lines::Object(enemies[scan]);
       changed = true;
@@ -218,8 +300,7 @@ class NearEnemyLookahead {
 
  private:
   static constexpr size_t kDepth = 3;
-  static constexpr size_t kWindow = 64;    // entries tested ahead at most
-  static constexpr size_t kTestAhead = 8;  // entries between a request and its test
+  static constexpr size_t kWindow = 64;  // entries tested ahead at most
 
   void Pop() {
     std::copy(queue + 1, queue + count, queue);
@@ -268,89 +349,30 @@ struct DrawLines {
     __builtin_prefetch(&entity->opacity);
   }
 
-  static void Object(const Enemy* enemy) { Entity(enemy); }
+  // The health too: the turn's near test reads it.
+  static void Object(const Enemy* enemy) {
+    Entity(enemy);
+    __builtin_prefetch(&enemy->health);
+  }
   static void Lists(const Enemy* enemy) { __builtin_prefetch(enemy->children.data()); }
   static void Parts(const Enemy* enemy) {
     for (const ::Entity* child : enemy->children) Entity(child);
   }
 };
 
-// Filled by the first beeline of a frame's walk that asks for it; every
-// later update of the walk writes its enemy's entry. A walk over one compact
-// list instead of every enemy's own cache lines keeps the spacing rule linear
-// in practice as the enemies grow in number.
-class WalkPositions {
- public:
-  void Begin() {
-    walking = true;
-    filled = false;
-    view.current = 0;
-  }
-  void End() { walking = false; }
-  void At(size_t index) { view.current = index; }
-
-  const EnemyWalkPositions* For(const std::vector<Enemy*>* list) {
-    if (!walking || list != &enemies) return nullptr;
-    if (!filled) Fill();
-    return &view;
-  }
-
-  // After enemy `index` updated (only once filled: before, its object is read).
-  void Updated(size_t index) {
-    if (!filled) return;
-    if (index >= present.size()) {
-      Fill();
-      return;
-    }
-    if (enemies[index]) Set(index, enemies[index]->WorldPosition());
-  }
-
- private:
-  void Set(size_t index, Float3 p) {
-    x[index] = p.x;
-    y[index] = p.y;
-    z[index] = p.z;
-  }
-
-  void Fill() {
-    const size_t count = enemies.size();
-    for (std::vector<float>* axis : {&x, &y, &z}) axis->resize(count);
-    present.resize(count);
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count && enemies[i + kAhead]) PrefetchNearTest(enemies[i + kAhead]);
-      present[i] = enemies[i] != nullptr;
-      Set(i, enemies[i] ? enemies[i]->WorldPosition() : Float3{0, 0, 0});
-    }
-    view.x = x.data();
-    view.y = y.data();
-    view.z = z.data();
-    view.present = present.data();
-    view.count = count;
-    filled = true;
-  }
-
-  std::vector<float> x, y, z;
-  std::vector<uint8_t> present;
-  EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
-  bool walking = false, filled = false;
-};
-
-WalkPositions walkPositions;
-
 void UpdateNearEnemies(float dt) {
   NearEnemyLookahead<UpdateLines> lookahead;
-  walkPositions.Begin();
+  nearCopy.BeginWalk();
   // By index: an enemy's update may append to the list it lives in.
   for (size_t i = 0; i < enemies.size(); ++i) {
     lookahead.Advance(i);
     Enemy* enemy = enemies[i];
-    if (!PassesNearTest(enemy)) continue;
-    walkPositions.At(i);
+    if (!PassesNearTest(i)) continue;
+    nearCopy.At(i);
     enemy->Update(dt);
-    walkPositions.Updated(i);
+    nearCopy.Take(i);
   }
-  walkPositions.End();
+  nearCopy.EndWalk();
 }
 
 // From the back, so removing a collected pellet never skips the next one.
@@ -378,6 +400,8 @@ void CopyCameraIntoObjectConstants() {
 }
 
 void DeleteEnemiesAndPellets() {
+  // The next enemies may take the same addresses.
+  nearCopy.Drop();
   for (Enemy*& enemy : enemies) {
     delete enemy;
     enemy = nullptr;
@@ -422,8 +446,10 @@ void PopulateNewGame() {
   if (resources->camera != nullptr) resources->camera->SetTarget(resources->player);
 }
 
+void EnemiesChangedOutsideTheirUpdates() { nearCopy.Drop(); }
+
 const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list) {
-  return walkPositions.For(list);
+  return nearCopy.For(list);
 }
 
 bool IsNearCamera(const Entity* entity, float radii) {
@@ -450,8 +476,8 @@ void DrawWorldObjects() {
   NearEnemyLookahead<DrawLines> lookahead;
   for (size_t i = 0; i < enemies.size(); ++i) {
     lookahead.Advance(i);
+    if (!PassesNearTest(i)) continue;
     Enemy* enemy = enemies[i];
-    if (!PassesNearTest(enemy)) continue;
     enemy->Draw();
     if (shadows) AddShadows(*shadows, *enemy);
   }

@@ -57,6 +57,13 @@ struct EnemyWalkPositions {
 };
 const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list);
 
+// The walks test a copy of every enemy's world translation and radius, taken
+// again right after each enemy's own update and for every slot that holds a
+// new object. NOTE: code that moves an enemy or changes its radius anywhere
+// else, an update moving another enemy included, calls this: the copy is
+// then taken again from every enemy.
+void EnemiesChangedOutsideTheirUpdates();
+
 // The playing frame after the clock and the cursor: lights and camera into
 // the constant blocks, emitters, robot, terrain, near enemies, pellets.
 void UpdateWorld(float dt);

@@ -264,7 +264,8 @@ TEST_F(GameTest, OnlyLivingEnemiesWithin100RadiiAreUpdatedAndDrawn) {
 }
 
 // The walk may look ahead, but each enemy's near test is the one at its own
-// turn: what earlier updates did to the list counts.
+// turn: what earlier updates did to the list counts (an update that moves
+// another enemy says so, as the walk's near-test copy asks).
 TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
   EmptyWorld();
   StartPlaying();
@@ -291,6 +292,7 @@ TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
       moved->world.m[0][3] = near.x;
       moved->world.m[2][3] = near.z;
     }
+    EnemiesChangedOutsideTheirUpdates();
     enemies.push_back(appended);
   });
   enemies.insert(enemies.begin(), actor);

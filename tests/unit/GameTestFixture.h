@@ -114,12 +114,7 @@ class GameTest : public ::testing::Test {
   }
   // Only the test's own objects meet the robot after this. Before the first
   // frame of play, so that no enemy of the random start-up world has touched it.
-  static void EmptyWorld() {
-    for (Enemy* enemy : enemies) delete enemy;
-    enemies.clear();
-    for (Fuel* pellet : fuelPellets) delete pellet;
-    fuelPellets.clear();
-  }
+  static void EmptyWorld() { DeleteEnemiesAndPellets(); }
   static std::vector<std::string> Labels() {
     std::vector<std::string> labels;
     for (const MenuButton& entry : menu->entries) labels.push_back(entry.label);
