@@ -90,6 +90,7 @@ bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip) {
 
 void IndexChunks::Build(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices) {
   chunks.clear();
+  groups.clear();
   const uint32_t chunkIndices = kTrianglesPerChunk * 3;
   const uint32_t count = uint32_t(indices.size());
   for (uint32_t first = 0; first < count; first += chunkIndices) {
@@ -102,19 +103,37 @@ void IndexChunks::Build(const std::vector<uint32_t>& indices, const std::vector<
     if (!inRange) chunk.bounds.valid = false;
     chunks.push_back(chunk);
   }
+  for (size_t first = 0; first < chunks.size(); first += kChunksPerGroup) {
+    Group group{ViewBounds{}, first, std::min(kChunksPerGroup, chunks.size() - first)};
+    bool allValid = true;
+    for (size_t c = first; c < first + group.chunkCount; ++c) {
+      allValid = allValid && chunks[c].bounds.valid;
+      if (!chunks[c].bounds.valid) continue;
+      group.bounds.Grow(chunks[c].bounds.min);
+      group.bounds.Grow(chunks[c].bounds.max);
+    }
+    // A chunk without bounds is always kept, so its group is never left out whole.
+    if (!allValid) group.bounds.valid = false;
+    groups.push_back(group);
+  }
 }
 
 void IndexChunks::VisibleRuns(const ClipTransform& clip, std::vector<uint32_t>* firsts,
                               std::vector<uint32_t>* counts) const {
   firsts->clear();
   counts->clear();
-  for (const Chunk& chunk : chunks) {
-    if (OutsideView(chunk.bounds, clip)) continue;
-    if (!firsts->empty() && firsts->back() + counts->back() == chunk.first) {
-      counts->back() += chunk.count;
-    } else {
-      firsts->push_back(chunk.first);
-      counts->push_back(chunk.count);
+  for (const Group& group : groups) {
+    // A box beyond a plane holds only boxes beyond it.
+    if (OutsideView(group.bounds, clip)) continue;
+    for (size_t c = group.firstChunk; c < group.firstChunk + group.chunkCount; ++c) {
+      const Chunk& chunk = chunks[c];
+      if (OutsideView(chunk.bounds, clip)) continue;
+      if (!firsts->empty() && firsts->back() + counts->back() == chunk.first) {
+        counts->back() += chunk.count;
+      } else {
+        firsts->push_back(chunk.first);
+        counts->push_back(chunk.count);
+      }
     }
   }
 }

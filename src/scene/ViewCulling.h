@@ -43,10 +43,13 @@ bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip);
 
 // A large index list cut into runs of consecutive triangles, each with its
 // bounds; drawing the visible runs in order draws exactly the triangles a
-// whole draw would show, in the same order.
+// whole draw would show, in the same order. Runs are short, as a grid's are
+// thin strips of one row: a long one reaches into the view from far off.
+// They are tested in groups first, so that few tests cover the many runs.
 class IndexChunks {
  public:
-  static constexpr uint32_t kTrianglesPerChunk = 128;
+  static constexpr uint32_t kTrianglesPerChunk = 32;
+  static constexpr size_t kChunksPerGroup = 8;
 
   void Build(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices);
 
@@ -64,7 +67,12 @@ class IndexChunks {
     ViewBounds bounds;
     uint32_t first, count;
   };
+  struct Group {
+    ViewBounds bounds;
+    size_t firstChunk, chunkCount;
+  };
   std::vector<Chunk> chunks;
+  std::vector<Group> groups;
 };
 
 struct CullingCounts {

@@ -88,32 +88,35 @@ void Strip(uint32_t quads, float x0, std::vector<Vertex>* vertices,
   }
 }
 
-// The visible chunks come back in order, merged, and a chunk with an index
-// past the vertices is always kept.
+// The visible chunks come back in order, merged across the groups they are
+// tested in, and a chunk with an index past the vertices is always kept.
 TEST(ViewCullingTest, ChunksKeepOrderAndMergeNeighbours) {
   constexpr uint32_t kChunk = IndexChunks::kTrianglesPerChunk * 3;
+  constexpr uint32_t kGroup = IndexChunks::kChunksPerGroup;
+  constexpr float kWidth = IndexChunks::kTrianglesPerChunk / 2;  // a chunk's quads, each 1 wide
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
-  Strip(IndexChunks::kTrianglesPerChunk * 2, -500, &vertices,
-        &indices);  // four chunks of triangles
+  Strip(2 * kGroup * IndexChunks::kTrianglesPerChunk / 2, -500, &vertices,
+        &indices);  // two groups of chunks, all left of the view
   IndexChunks chunks;
   chunks.Build(indices, vertices);
-  EXPECT_EQ(chunks.MostRuns(), 4u);
+  EXPECT_EQ(chunks.MostRuns(), 2u * kGroup);
   std::vector<uint32_t> firsts, counts;
   chunks.VisibleRuns(ClipTransformOf(ObjectBlock({0, 0, 0})), &firsts, &counts);
-  EXPECT_TRUE(firsts.empty());  // x from -500 to -244: left of the view
+  EXPECT_TRUE(firsts.empty());
 
-  chunks.VisibleRuns(ClipTransformOf(ObjectBlock({372, 0, 0})), &firsts, &counts);
-  ASSERT_EQ(firsts.size(),
-            1u);  // chunks two and three (x -128..0 and 0..128 after the shift) merged
-  EXPECT_EQ(firsts[0], kChunk);
+  // Shifted so that the last chunk of the first group ends at x = 0 and the
+  // first of the second starts there; the view at depth 10 is narrower than a chunk.
+  chunks.VisibleRuns(ClipTransformOf(ObjectBlock({500 - kGroup * kWidth, 0, 0})), &firsts, &counts);
+  ASSERT_EQ(firsts.size(), 1u);
+  EXPECT_EQ(firsts[0], (kGroup - 1) * kChunk);
   EXPECT_EQ(counts[0], 2 * kChunk);
 
   indices.back() = 1u << 30;  // past the vertices: the last chunk has no bounds
   chunks.Build(indices, vertices);
   chunks.VisibleRuns(ClipTransformOf(ObjectBlock({0, 0, 0})), &firsts, &counts);
   ASSERT_EQ(firsts.size(), 1u);
-  EXPECT_EQ(firsts[0], 3 * kChunk);
+  EXPECT_EQ(firsts[0], (2 * kGroup - 1) * kChunk);
   EXPECT_EQ(counts[0], kChunk);
 }
 
