@@ -144,7 +144,7 @@ struct FrameFigures {
 struct Frozen {
   double plainMs = 0, plainSubmitMs = 0, culledMs = 0, culledSubmitMs = 0, replayMs = 0,
          groundMs = 0;
-  double culledReplayMs = 0;
+  double culledReplayMs = 0, culledReplaySubmitMs = 0;
   double differingPixels = 0, culledReplayDifferingPixels = 0;
   uint64_t replayDraws = 0, replayTriangles = 0, culledReplayDraws = 0;
   GlFrameCounts counts;  // of a culled frame
@@ -295,7 +295,8 @@ class Bench {
     frozen.culledReplayDraws = culledRecording.draws.size();
     GlReplayer replayer(recording);
     GlReplayer culledReplayer(culledRecording);
-    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, culledReplay;
+    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, culledReplay,
+        culledReplaySubmit;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
         Cull(cull);
@@ -316,6 +317,7 @@ class Bench {
       }
       const auto start = Clock::now();
       culledReplayer.DrawFrame();
+      culledReplaySubmit.push_back(Ms(start, Clock::now()));
       if (i == 0) frozen.culledReplayDifferingPixels = DifferingPixels(gameFrame);
       SDL_GL_SwapWindow(os.NativeWindow());
       glFinish();
@@ -330,6 +332,7 @@ class Bench {
     frozen.replayMs = Median(replay);
     frozen.groundMs = Median(ground);
     frozen.culledReplayMs = Median(culledReplay);
+    frozen.culledReplaySubmitMs = Median(culledReplaySubmit);
     return frozen;
   }
 
@@ -639,6 +642,7 @@ int main(int argc, char** argv) {
   Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", frozen.groundMs,
          "ms", &pairs);
   Report("culled_replay_ms", "replay of only what reached GL", frozen.culledReplayMs, "ms", &pairs);
+  Report("culled_replay_submit_ms", "  until its swap", frozen.culledReplaySubmitMs, "ms", &pairs);
   Report("culled_replay_draws", "  draws replayed", double(frozen.culledReplayDraws), "", &pairs);
   Report("culled_replay_pixels_differing", "  pixels differing from the game's frame",
          frozen.culledReplayDifferingPixels, "", &pairs);

@@ -172,19 +172,44 @@ void PrefetchNearTest(const Entity* entity) { __builtin_prefetch(&entity->world.
 // world translation and radius, kept in list order in compact arrays: the
 // walks test four thousand entries of a few bytes instead of four thousand
 // objects spread over megabytes. An enemy changes only in its own update, and
-// each update is followed by a fresh take of its entry; an entry whose list
-// slot holds another object than it was taken from is taken again, and a new
-// game drops every entry.
+// each update is followed by a fresh take of its entry; a walk first takes
+// again every entry whose list slot holds another object than it was taken
+// from, and a new game drops every entry.
 class NearTestCopy {
  public:
-  void Drop() { who.clear(); }
+  void Drop() {
+    who.clear();
+    ++drops;
+  }
+  // Counts the drops: a walk that sees it change tests its later entries again.
+  uint64_t Drops() const { return drops; }
 
-  // The near test of entry `index` on the copy: the same floats as on the enemy.
-  bool Near(size_t index) {
-    if (index >= who.size() || who[index] != enemies[index]) Take(index);
-    if (!present[index]) return false;
-    return Distance(Float3{x[index], y[index], z[index]}, CameraPosition()) <
-           kEnemyNearRadii * radius[index];
+  // Every entry of the list as its enemy stands now.
+  void Verify() {
+    if (who.size() < enemies.size()) Grow();
+    who.resize(enemies.size());
+    for (size_t i = 0; i < enemies.size(); ++i)
+      if (who[i] != enemies[i]) Take(i);
+  }
+
+  // Appends the indices from `from` on whose entries pass the near test: the
+  // same floats as the enemies' own distance to the camera and radius give.
+  void NearFrom(size_t from, std::vector<uint32_t>* out) {
+    if (who.size() < enemies.size()) Grow();  // an update appended to the list
+    const Float3 camera = CameraPosition();
+    const size_t count = enemies.size();
+    constexpr size_t kBlock = 16;
+    for (size_t start = from; start < count; start += kBlock) {
+      const size_t size = std::min(kBlock, count - start);
+      bool near[kBlock];
+      for (size_t k = 0; k < size; ++k) {
+        const size_t i = start + k;
+        near[k] = bool(present[i]) &
+                  (Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i]);
+      }
+      for (size_t k = 0; k < size; ++k)
+        if (near[k]) out->push_back(uint32_t(start + k));
+    }
   }
 
   // After entry `index`'s enemy changed (its update).
@@ -203,7 +228,6 @@ class NearTestCopy {
   // The update walk: beelines read the copy through WalkPositionsOf.
   void BeginWalk() {
     walking = true;
-    viewChecked = false;
     view.current = 0;
   }
   void EndWalk() { walking = false; }
@@ -211,8 +235,7 @@ class NearTestCopy {
 
   const EnemyWalkPositions* For(const std::vector<Enemy*>* list) {
     if (!walking || list != &enemies) return nullptr;
-    if (!viewChecked) CheckEveryEntry();
-    if (who.size() < enemies.size()) Grow();  // an update appended to the list
+    if (who.size() != enemies.size()) Verify();  // dropped, or an update appended
     view.x = x.data();
     view.y = y.data();
     view.z = z.data();
@@ -235,27 +258,15 @@ class NearTestCopy {
     }
   }
 
-  // Before the first beeline reads the whole copy in a walk.
-  void CheckEveryEntry() {
-    if (who.size() != enemies.size()) Grow();
-    who.resize(enemies.size());
-    for (size_t i = 0; i < enemies.size(); ++i)
-      if (who[i] != enemies[i]) Take(i);
-    viewChecked = true;
-  }
-
   std::vector<const Enemy*> who;  // the object each entry was taken from
   std::vector<float> x, y, z, radius;
   std::vector<uint8_t> present;  // 0 for a null slot
   EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
-  bool walking = false, viewChecked = false;
+  bool walking = false;
+  uint64_t drops = 0;
 };
 
 NearTestCopy nearCopy;
-
-// The distance first, on the copy; the health of the few near enemies is on
-// lines their update reads anyway.
-bool PassesNearTest(size_t index) { return nearCopy.Near(index) && enemies[index]->health > 0; }
 
 void PrefetchLines(const void* object, size_t bytes) {
   constexpr uintptr_t kLine = 64;
@@ -268,49 +279,45 @@ void PrefetchLines(const void* object, size_t bytes) {
 // A near enemy's update reads all of it, its parts and the ground under it,
 // and its draw reads its matrix, child list and drawing fields and those of
 // its parts. After a frame's drawing these are back in memory, and each is
-// found through the one before, so a walk tests the enemies a little ahead of
-// their turn (on the near-test copy) and requests the next near ones in
-// three steps: the object; then its part or child list (and for the update
-// the ground cell); then the parts. It only reads: every enemy is tested
-// again at its turn, and the list may change in between. Ahead it tests the
-// distance alone: the health lies on a line not yet requested, and a near
-// dead enemy costs no more than a wasted request.
-template <class Lines>
-class NearEnemyLookahead {
- public:
-  // Called at every index before its enemy's turn.
-  void Advance(size_t index) {
-    bool changed = false;
-    while (count > 0 && queue[0] <= index) {
-      Pop();
-      changed = true;
+// found through the one before, so a walk requests the lines of the next
+// near enemies in three steps, a turn apart: the object; then its part or
+// child list (and for the update the ground cell); then the parts.
+//
+// The near entries are found on the copy before the walk, in list order. An
+// update may change the list: it may kill a later enemy (each turn reads the
+// health itself), append one (the new slots are tested as the walk reaches
+// the old end) or, saying so, move one (the entries after the turn are
+// tested again).
+template <class Lines, class Turn>
+void WalkNearEnemies(std::vector<uint32_t>& near, Turn turn) {
+  nearCopy.Verify();
+  if (near.capacity() < enemies.size()) near.reserve(enemies.size());
+  near.clear();
+  nearCopy.NearFrom(0, &near);
+  uint64_t drops = nearCopy.Drops();
+  size_t tested = enemies.size();
+  for (size_t j = 0; j < near.size(); ++j) {
+    if (j + 3 < near.size()) Lines::Object(enemies[near[j + 3]]);
+    if (j + 2 < near.size()) Lines::Lists(enemies[near[j + 2]]);
+    if (j + 1 < near.size()) Lines::Parts(enemies[near[j + 1]]);
+    const size_t i = near[j];
+    turn(i);
+    if (nearCopy.Drops() != drops) {
+      drops = nearCopy.Drops();
+      nearCopy.Verify();
+      near.resize(j + 1);
+      nearCopy.NearFrom(i + 1, &near);
+      tested = enemies.size();
+    } else if (enemies.size() > tested) {
+      if (near.capacity() < enemies.size()) near.reserve(enemies.size());
+      nearCopy.NearFrom(tested, &near);
+      tested = enemies.size();
     }
-    scan = std::max(scan, index + 1);
-    const size_t window = std::min(enemies.size(), index + 1 + kWindow);
-    for (; count < kDepth && scan < window; ++scan) {
-      if (!nearCopy.Near(scan)) continue;
-      queue[count++] = scan;
-      Lines::Object(enemies[scan]);
-      changed = true;
-    }
-    if (!changed) return;
-    if (count >= 2 && queue[1] < enemies.size()) Lines::Lists(enemies[queue[1]]);
-    if (count >= 1 && queue[0] < enemies.size()) Lines::Parts(enemies[queue[0]]);
   }
+}
 
- private:
-  static constexpr size_t kDepth = 3;
-  static constexpr size_t kWindow = 64;  // entries tested ahead at most
-
-  void Pop() {
-    std::copy(queue + 1, queue + count, queue);
-    --count;
-  }
-
-  size_t queue[kDepth] = {};  // the next enemies that passed the test, nearest first
-  size_t count = 0;
-  size_t scan = 0;  // the next index to test ahead
-};
+// The near entries of a walk; kept to keep their room.
+std::vector<uint32_t> nearEntries;
 
 // What an enemy's update reads.
 struct UpdateLines {
@@ -349,7 +356,7 @@ struct DrawLines {
     __builtin_prefetch(&entity->opacity);
   }
 
-  // The health too: the turn's near test reads it.
+  // The health too: the turn reads it.
   static void Object(const Enemy* enemy) {
     Entity(enemy);
     __builtin_prefetch(&enemy->health);
@@ -361,17 +368,15 @@ struct DrawLines {
 };
 
 void UpdateNearEnemies(float dt) {
-  NearEnemyLookahead<UpdateLines> lookahead;
   nearCopy.BeginWalk();
-  // By index: an enemy's update may append to the list it lives in.
-  for (size_t i = 0; i < enemies.size(); ++i) {
-    lookahead.Advance(i);
+  WalkNearEnemies<UpdateLines>(nearEntries, [dt](size_t i) {
+    // By index: an enemy's update may append to the list it lives in.
     Enemy* enemy = enemies[i];
-    if (!PassesNearTest(i)) continue;
+    if (enemy->health <= 0) return;
     nearCopy.At(i);
     enemy->Update(dt);
     nearCopy.Take(i);
-  }
+  });
   nearCopy.EndWalk();
 }
 
@@ -473,14 +478,12 @@ void DrawWorldObjects() {
   culling.Begin(resources->objectConstants, resources->vertexShader);
   resources->player->Draw();
   if (shadows) shadows->Add(*resources->player);
-  NearEnemyLookahead<DrawLines> lookahead;
-  for (size_t i = 0; i < enemies.size(); ++i) {
-    lookahead.Advance(i);
-    if (!PassesNearTest(i)) continue;
+  WalkNearEnemies<DrawLines>(nearEntries, [shadows](size_t i) {
     Enemy* enemy = enemies[i];
+    if (enemy->health <= 0) return;
     enemy->Draw();
     if (shadows) AddShadows(*shadows, *enemy);
-  }
+  });
   for (Fuel* pellet : fuelPellets) {
     if (!IsNearCamera(pellet, kPelletNearRadii)) continue;
     pellet->Draw();

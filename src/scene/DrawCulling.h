@@ -44,9 +44,17 @@ class DrawCulling {
   uint64_t TakeSkippedDraws();
 
  private:
+  // A cheaper test first: the sphere about the mesh's origin that holds its
+  // vertices, wholly beyond a side plane by a clear margin.
+  bool SphereOutside(const Mesh& mesh, const Float4x4& world) const;
+
   bool walking = false;
   const GpuVertexShader* transformShader = nullptr;
   ClipTransform viewProjection;
+  // The side planes in world space: beyond where a*x + b*y + c*z + d > 0, and
+  // the length of (a, b, c).
+  float planes[4][4] = {};
+  float planeNormals[4] = {};
   // What the skipped draws since the last draw made would have left.
   const Material* pendingMaterial = nullptr;
   bool pendingBlocks = false;

@@ -520,12 +520,13 @@ TEST_F(CullingContextTest, TheGameSkipsOnlyWhatTheContextCullsAndHandsOnItsState
   Material* plain = manager->materials["plain"];
   Material* other = manager->materials["other"];
   Material* own = manager->materials["own"];
-  const Float3 in{0, 0, 10}, out{60, 0, 10};
+  // Just out: the box misses the view, a sphere about it would not.
+  const Float3 in{0, 0, 10}, out{60, 0, 10}, justOut{8.3f, 0, 10};
   const struct {
     Float3 position;
     Material* material;
-  } walk[] = {{in, plain}, {out, other}, {in, nullptr}, {out, plain},  {out, other},
-              {in, plain}, {out, own},   {out, other},  {in, nullptr}, {out, plain}};
+  } walk[] = {{in, plain}, {out, other}, {in, nullptr}, {out, plain},     {out, other}, {in, plain},
+              {out, own},  {out, other}, {in, nullptr}, {justOut, other}, {out, plain}};
   std::vector<std::unique_ptr<Entity>> entities;
   for (const auto& [position, material] : walk) {
     entities.push_back(
@@ -548,7 +549,7 @@ TEST_F(CullingContextTest, TheGameSkipsOnlyWhatTheContextCullsAndHandsOnItsState
   const std::vector<DeviceState> skipped = drawWalk(true);
   EXPECT_EQ(culling.TakeCounts().culledDraws, 0u);
   EXPECT_EQ(manager->drawCulling.TakeSkippedDraws(), culledDraws);
-  EXPECT_EQ(culledDraws, 5u);    // the one with its own transform is not the context's to cull
+  EXPECT_EQ(culledDraws, 6u);    // the one with its own transform is not the context's to cull
   ASSERT_EQ(culled.size(), 6u);  // five draws made, then the state after the walk
   EXPECT_TRUE(skipped == culled);
   for (size_t i = 0; i < culled.size() && i < skipped.size(); ++i)
