@@ -204,8 +204,8 @@ class NearTestCopy {
       bool near[kBlock];
       for (size_t k = 0; k < size; ++k) {
         const size_t i = start + k;
-        near[k] = bool(present[i]) &
-                  (Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i]);
+        near[k] = present[i] != 0 &&
+                  Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i];
       }
       for (size_t k = 0; k < size; ++k)
         if (near[k]) out->push_back(uint32_t(start + k));
