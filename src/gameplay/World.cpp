@@ -197,19 +197,9 @@ class NearTestCopy {
   void NearFrom(size_t from, std::vector<uint32_t>* out) {
     if (who.size() < enemies.size()) Grow();  // an update appended to the list
     const Float3 camera = CameraPosition();
-    const size_t count = enemies.size();
-    constexpr size_t kBlock = 16;
-    for (size_t start = from; start < count; start += kBlock) {
-      const size_t size = std::min(kBlock, count - start);
-      bool near[kBlock];
-      for (size_t k = 0; k < size; ++k) {
-        const size_t i = start + k;
-        near[k] = present[i] != 0 &&
-                  Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i];
-      }
-      for (size_t k = 0; k < size; ++k)
-        if (near[k]) out->push_back(uint32_t(start + k));
-    }
+    for (size_t i = from; i < enemies.size(); ++i)
+      if (present[i] && Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i])
+        out->push_back(uint32_t(i));
   }
 
   // After entry `index`'s enemy changed (its update).

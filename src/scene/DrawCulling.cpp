@@ -21,7 +21,6 @@ void DrawCulling::Begin(const ObjectConstants& camera, const GpuVertexShader* sh
       ++plane;
     }
   pendingMaterial = nullptr;
-  pendingBlocks = false;
 }
 
 bool DrawCulling::Skips(const Mesh* mesh, const Material* material, const Float4x4& world) {
@@ -34,7 +33,6 @@ bool DrawCulling::Skips(const Mesh* mesh, const Material* material, const Float4
       !OutsideView(mesh->bounds, ClipTransformOf(world, viewProjection)))
     return false;
   pendingMaterial = material;
-  pendingBlocks = true;
   ++skippedDraws;
   return true;
 }
@@ -58,17 +56,18 @@ bool DrawCulling::SphereOutside(const Mesh& mesh, const Float4x4& world) const {
 }
 
 void DrawCulling::HandOn(const Material* ownMaterial) {
+  // The draw uploads both blocks itself.
   if (ownMaterial == nullptr && pendingMaterial != nullptr)
     pendingMaterial->Bind(*resources->context);
   pendingMaterial = nullptr;
-  pendingBlocks = false;
 }
 
 void DrawCulling::End() {
-  if (pendingMaterial != nullptr) pendingMaterial->Bind(*resources->context);
-  if (pendingBlocks) resources->UploadDrawBlocks();
+  if (pendingMaterial != nullptr) {
+    pendingMaterial->Bind(*resources->context);
+    resources->UploadDrawBlocks();
+  }
   pendingMaterial = nullptr;
-  pendingBlocks = false;
   walking = false;
 }
 

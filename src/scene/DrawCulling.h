@@ -55,8 +55,8 @@ class DrawCulling {
   // the length of (a, b, c).
   float planes[4][4] = {};
   float planeNormals[4] = {};
-  // What the skipped draws since the last draw made would have left.
+  // The material of the latest draw skipped since the last draw made; every
+  // skipped draw has one, so it also says that the blocks are to be sent.
   const Material* pendingMaterial = nullptr;
-  bool pendingBlocks = false;
   uint64_t skippedDraws = 0;
 };

@@ -535,12 +535,8 @@ void CullingGpu::WatchGame(const ResourceManager& resources) {
   mostRuns = 0;
   auto watch = [this](const Mesh* mesh) {
     if (!mesh || !mesh->vertexBuffer || mesh->indices.empty()) return;
-    WatchedMesh watched{mesh->vertexBuffer,
-                        mesh->indexBuffer,
-                        uint32_t(mesh->indices.size()),
-                        BoundsOfVertices(mesh->vertices),
-                        IndexChunks{},
-                        false};
+    WatchedMesh watched{mesh->vertexBuffer, mesh->indexBuffer, uint32_t(mesh->indices.size()),
+                        mesh->bounds,       IndexChunks{},     false};
     watched.chunked = watched.bounds.valid && mesh->indices.size() >= kChunkedIndexCount;
     if (watched.chunked) {
       watched.chunks.Build(mesh->indices, mesh->vertices);
