@@ -34,6 +34,14 @@ void ViewBounds::Grow(const Float3& p) {
   max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
 }
 
+float ViewBounds::FarthestCorner() const {
+  if (!valid) return -1;
+  const float x = std::max(std::fabs(min.x), std::fabs(max.x));
+  const float y = std::max(std::fabs(min.y), std::fabs(max.y));
+  const float z = std::max(std::fabs(min.z), std::fabs(max.z));
+  return std::sqrt(x * x + y * y + z * z);
+}
+
 ViewBounds BoundsOfVertices(const std::vector<Vertex>& vertices) {
   ViewBounds bounds;
   for (const Vertex& vertex : vertices) {

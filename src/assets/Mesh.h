@@ -34,6 +34,8 @@ struct ViewBounds {
   bool valid = false;
   // The first point makes the box valid.
   void Grow(const Float3& p);
+  // The distance from the origin to the box's farthest corner; -1 when invalid.
+  float FarthestCorner() const;
 };
 
 // Bounds of the vertex positions; invalid when there are none or one is not finite.

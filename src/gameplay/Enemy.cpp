@@ -36,6 +36,8 @@ void Enemy::Draw() {
   }
 }
 
+float Enemy::DrawReach() const { return 0; }
+
 void Enemy::ContactPlayer() {
   Player* robot = resources->player;
   if (robot == nullptr || !robot->Collides(this)) return;

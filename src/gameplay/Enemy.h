@@ -51,6 +51,11 @@ class Enemy : public GameEntity {
   void Draw() override;
   bool Stepped() const { return age != 0; }
 
+  // A radius about the world translation that holds the box of every draw
+  // Draw makes, or 0 when the kind keeps none: the draw walk may then leave
+  // the enemy out without reading it when that sphere is outside the view.
+  virtual float DrawReach() const;  // slot 20
+
   float speed = 0;
   std::vector<Enemy*>* enemyList = nullptr;
 };

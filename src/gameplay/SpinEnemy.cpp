@@ -2,15 +2,19 @@
 // twice its angular speed, with three saws spinning on top.
 #include "gameplay/SpinEnemy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
+#include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 
 namespace {
 
 constexpr Float3 kSawPositions[3] = {
     {-0.7f, 0.478f, -0.33f}, {0.466f, 0.267f, -0.53f}, {0.238f, 0.034f, 0.674f}};
+
+float MaxAbs(Float3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
 }  // namespace
 
@@ -38,9 +42,36 @@ SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
     part->swayStiffness = 1.0f;
     children.push_back(part);
   }
+  reachPerScale = ReachPerScale();
 }
 
 SpinEnemy::~SpinEnemy() { InPlaceParts<3>::DestroyParts(&parts); }
+
+float SpinEnemy::ReachPerScale() const {
+  // Every draw is then one the view test may skip.
+  auto drawable = [this](const Entity& e) {
+    return e.mesh && e.material && e.mesh->bounds.valid &&
+           e.material->vertexShader == material->vertexShader;
+  };
+  if (!drawable(*this)) return 0;
+  // A saw's vertex v lands at (v S_saw R_saw + p) S R + T: no farther from T
+  // than the largest scale times (|p| + the saw's largest scale times |v|).
+  float reach = mesh->bounds.FarthestCorner();
+  for (const Entity* saw : parts) {
+    if (!drawable(*saw) || saw->parent != this || !saw->children.empty() ||
+        saw->swayStiffness < 1 || saw->facesCamera)
+      return 0;
+    reach = std::max(
+        reach, Length(saw->position) + MaxAbs(saw->scale) * saw->mesh->bounds.FarthestCorner());
+  }
+  // NOTE: the rotations are orthonormal only to rounding; the margin covers it.
+  return 1.001f * reach;
+}
+
+float SpinEnemy::DrawReach() const {
+  if (parent || swayStiffness < 1 || facesCamera) return 0;
+  return reachPerScale * MaxAbs(scale);
+}
 
 void SpinEnemy::Update(float dt) {
   orbitTime = orbitTime + dt;

@@ -14,6 +14,9 @@ class SpinEnemy : public Enemy {
             float orbitRadius, float speed, Mesh* sawMesh, Material* sawMaterial);
   ~SpinEnemy() override;
   void Update(float dt) override;
+  // NOTE: kept from the body and saws as made; the saws keep their place,
+  // scale and material, and the body its meshes.
+  float DrawReach() const override;
 
   float orbitTime = 0;
   float orbitRadius = 0;
@@ -22,5 +25,9 @@ class SpinEnemy : public Enemy {
   static constexpr size_t kPartBytes = sizeof(InPlaceParts<3>);
 
  private:
+  // The reach per unit of the largest scale; 0 when a box or material is missing.
+  float ReachPerScale() const;
+
+  float reachPerScale = 0;
   InPlaceParts<3> saws;  // last: the enemy's own fields come first
 };

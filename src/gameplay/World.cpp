@@ -68,8 +68,8 @@ void StandOnGround(Player* robot) {
 // segments have their place, each as wide as the segment is drawn.
 void AddShadows(ContactShadows& shadows, const Enemy& enemy) {
   shadows.Add(enemy);
-  if (!enemy.Stepped()) return;
-  if (const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy))
+  const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy);
+  if (snake && snake->Stepped())
     for (size_t k = 0; k < snake->segments.size(); ++k)
       shadows.Add(*snake->segments[k], SnakeEnemy::SegmentTaper(k));
 }
@@ -169,8 +169,8 @@ void UpdateAndRetireEmitters(float dt) {
 void PrefetchNearTest(const Entity* entity) { __builtin_prefetch(&entity->world.m[1][3]); }
 
 // What the near test and the beelines' spacing rule read of every enemy, its
-// world translation and radius, kept in list order in compact arrays: the
-// walks test four thousand entries of a few bytes instead of four thousand
+// world translation and radius (and its draw reach for the draw walk), kept in list order in
+// compact arrays: the walks test four thousand entries of a few bytes instead of four thousand
 // objects spread over megabytes. An enemy changes only in its own update, and
 // each update is followed by a fresh take of its entry; a walk first takes
 // again every entry whose list slot holds another object than it was taken
@@ -213,6 +213,12 @@ class NearTestCopy {
     y[index] = p.y;
     z[index] = p.z;
     radius[index] = enemy ? enemy->radius : 0;
+    reach[index] = enemy ? enemy->DrawReach() : 0;
+  }
+
+  // Whether entry index's enemy draws wholly outside the view, on its reach.
+  bool OutsideView(const DrawCulling& culling, size_t index) const {
+    return culling.Outside({x[index], y[index], z[index]}, reach[index]);
   }
 
   // The update walk: beelines read the copy through WalkPositionsOf.
@@ -239,7 +245,7 @@ class NearTestCopy {
   void Grow() {
     const size_t from = who.size(), count = std::max(enemies.size(), from);
     who.resize(count);
-    for (std::vector<float>* values : {&x, &y, &z, &radius}) values->resize(count);
+    for (std::vector<float>* values : {&x, &y, &z, &radius, &reach}) values->resize(count);
     present.resize(count);
     constexpr size_t kAhead = 16;
     for (size_t i = from; i < count; ++i) {
@@ -249,7 +255,7 @@ class NearTestCopy {
   }
 
   std::vector<const Enemy*> who;  // the object each entry was taken from
-  std::vector<float> x, y, z, radius;
+  std::vector<float> x, y, z, radius, reach;
   std::vector<uint8_t> present;  // 0 for a null slot
   EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
   bool walking = false;
@@ -357,6 +363,44 @@ struct DrawLines {
   }
 };
 
+// What the draw walk reads of an enemy it leaves out in full: the health,
+// the first line for the shadow, the material and the shown flag.
+void PrefetchWholeSkip(const Enemy* enemy) {
+  __builtin_prefetch(enemy);
+  __builtin_prefetch(&enemy->health);
+  __builtin_prefetch(&enemy->material);
+  __builtin_prefetch(&enemy->visible);
+}
+
+// Whether each near entry of the draw walk lies outside the view in full.
+std::vector<uint8_t> nearOutside;
+
+// Most near enemies lie outside the view: those whose reach says so are left
+// out without reading them or their parts, and the others' draws end before
+// any call. A draw never changes the list.
+void DrawNearEnemies(ContactShadows* shadows) {
+  DrawCulling& culling = resources->drawCulling;
+  std::vector<uint32_t>& near = nearEntries;
+  nearCopy.Verify();
+  if (near.capacity() < enemies.size()) near.reserve(enemies.size());
+  near.clear();
+  nearCopy.NearFrom(0, &near);
+  nearOutside.resize(near.size());
+  for (size_t j = 0; j < near.size(); ++j) nearOutside[j] = nearCopy.OutsideView(culling, near[j]);
+  for (size_t j = 0; j < near.size(); ++j) {
+    if (j + 3 < near.size()) {
+      const Enemy* ahead = enemies[near[j + 3]];
+      nearOutside[j + 3] ? PrefetchWholeSkip(ahead) : DrawLines::Object(ahead);
+    }
+    if (j + 2 < near.size() && !nearOutside[j + 2]) DrawLines::Lists(enemies[near[j + 2]]);
+    if (j + 1 < near.size() && !nearOutside[j + 1]) DrawLines::Parts(enemies[near[j + 1]]);
+    Enemy* enemy = enemies[near[j]];
+    if (enemy->health <= 0) continue;
+    if (!nearOutside[j] || !culling.SkipsWhole(*enemy)) enemy->Draw();
+    if (shadows) AddShadows(*shadows, *enemy);
+  }
+}
+
 void UpdateNearEnemies(float dt) {
   nearCopy.BeginWalk();
   WalkNearEnemies<UpdateLines>(nearEntries, [dt](size_t i) {
@@ -463,17 +507,11 @@ void UpdateWorld(float dt) {
 
 void DrawWorldObjects() {
   ContactShadows* shadows = resources->contactShadows;
-  // Most near enemies lie outside the view: their draws end before any call.
   DrawCulling& culling = resources->drawCulling;
   culling.Begin(resources->objectConstants, resources->vertexShader);
   resources->player->Draw();
   if (shadows) shadows->Add(*resources->player);
-  WalkNearEnemies<DrawLines>(nearEntries, [shadows](size_t i) {
-    Enemy* enemy = enemies[i];
-    if (enemy->health <= 0) return;
-    enemy->Draw();
-    if (shadows) AddShadows(*shadows, *enemy);
-  });
+  DrawNearEnemies(shadows);
   for (Fuel* pellet : fuelPellets) {
     if (!IsNearCamera(pellet, kPelletNearRadii)) continue;
     pellet->Draw();

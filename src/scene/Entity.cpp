@@ -260,6 +260,11 @@ void Entity::DrawAlone() { DrawAlone(world); }
 
 void Entity::DrawAlone(const Float4x4& drawnWorld) {
   if (!visible) return;
+  DrawCulling& culling = resources->drawCulling;
+  // NOTE: a draw without a material inherits what an object skipped in full
+  // would have left, so that object's draws are made first: they write the
+  // same blocks this one is about to write.
+  if (material == nullptr) culling.Settle();
   resources->objectConstants.world = drawnWorld;
   FrameConstants& frame = resources->frameConstants;
   frame.opacity = opacity;
@@ -268,7 +273,6 @@ void Entity::DrawAlone(const Float4x4& drawnWorld) {
   frame.tint = tint;
   frame.hasLightMap = hasLightMap ? 1 : 0;
 
-  DrawCulling& culling = resources->drawCulling;
   if (culling.Skips(mesh, material, drawnWorld)) return;
   culling.HandOn(material);
   if (material) material->Bind(*resources->context);

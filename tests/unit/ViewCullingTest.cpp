@@ -564,4 +564,75 @@ TEST_F(CullingContextTest, TheGameSkipsOnlyWhatTheContextCullsAndHandsOnItsState
   SafeRelease(otherTransform);
 }
 
+// Objects with a part, skipped in full on a reach that holds both: a draw
+// with no material after one, one not shown between, a draw skipped or made
+// after one, and one last. Every draw made, and the device after the walk,
+// must be as the culling context alone leaves them.
+TEST_F(CullingContextTest, AnObjectSkippedInFullHandsOnWhatItsLastPartLeaves) {
+  device->CreateBuffer({sizeof(FrameConstants), Usage::Default, BindFlag::ConstantBuffer, 0, 0, 0},
+                       nullptr, &manager->frameConstantBuffer);
+  GpuPixelShader* otherPixels = nullptr;
+  device->CreatePixelShader("p", 1, "Other.cso", &otherPixels);
+  manager->AddMaterial(nullptr, nullptr, nullptr, "plain", "", "", "");
+  manager->AddMaterial(nullptr, nullptr, otherPixels, "other", "", "", "");
+  Material* plain = manager->materials["plain"];
+  Material* other = manager->materials["other"];
+  const Float3 in{0, 0, 10}, out{60, 0, 10};
+  constexpr float kReach = 5;  // the part lies one unit off its object
+  const struct {
+    Float3 position;
+    Material* material;
+    bool whole, shown;
+  } walk[] = {{in, other, false, true}, {out, other, true, true},  {in, nullptr, false, true},
+              {out, plain, true, true}, {out, other, true, false}, {in, nullptr, false, true},
+              {out, plain, true, true}, {out, plain, false, true}, {in, nullptr, false, true},
+              {in, plain, false, true}, {out, other, true, true}};
+  std::vector<std::unique_ptr<Entity>> entities, parts;
+  for (const auto& [position, material, whole, shown] : walk) {
+    entities.push_back(
+        std::make_unique<Entity>(position, Float3{0, 0, 0}, Float3{1, 1, 1}, cube, material));
+    Entity& entity = *entities.back();
+    entity.opacity = 0.1f * float(entities.size());
+    entity.visible = shown;
+    if (!whole) continue;
+    // The part draws last, with the other material: that one is handed on.
+    parts.push_back(std::make_unique<Entity>(Float3{1, 0, 0}, Float3{0, 0, 0}, Float3{1, 1, 1},
+                                             cube, material == plain ? other : plain));
+    parts.back()->parent = &entity;
+    parts.back()->opacity = entity.opacity + 0.05f;
+    entity.children.push_back(parts.back().get());
+    entity.Update(0);
+  }
+  const ObjectConstants camera = ObjectBlock({0, 0, 0});
+  context->VSSetConstantBuffers(0, 1, &manager->objectConstantBuffer);
+  DrawCulling& drawCulling = manager->drawCulling;
+  auto drawWalk = [&](bool skipping) {
+    drawCulling.enabled = skipping;
+    manager->objectConstants = camera;
+    recording.calls.clear();
+    drawCulling.Begin(manager->objectConstants, manager->vertexShader);
+    for (size_t i = 0; i < entities.size(); ++i) {
+      Entity& entity = *entities[i];
+      const bool whole = !entity.children.empty();
+      if (whole && drawCulling.Outside(entity.WorldPosition(), kReach) &&
+          drawCulling.SkipsWhole(entity))
+        continue;
+      entity.Draw();
+    }
+    drawCulling.End();
+    return StatesAtDraws(recording.calls, manager->objectConstantBuffer);
+  };
+  const std::vector<DeviceState> culled = drawWalk(false);
+  const uint64_t culledDraws = culling.TakeCounts().culledDraws;
+  const std::vector<DeviceState> skipped = drawWalk(true);
+  EXPECT_EQ(culling.TakeCounts().culledDraws, 0u);
+  EXPECT_EQ(drawCulling.TakeSkippedObjects(), 5u);
+  EXPECT_EQ(culledDraws, 9u);    // four objects shown with their parts, one alone
+  ASSERT_EQ(culled.size(), 6u);  // five draws made, then the state after the walk
+  EXPECT_TRUE(skipped == culled);
+  for (size_t i = 0; i < culled.size() && i < skipped.size(); ++i)
+    EXPECT_TRUE(skipped[i] == culled[i]) << "draw " << i;
+  SafeRelease(otherPixels);
+}
+
 }  // namespace
