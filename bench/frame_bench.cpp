@@ -138,13 +138,17 @@ struct FrameFigures {
   double updateCpu = 0;               // the game thread's CPU time in UpdateGame
   GlFrameCounts counts;
   CullingCounts culled;
-  uint64_t skippedDraws = 0;  // left out by the game before any call
+  uint64_t skippedDraws = 0;    // left out by the game before any call
+  uint64_t skippedObjects = 0;  // left out in full, their draws not counted
 };
 
 struct Frozen {
   double plainMs = 0, plainSubmitMs = 0, culledMs = 0, culledSubmitMs = 0, replayMs = 0,
          groundMs = 0;
-  double culledReplayMs = 0, culledReplaySubmitMs = 0;
+  // The culled game and the culled replay drawn in turn, each after the other.
+  double pairedCulledMs = 0, pairedCulledSubmitMs = 0, culledReplayMs = 0, culledReplaySubmitMs = 0;
+  // The culled replay in the first loop, after the replay of the sky and ground.
+  double mixedCulledReplayMs = 0;
   double differingPixels = 0, culledReplayDifferingPixels = 0;
   uint64_t replayDraws = 0, replayTriangles = 0, culledReplayDraws = 0;
   GlFrameCounts counts;  // of a culled frame
@@ -221,6 +225,7 @@ class Bench {
     figures.counts = run.Gl()->TakeCounts();
     figures.culled = culling.TakeCounts();
     figures.skippedDraws = resources->drawCulling.TakeSkippedDraws();
+    figures.skippedObjects = resources->drawCulling.TakeSkippedObjects();
     // What UpdateGame spends on sound and the pad, done once more alone.
     const auto soundStart = Clock::now();
     if (game.sounds) game.sounds->Update(kStep, menu->playing);
@@ -264,6 +269,9 @@ class Bench {
   // The scene as it stands, drawn again and again without an update: the game
   // with culling off and on, and the plain-GL replay of its recorded
   // draws, frame by frame in turn so that all three see the same machine load.
+  // NOTE: a frame after the unculled one (half a million triangles) starts
+  // with the caches full of its data: the culled game and the culled replay
+  // are compared in a loop of their own, each drawn right after the other.
   Frozen FrozenComparison() {
     const bool cullingWas = culling.enabled;
     Cull(false);
@@ -295,8 +303,7 @@ class Bench {
     frozen.culledReplayDraws = culledRecording.draws.size();
     GlReplayer replayer(recording);
     GlReplayer culledReplayer(culledRecording);
-    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, culledReplay,
-        culledReplaySubmit;
+    std::vector<double> plain, plainSubmit, culled, culledSubmit, replay, ground, mixedReplay;
     for (int i = 0; i < kFrozenFrames; ++i) {
       for (bool cull : {false, true}) {
         Cull(cull);
@@ -317,8 +324,24 @@ class Bench {
       }
       const auto start = Clock::now();
       culledReplayer.DrawFrame();
-      culledReplaySubmit.push_back(Ms(start, Clock::now()));
       if (i == 0) frozen.culledReplayDifferingPixels = DifferingPixels(gameFrame);
+      SDL_GL_SwapWindow(os.NativeWindow());
+      glFinish();
+      mixedReplay.push_back(Ms(start, Clock::now()));
+      run.Gl()->InvalidateStateCache();
+    }
+    std::vector<double> pairedCulled, pairedCulledSubmit, culledReplay, culledReplaySubmit;
+    Cull(true);
+    for (int i = 0; i < kFrozenFrames; ++i) {
+      auto start = Clock::now();
+      game.DrawGame();
+      glFinish();
+      pairedCulled.push_back(Ms(start, Clock::now()));
+      pairedCulledSubmit.push_back(Ms(start, run.LastPresent()));
+      run.Gl()->TakeCounts();
+      start = Clock::now();
+      culledReplayer.DrawFrame();
+      culledReplaySubmit.push_back(Ms(start, Clock::now()));
       SDL_GL_SwapWindow(os.NativeWindow());
       glFinish();
       culledReplay.push_back(Ms(start, Clock::now()));
@@ -331,6 +354,9 @@ class Bench {
     frozen.culledSubmitMs = Median(culledSubmit);
     frozen.replayMs = Median(replay);
     frozen.groundMs = Median(ground);
+    frozen.mixedCulledReplayMs = Median(mixedReplay);
+    frozen.pairedCulledMs = Median(pairedCulled);
+    frozen.pairedCulledSubmitMs = Median(pairedCulledSubmit);
     frozen.culledReplayMs = Median(culledReplay);
     frozen.culledReplaySubmitMs = Median(culledReplaySubmit);
     return frozen;
@@ -588,7 +614,7 @@ int main(int argc, char** argv) {
            MedianOf(run, [](const FrameFigures& f) { return f.workerCpu; }), "ms", &pairs);
     Report("submit_share", "draw submission / whole frame",
            MedianOf(run, [](const FrameFigures& f) { return f.submit; }) / whole, "", &pairs);
-    Report("game_draws", "draw calls made by the game",
+    Report("game_draws", "draw calls made by the game (objects left out in full aside)",
            MedianOf(run,
                     [](const FrameFigures& f) {
                       return double(f.counts.draws + f.culled.culledDraws + f.skippedDraws);
@@ -605,6 +631,9 @@ int main(int argc, char** argv) {
            &pairs);
     Report("skipped_draws", "  of them left out by the game before any call",
            MedianOf(run, [](const FrameFigures& f) { return double(f.skippedDraws); }), "", &pairs);
+    Report("skipped_objects", "objects left out in full (their draws not counted above)",
+           MedianOf(run, [](const FrameFigures& f) { return double(f.skippedObjects); }), "",
+           &pairs);
     Report("triangles", "triangles reaching GL",
            MedianOf(run, [](const FrameFigures& f) { return double(f.counts.triangles); }), "",
            &pairs);
@@ -641,7 +670,12 @@ int main(int argc, char** argv) {
          frozen.differingPixels, "", &pairs);
   Report("replay_sky_ground_ms", "replay of the first two draws (sky, ground)", frozen.groundMs,
          "ms", &pairs);
-  Report("culled_replay_ms", "replay of only what reached GL", frozen.culledReplayMs, "ms", &pairs);
+  Report("paired_game_cull_ms", "game, culling on, in turn with the replay below",
+         frozen.pairedCulledMs, "ms", &pairs);
+  Report("paired_game_cull_submit_ms", "  of which submission", frozen.pairedCulledSubmitMs, "ms",
+         &pairs);
+  Report("culled_replay_ms", "replay of only what reached GL, in turn with the game",
+         frozen.culledReplayMs, "ms", &pairs);
   Report("culled_replay_submit_ms", "  until its swap", frozen.culledReplaySubmitMs, "ms", &pairs);
   Report("culled_replay_draws", "  draws replayed", double(frozen.culledReplayDraws), "", &pairs);
   Report("culled_replay_pixels_differing", "  pixels differing from the game's frame",
@@ -650,8 +684,10 @@ int main(int argc, char** argv) {
          &pairs);
   Report("ratio_with_culling", "game (culling on) / replay of every draw",
          frozen.culledMs / frozen.replayMs, "", &pairs);
-  Report("ratio_culled", "game (culling on) / replay of what reached GL",
-         frozen.culledMs / frozen.culledReplayMs, "", &pairs);
+  Report("ratio_culled", "game (culling on) / replay of what reached GL, in turn",
+         frozen.pairedCulledMs / frozen.culledReplayMs, "", &pairs);
+  Report("ratio_culled_mixed", "  the same from the first loop (after other frames)",
+         frozen.culledMs / frozen.mixedCulledReplayMs, "", &pairs);
   Report("startup_ms", "start-up to first presented frame", bench->startupMs, "ms", &pairs);
   Report("newgame_ms", "NewGame", bench->newGameMs, "ms", &pairs);
   Report("game_peak_rss_mb", "peak resident memory before the frozen scene", gamePeakMb, "MB",
