@@ -35,11 +35,32 @@ void Multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
 
 float Axis(const Float3& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
 
-// Whether the smallest value over the bounds of the linear function
-// f(p) = sign * clip.x_or_y(p) - clip.w(p) is above zero, beyond rounding.
-bool BeyondPlane(const ViewBounds& bounds, const ClipTransform& clip, int axis, float sign) {
-  float coefficient[4];
-  for (int row = 0; row < 4; ++row) coefficient[row] = sign * clip.m[row][axis] - clip.m[row][3];
+// The four side planes of a clip transform, each as the coefficients of the
+// linear function f(p) = sign * clip.x_or_y(p) - clip.w(p); a transform with
+// a value that is not finite proves nothing.
+struct SidePlanes {
+  bool finite = false;
+  float coefficient[4][4] = {};
+};
+
+SidePlanes SidePlanesOf(const ClipTransform& clip) {
+  SidePlanes planes;
+  planes.finite = true;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col)
+      planes.finite = planes.finite && std::isfinite(clip.m[row][col]);
+  int plane = 0;
+  for (int axis = 0; axis < 2; ++axis)
+    for (float sign : {1.0f, -1.0f}) {
+      for (int row = 0; row < 4; ++row)
+        planes.coefficient[plane][row] = sign * clip.m[row][axis] - clip.m[row][3];
+      ++plane;
+    }
+  return planes;
+}
+
+// Whether the smallest value of f over the bounds is above zero, beyond rounding.
+bool BeyondPlane(const ViewBounds& bounds, const float (&coefficient)[4]) {
   float lowest = coefficient[3], magnitude = std::fabs(coefficient[3]);
   for (int i = 0; i < 3; ++i) {
     const float center = 0.5f * (Axis(bounds.min, i) + Axis(bounds.max, i));
@@ -50,6 +71,13 @@ bool BeyondPlane(const ViewBounds& bounds, const ClipTransform& clip, int axis, 
   // NOTE: the shader's float arithmetic differs from this one in the last
   // bits; bounds that only graze a plane are kept.
   return lowest > 1e-4f * magnitude + 1e-6f;
+}
+
+bool OutsideSides(const ViewBounds& bounds, const SidePlanes& planes) {
+  if (!bounds.valid || !planes.finite) return false;
+  for (const float(&coefficient)[4] : planes.coefficient)
+    if (BeyondPlane(bounds, coefficient)) return true;
+  return false;
 }
 
 bool Finite(const Float3& p) {
@@ -80,12 +108,7 @@ ClipTransform ClipTransformOf(const ObjectConstants& constants) {
 }
 
 bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip) {
-  if (!bounds.valid) return false;
-  for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 4; ++col)
-      if (!std::isfinite(clip.m[row][col])) return false;
-  return BeyondPlane(bounds, clip, 0, 1) || BeyondPlane(bounds, clip, 0, -1) ||
-         BeyondPlane(bounds, clip, 1, 1) || BeyondPlane(bounds, clip, 1, -1);
+  return bounds.valid && OutsideSides(bounds, SidePlanesOf(clip));
 }
 
 void IndexChunks::Build(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices) {
@@ -122,12 +145,14 @@ void IndexChunks::VisibleRuns(const ClipTransform& clip, std::vector<uint32_t>* 
                               std::vector<uint32_t>* counts) const {
   firsts->clear();
   counts->clear();
+  // The planes once for every box.
+  const SidePlanes planes = SidePlanesOf(clip);
   for (const Group& group : groups) {
     // A box beyond a plane holds only boxes beyond it.
-    if (OutsideView(group.bounds, clip)) continue;
+    if (OutsideSides(group.bounds, planes)) continue;
     for (size_t c = group.firstChunk; c < group.firstChunk + group.chunkCount; ++c) {
       const Chunk& chunk = chunks[c];
-      if (OutsideView(chunk.bounds, clip)) continue;
+      if (OutsideSides(chunk.bounds, planes)) continue;
       if (!firsts->empty() && firsts->back() + counts->back() == chunk.first) {
         counts->back() += chunk.count;
       } else {
