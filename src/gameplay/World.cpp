@@ -169,12 +169,12 @@ void UpdateAndRetireEmitters(float dt) {
 void PrefetchNearTest(const Entity* entity) { __builtin_prefetch(&entity->world.m[1][3]); }
 
 // What the near test and the beelines' spacing rule read of every enemy, its
-// world translation and radius (and its draw reach for the draw walk), kept in list order in
-// compact arrays: the walks test four thousand entries of a few bytes instead of four thousand
-// objects spread over megabytes. An enemy changes only in its own update, and
-// each update is followed by a fresh take of its entry; a walk first takes
-// again every entry whose list slot holds another object than it was taken
-// from, and a new game drops every entry.
+// world translation and radius (and the draw walk its reach), kept in list
+// order in compact arrays: the walks test four thousand entries of a few
+// bytes instead of four thousand objects spread over megabytes. An enemy changes only in its own
+// update, and each update is followed by a fresh take of its entry; a walk first takes again every
+// entry whose list slot holds another object than it was taken from, and a new game drops every
+// entry.
 class NearTestCopy {
  public:
   void Drop() {
@@ -272,6 +272,14 @@ void PrefetchLines(const void* object, size_t bytes) {
     __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
+// The near entries of a walk, in list order, found on the copy.
+void FindNearEntries(std::vector<uint32_t>* near) {
+  nearCopy.Verify();
+  if (near->capacity() < enemies.size()) near->reserve(enemies.size());
+  near->clear();
+  nearCopy.NearFrom(0, near);
+}
+
 // A near enemy's update reads all of it, its parts and the ground under it,
 // and its draw reads its matrix, child list and drawing fields and those of
 // its parts. After a frame's drawing these are back in memory, and each is
@@ -279,42 +287,6 @@ void PrefetchLines(const void* object, size_t bytes) {
 // near enemies in three steps, a turn apart: the object; then its part or
 // child list (and for the update the ground cell); then the parts.
 //
-// The near entries are found on the copy before the walk, in list order. An
-// update may change the list: it may kill a later enemy (each turn reads the
-// health itself), append one (the new slots are tested as the walk reaches
-// the old end) or, saying so, move one (the entries after the turn are
-// tested again).
-template <class Lines, class Turn>
-void WalkNearEnemies(std::vector<uint32_t>& near, Turn turn) {
-  nearCopy.Verify();
-  if (near.capacity() < enemies.size()) near.reserve(enemies.size());
-  near.clear();
-  nearCopy.NearFrom(0, &near);
-  uint64_t drops = nearCopy.Drops();
-  size_t tested = enemies.size();
-  for (size_t j = 0; j < near.size(); ++j) {
-    if (j + 3 < near.size()) Lines::Object(enemies[near[j + 3]]);
-    if (j + 2 < near.size()) Lines::Lists(enemies[near[j + 2]]);
-    if (j + 1 < near.size()) Lines::Parts(enemies[near[j + 1]]);
-    const size_t i = near[j];
-    turn(i);
-    if (nearCopy.Drops() != drops) {
-      drops = nearCopy.Drops();
-      nearCopy.Verify();
-      near.resize(j + 1);
-      nearCopy.NearFrom(i + 1, &near);
-      tested = enemies.size();
-    } else if (enemies.size() > tested) {
-      if (near.capacity() < enemies.size()) near.reserve(enemies.size());
-      nearCopy.NearFrom(tested, &near);
-      tested = enemies.size();
-    }
-  }
-}
-
-// The near entries of a walk; kept to keep their room.
-std::vector<uint32_t> nearEntries;
-
 // What an enemy's update reads.
 struct UpdateLines {
   static constexpr size_t kEnemyBytes = 512;  // the largest enemy, in whole lines
@@ -342,6 +314,38 @@ struct UpdateLines {
     for (const Entity* part : enemy->parts) PrefetchLines(part, part->UpdateBytes());
   }
 };
+
+// The update walk. An update may change the list: it may kill a later enemy
+// (each turn reads the health itself), append one (the new slots are tested
+// as the walk reaches the old end) or, saying so, move one (the entries after
+// the turn are tested again).
+template <class Turn>
+void WalkNearEnemies(std::vector<uint32_t>& near, Turn turn) {
+  FindNearEntries(&near);
+  uint64_t drops = nearCopy.Drops();
+  size_t tested = enemies.size();
+  for (size_t j = 0; j < near.size(); ++j) {
+    if (j + 3 < near.size()) UpdateLines::Object(enemies[near[j + 3]]);
+    if (j + 2 < near.size()) UpdateLines::Lists(enemies[near[j + 2]]);
+    if (j + 1 < near.size()) UpdateLines::Parts(enemies[near[j + 1]]);
+    const size_t i = near[j];
+    turn(i);
+    if (nearCopy.Drops() != drops) {
+      drops = nearCopy.Drops();
+      nearCopy.Verify();
+      near.resize(j + 1);
+      nearCopy.NearFrom(i + 1, &near);
+      tested = enemies.size();
+    } else if (enemies.size() > tested) {
+      if (near.capacity() < enemies.size()) near.reserve(enemies.size());
+      nearCopy.NearFrom(tested, &near);
+      tested = enemies.size();
+    }
+  }
+}
+
+// The near entries of a walk; kept to keep their room.
+std::vector<uint32_t> nearEntries;
 
 // What an enemy's draw reads, up to the view test that skips most of them.
 struct DrawLines {
@@ -381,10 +385,7 @@ std::vector<uint8_t> nearOutside;
 void DrawNearEnemies(ContactShadows* shadows) {
   DrawCulling& culling = resources->drawCulling;
   std::vector<uint32_t>& near = nearEntries;
-  nearCopy.Verify();
-  if (near.capacity() < enemies.size()) near.reserve(enemies.size());
-  near.clear();
-  nearCopy.NearFrom(0, &near);
+  FindNearEntries(&near);
   nearOutside.resize(near.size());
   for (size_t j = 0; j < near.size(); ++j) nearOutside[j] = nearCopy.OutsideView(culling, near[j]);
   for (size_t j = 0; j < near.size(); ++j) {
@@ -403,7 +404,7 @@ void DrawNearEnemies(ContactShadows* shadows) {
 
 void UpdateNearEnemies(float dt) {
   nearCopy.BeginWalk();
-  WalkNearEnemies<UpdateLines>(nearEntries, [dt](size_t i) {
+  WalkNearEnemies(nearEntries, [dt](size_t i) {
     // By index: an enemy's update may append to the list it lives in.
     Enemy* enemy = enemies[i];
     if (enemy->health <= 0) return;
