@@ -180,6 +180,10 @@ GlBuffer::VertexArray* GlImmediateContext::MakeVertexArray(GlBuffer* vb,
   return &vb->vertexArrays.back();
 }
 
+// NOTE: a unit without a texture also loses its sampler. The shader still
+// samples it (a software rasteriser runs both sides of a branch), and a
+// sampler left from an earlier draw, mipmapped and wrapping, makes each of
+// those fetches of the stand-in texture cost as much as a real one.
 void GlImmediateContext::BindTextures() {
   GlSamplerState* sampler = samplers[0].Get();
   for (GLuint unit = 0; unit < GlState::kTextureUnits; ++unit) {
@@ -190,6 +194,7 @@ void GlImmediateContext::BindTextures() {
       state->BindSampler(unit, sampler ? sampler->name : 0);
     } else {
       state->BindTexture(unit, 0, 0);
+      state->BindSampler(unit, 0);
     }
   }
 }

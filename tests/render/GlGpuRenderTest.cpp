@@ -1,10 +1,11 @@
 // The GL backend on a real context: clears, resize, shader errors, constant
 // blocks streamed per draw, depth clamping and cube-map faces, read back from
-// the frame.
+// the frame; and a unit's sampler leaving with its texture.
 #include <fstream>
 #include <iterator>
 
 #include "GlFixture.h"
+#include "platform/GlApi.h"
 #include "platform/ImageFiles.h"
 
 namespace {
@@ -262,6 +263,44 @@ TEST_F(GlGpuRenderTest, CubeMapFacesSampleTheirTexels) {
   cubeVS->Release();
   cubePS->Release();
   view->Release();
+}
+
+// A unit whose view is taken away loses its sampler too: the shader still
+// samples it, and a sampler kept from an earlier draw makes the rasteriser
+// filter the stand-in texture as it would a real one.
+TEST_F(GlGpuRenderTest, AUnitLeftWithoutATextureHasNoSampler) {
+  SetUpRects();
+  Texture2DDesc desc;
+  desc.width = desc.height = 1;
+  desc.format = Format::R8G8B8A8_UNorm;
+  desc.bindFlags = BindFlag::ShaderResource;
+  const uint32_t texel = 0xFF00FF00;
+  const SubresourceData data{&texel, 4, 4};
+  GpuTexture2D* texture = nullptr;
+  GpuShaderResourceView* view = nullptr;
+  ASSERT_TRUE(device->CreateTexture2D(desc, &data, &texture));
+  ASSERT_TRUE(device->CreateShaderResourceView(texture, &view));
+  auto samplerAt = [](GLenum unit) {
+    GLint active = 0, sampler = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+    glActiveTexture(GLenum(active));
+    return sampler;
+  };
+  const float white[4] = {1, 1, 1, 1};
+  GpuShaderResourceView* both[2] = {view, view};
+  context->PSSetShaderResources(0, 2, both);
+  context->PSSetSamplers(0, 1, &samplerState);
+  DrawRect(0, 0, 8, 8, 0.5f, white);
+  EXPECT_NE(samplerAt(1), 0);
+  GpuShaderResourceView* firstOnly[2] = {view, nullptr};
+  context->PSSetShaderResources(0, 2, firstOnly);
+  DrawRect(0, 0, 8, 8, 0.5f, white);
+  EXPECT_NE(samplerAt(0), 0);
+  EXPECT_EQ(samplerAt(1), 0);
+  view->Release();
+  texture->Release();
 }
 
 }  // namespace
