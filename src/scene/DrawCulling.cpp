@@ -10,17 +10,12 @@ void DrawCulling::Begin(const ObjectConstants& camera, const GpuVertexShader* sh
   walking = enabled && shader != nullptr;
   transformShader = shader;
   viewProjection = ViewProjectionOf(camera);
-  // The same planes as the view test's: sign * clip.x_or_y - clip.w.
-  int plane = 0;
-  for (int axis = 0; axis < 2; ++axis)
-    for (float sign : {1.0f, -1.0f}) {
-      for (int row = 0; row < 4; ++row)
-        planes[plane][row] = sign * viewProjection.m[row][axis] - viewProjection.m[row][3];
-      planeNormals[plane] =
-          std::sqrt(planes[plane][0] * planes[plane][0] + planes[plane][1] * planes[plane][1] +
-                    planes[plane][2] * planes[plane][2]);
-      ++plane;
-    }
+  // The view test's planes, in world space.
+  planes = SidePlanesOf(viewProjection);
+  for (int p = 0; p < 4; ++p) {
+    const float* plane = planes.coefficient[p];
+    planeNormals[p] = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+  }
   pendingMaterial = nullptr;
   pendingWhole = nullptr;
 }
@@ -51,7 +46,7 @@ bool DrawCulling::SphereOutside(const Mesh& mesh, const Float4x4& world) const {
 
 bool DrawCulling::SphereBeyond(Float3 centre, float reach) const {
   for (int p = 0; p < 4; ++p) {
-    const float* plane = planes[p];
+    const float* plane = planes.coefficient[p];
     const float distance =
         plane[0] * centre.x + plane[1] * centre.y + plane[2] * centre.z + plane[3];
     const float scaledReach = reach * planeNormals[p];

@@ -82,7 +82,7 @@ class DrawCulling {
   ClipTransform viewProjection;
   // The side planes in world space: beyond where a*x + b*y + c*z + d > 0, and
   // the length of (a, b, c).
-  float planes[4][4] = {};
+  SidePlanes planes;
   float planeNormals[4] = {};
   // The material of the latest draw skipped since the last draw made; every
   // skipped draw has one, so it also says that the blocks are to be sent.

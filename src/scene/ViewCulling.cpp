@@ -35,31 +35,8 @@ void Multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
 
 float Axis(const Float3& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
 
-// The four side planes of a clip transform, each as the coefficients of the
-// linear function f(p) = sign * clip.x_or_y(p) - clip.w(p); a transform with
-// a value that is not finite proves nothing.
-struct SidePlanes {
-  bool finite = false;
-  float coefficient[4][4] = {};
-};
-
-SidePlanes SidePlanesOf(const ClipTransform& clip) {
-  SidePlanes planes;
-  planes.finite = true;
-  for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 4; ++col)
-      planes.finite = planes.finite && std::isfinite(clip.m[row][col]);
-  int plane = 0;
-  for (int axis = 0; axis < 2; ++axis)
-    for (float sign : {1.0f, -1.0f}) {
-      for (int row = 0; row < 4; ++row)
-        planes.coefficient[plane][row] = sign * clip.m[row][axis] - clip.m[row][3];
-      ++plane;
-    }
-  return planes;
-}
-
-// Whether the smallest value of f over the bounds is above zero, beyond rounding.
+// Whether the smallest value of a side plane's f over the bounds is above
+// zero, beyond rounding.
 bool BeyondPlane(const ViewBounds& bounds, const float (&coefficient)[4]) {
   float lowest = coefficient[3], magnitude = std::fabs(coefficient[3]);
   for (int i = 0; i < 3; ++i) {
@@ -85,6 +62,22 @@ bool Finite(const Float3& p) {
 }
 
 }  // namespace
+
+SidePlanes SidePlanesOf(const ClipTransform& clip) {
+  SidePlanes planes;
+  planes.finite = true;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col)
+      planes.finite = planes.finite && std::isfinite(clip.m[row][col]);
+  int plane = 0;
+  for (int axis = 0; axis < 2; ++axis)
+    for (float sign : {1.0f, -1.0f}) {
+      for (int row = 0; row < 4; ++row)
+        planes.coefficient[plane][row] = sign * clip.m[row][axis] - clip.m[row][3];
+      ++plane;
+    }
+  return planes;
+}
 
 ClipTransform ViewProjectionOf(const ObjectConstants& constants) {
   float view[4][4], projection[4][4];

@@ -37,8 +37,18 @@ ClipTransform ClipTransformOf(const ObjectConstants& constants);
 ClipTransform ViewProjectionOf(const ObjectConstants& constants);
 ClipTransform ClipTransformOf(const Float4x4& world, const ClipTransform& viewProjection);
 
+// The four side planes of a clip transform (x > w, x < -w, y > w, y < -w),
+// each as the coefficients of f(p) = sign * clip.x_or_y(p) - clip.w(p),
+// beyond where f > 0; a transform with a value that is not finite proves
+// nothing.
+struct SidePlanes {
+  bool finite = false;
+  float coefficient[4][4] = {};
+};
+SidePlanes SidePlanesOf(const ClipTransform& clip);
+
 // True when every point of the bounds lies beyond one side plane of the view
-// volume (x > w, x < -w, y > w or y < -w), with a margin for rounding.
+// volume, with a margin for rounding.
 bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip);
 
 // A large index list cut into runs of consecutive triangles, each with its
