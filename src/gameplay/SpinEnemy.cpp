@@ -76,9 +76,11 @@ float SpinEnemy::DrawReach() const {
 void SpinEnemy::Update(float dt) {
   orbitTime = orbitTime + dt;
   const float a = speed * orbitTime;
-  SetPosition(orbitCentre.x + orbitRadius * std::sin(a), position.y,
-              orbitCentre.z + orbitRadius * std::cos(a));
+  const float sine = std::sin(a), cosine = std::cos(a);
+  SetPosition(orbitCentre.x + orbitRadius * sine, position.y, orbitCentre.z + orbitRadius * cosine);
   SetRotation(0, 2 * orbitTime * speed, 0);
+  // Doubling is exact, so a is half the yaw: its sine and cosine serve both.
+  KeepYawRotation(a, sine, cosine);
   for (Entity* part : parts) part->Rotate(0, 200, 0);
   Entity::Update(dt);
   ContactPlayer();

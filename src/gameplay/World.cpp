@@ -192,6 +192,18 @@ class NearTestCopy {
       if (who[i] != enemies[i]) Take(i);
   }
 
+  // Verify, then NearFrom(0, out), in one pass: a take changes its own entry alone.
+  void VerifyAndFindNear(std::vector<uint32_t>* out) {
+    if (who.size() < enemies.size()) Grow();
+    who.resize(enemies.size());
+    const Float3 camera = CameraPosition();
+    for (size_t i = 0; i < enemies.size(); ++i) {
+      if (who[i] != enemies[i]) Take(i);
+      if (present[i] && Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i])
+        out->push_back(uint32_t(i));
+    }
+  }
+
   // Appends the indices from `from` on whose entries pass the near test: the
   // same floats as the enemies' own distance to the camera and radius give.
   void NearFrom(size_t from, std::vector<uint32_t>* out) {
@@ -274,10 +286,9 @@ void PrefetchLines(const void* object, size_t bytes) {
 
 // The near entries of a walk, in list order, found on the copy.
 void FindNearEntries(std::vector<uint32_t>* near) {
-  nearCopy.Verify();
   if (near->capacity() < enemies.size()) near->reserve(enemies.size());
   near->clear();
-  nearCopy.NearFrom(0, near);
+  nearCopy.VerifyAndFindNear(near);
 }
 
 // A near enemy's update reads all of it, its parts and the ground under it,

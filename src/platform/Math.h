@@ -137,14 +137,21 @@ inline void HalfAngleSineCosine(float angle, float* sine, float* cosine) {
   *cosine = std::cos(angle * 0.5f);
 }
 
+// The quaternion of QuaternionRotationRollPitchYaw from the sines and
+// cosines of the half angles.
+inline Quaternion QuaternionFromHalfAngles(float sp, float cp, float sy, float cy, float sr,
+                                           float cr) {
+  return {sp * cy * cr + cp * sy * sr, cp * sy * cr - sp * cy * sr, cp * cy * sr - sp * sy * cr,
+          cp * cy * cr + sp * sy * sr};
+}
+
 // The same rotation as MatrixRotationRollPitchYaw, as a unit quaternion.
 inline Quaternion QuaternionRotationRollPitchYaw(float pitch, float yaw, float roll) {
   float sp, cp, sy, cy, sr, cr;
   HalfAngleSineCosine(pitch, &sp, &cp);
   HalfAngleSineCosine(yaw, &sy, &cy);
   HalfAngleSineCosine(roll, &sr, &cr);
-  return {sp * cy * cr + cp * sy * sr, cp * sy * cr - sp * cy * sr, cp * cy * sr - sp * sy * cr,
-          cp * cy * cr + sp * sy * sr};
+  return QuaternionFromHalfAngles(sp, cp, sy, cy, sr, cr);
 }
 
 inline Float4x4 MatrixRotationQuaternion(Quaternion q) {

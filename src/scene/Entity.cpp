@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "assets/Mesh.h"
@@ -49,11 +50,9 @@ Float4x4 MultiplyByTransposed(const Float4x4& a, const Float4x4& b) {
   return r;
 }
 
-// The upper 3 x 3 of RotationMatrix(pitchYawRoll), written in place: the
-// same products as MatrixRotationQuaternion's, without the full matrix.
-void BuildRotation(Float3 pitchYawRoll, float (&r)[3][3]) {
-  const Quaternion q =
-      QuaternionRotationRollPitchYaw(pitchYawRoll.x, pitchYawRoll.y, pitchYawRoll.z);
+// The upper 3 x 3 of MatrixRotationQuaternion(q), written in place: the
+// same products, without the full matrix.
+void RotationOfQuaternion(const Quaternion& q, float (&r)[3][3]) {
   const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
   const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
   const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
@@ -66,6 +65,17 @@ void BuildRotation(Float3 pitchYawRoll, float (&r)[3][3]) {
   r[2][0] = 2 * (xz + wy);
   r[2][1] = 2 * (yz - wx);
   r[2][2] = 1 - 2 * (xx + yy);
+}
+
+void BuildRotation(Float3 pitchYawRoll, float (&r)[3][3]) {
+  RotationOfQuaternion(
+      QuaternionRotationRollPitchYaw(pitchYawRoll.x, pitchYawRoll.y, pitchYawRoll.z), r);
+}
+
+bool IsPositiveZero(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits == 0;
 }
 
 // Four lanes with IEEE arithmetic in each: the same floats as the scalar
@@ -185,6 +195,16 @@ const Entity::Rotation3x3& Entity::Rotation(Float3 angles) {
     if (!CopyRotationOfSibling(angles)) BuildRotation(angles, rotationMatrix);
   }
   return rotationMatrix;
+}
+
+void Entity::KeepYawRotation(float halfYaw, float halfSine, float halfCosine) {
+  const float halfOfYaw = rotation.y * 0.5f;
+  if (!IsPositiveZero(rotation.x) || !IsPositiveZero(rotation.z) ||
+      std::memcmp(&halfOfYaw, &halfYaw, sizeof halfYaw) != 0)
+    return;
+  // HalfAngleSineCosine's values for the zero pitch and roll.
+  RotationOfQuaternion(QuaternionFromHalfAngles(0, 1, halfSine, halfCosine, 0, 1), rotationMatrix);
+  rotationAngles = rotation;
 }
 
 bool Entity::CopyRotationOfSibling(Float3 angles) {

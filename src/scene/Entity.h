@@ -124,6 +124,11 @@ class Entity {
 
  protected:
   void RecomputeRadius();
+  // For an update that has set the rotation to (0, yaw, 0) and has the sine
+  // and cosine of halfYaw at hand: when halfYaw is exactly half the yaw (and
+  // the zeros are +0), keeps the rotation's matrix built from them, which
+  // the next use then finds instead of building it again. The same floats.
+  void KeepYawRotation(float halfYaw, float halfSine, float halfCosine);
 };
 
 class GameEntity : public Entity {

@@ -166,6 +166,40 @@ TEST_F(EntityTest, MatrixAndNoseFollowEveryChangeOfRotation) {
   }
 }
 
+// A yaw rotation kept from the caller's half-angle sine and cosine is the
+// one the entity would build; given values that do not belong to its angles
+// (a pitch, a zero of the other sign, not exactly half the yaw), it keeps
+// nothing and builds its own.
+TEST_F(EntityTest, AKeptYawRotationIsUsedOnlyForItsOwnAngles) {
+  struct YawKeeper : Entity {
+    using Entity::Entity;
+    using Entity::KeepYawRotation;
+  };
+  const float half = 0.6f;
+  const struct {
+    const char* name;
+    Float3 rotation;
+    float halfYaw, sine, cosine;
+  } cases[] = {
+      {"its own", {0, 2 * half, 0}, half, std::sin(half), std::cos(half)},
+      {"a zero yaw of either sign", {0, -0.0f, 0}, -0.0f, -0.0f, 1},
+      {"with a pitch", {0.3f, 2 * half, 0}, half, 0.5f, 0.5f},
+      {"a pitch of -0", {-0.0f, 2 * half, 0}, half, 0.5f, 0.5f},
+      {"a roll", {0, 2 * half, 0.2f}, half, 0.5f, 0.5f},
+      {"not half the yaw", {0, 2 * half, 0}, std::nextafter(half, 1.0f), 0.5f, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    YawKeeper entity({1, 2, 3}, {0.1f, 0.2f, 0.3f}, {2, 2, 2}, &unitMesh, nullptr);
+    entity.SetRotation(c.rotation);
+    entity.KeepYawRotation(c.halfYaw, c.sine, c.cosine);
+    entity.Update(0.5f);
+    const Entity expected({1, 2, 3}, c.rotation, {2, 2, 2}, &unitMesh, nullptr);
+    EXPECT_EQ(std::memcmp(&entity.world, &expected.world, sizeof(Float4x4)), 0);
+    EXPECT_EQ(std::memcmp(&entity.nose, &expected.nose, sizeof(Float3)), 0);
+  }
+}
+
 // A child's world matrix as the row-by-column product adds it: local
 // scale x rotation x translation, times the parent's (stored transposed)
 // world, each sum in index order; and its nose from the same rotation.

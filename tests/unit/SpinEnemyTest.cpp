@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -53,6 +54,14 @@ TEST_F(SpinEnemyTest, CirclesItsCentreAndTurnsTwiceAsFast) {
   EXPECT_NEAR(enemy->position.z, 20, 1e-5);
   EXPECT_NEAR(enemy->rotation.y, std::numbers::pi_v<float>, 1e-5);
   EXPECT_NEAR(enemy->parts[1]->rotation.y, 200 * 0.0174532924f * quarter, 1e-5);
+
+  // The body's matrix is the one its angles build, bit for bit, though its
+  // yaw's rotation comes from the orbit's own sine and cosine.
+  for (int step = 0; step < 3; ++step) {
+    enemy->Update(0.37f);
+    const Entity expected(enemy->position, enemy->rotation, enemy->scale, nullptr, nullptr);
+    EXPECT_EQ(std::memcmp(&enemy->world, &expected.world, sizeof(Float4x4)), 0);
+  }
 }
 
 TEST_F(SpinEnemyTest, ContactFollowsTheSizeRule) {
