@@ -14,8 +14,6 @@
 
 namespace {
 
-bool IsFinite(Float3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 std::string LowerCaseExtension(const std::string& filename) {
   std::string extension = filename.substr(filename.length() - 4);
   for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));

@@ -49,6 +49,10 @@ inline Float3 Normalize(Float3 a) {
 
 inline float Distance(Float3 a, Float3 b) { return Length(a - b); }
 
+inline bool IsFinite(Float3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 inline Float4x4 MatrixIdentity() {
   Float4x4 r;
   for (int i = 0; i < 4; ++i) r.m[i][i] = 1.0f;

@@ -57,10 +57,6 @@ bool OutsideSides(const ViewBounds& bounds, const SidePlanes& planes) {
   return false;
 }
 
-bool Finite(const Float3& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 }  // namespace
 
 SidePlanes SidePlanesOf(const ClipTransform& clip) {
@@ -113,7 +109,7 @@ void IndexChunks::Build(const std::vector<uint32_t>& indices, const std::vector<
     Chunk chunk{ViewBounds{}, first, std::min(chunkIndices, count - first)};
     bool inRange = true;
     for (uint32_t i = chunk.first; i < chunk.first + chunk.count && inRange; ++i) {
-      inRange = indices[i] < vertices.size() && Finite(vertices[indices[i]].position);
+      inRange = indices[i] < vertices.size() && IsFinite(vertices[indices[i]].position);
       if (inRange) chunk.bounds.Grow(vertices[indices[i]].position);
     }
     if (!inRange) chunk.bounds.valid = false;
