@@ -549,6 +549,8 @@ void CullingGpu::WatchGame(const ResourceManager& resources) {
   mostRuns = 0;
   auto watch = [this](const Mesh* mesh) {
     if (!mesh || !mesh->vertexBuffer || mesh->indices.empty()) return;
+    // The terrain's grid is also a registered mesh: its runs are built once.
+    if (Find(mesh->vertexBuffer)) return;
     WatchedMesh watched{mesh->vertexBuffer, mesh->indexBuffer, uint32_t(mesh->indices.size()),
                         mesh->bounds,       IndexChunks{},     false};
     watched.chunked = watched.bounds.valid && mesh->indices.size() >= kChunkedIndexCount;
