@@ -171,9 +171,10 @@ void PrefetchNearTest(const Entity* entity) { __builtin_prefetch(&entity->world.
 // What the near test and the beelines' spacing rule read of every enemy, its
 // world translation and radius (and the draw walk its reach), kept in list
 // order in compact arrays: the walks test four thousand entries of a few
-// bytes instead of four thousand objects spread over megabytes. An enemy changes only in its own
-// update, and each update is followed by a fresh take of its entry; a walk first takes again every
-// entry whose list slot holds another object than it was taken from, and a new game drops every
+// bytes instead of four thousand objects spread over megabytes. An enemy
+// changes only in its own update, and each update is followed by a fresh
+// take of its entry; a walk first takes again every entry whose list slot
+// holds another object than it was taken from, and a new game drops every
 // entry.
 class NearTestCopy {
  public:
@@ -186,32 +187,27 @@ class NearTestCopy {
 
   // Every entry of the list as its enemy stands now.
   void Verify() {
-    if (who.size() < enemies.size()) Grow();
-    who.resize(enemies.size());
+    FitTheList();
     for (size_t i = 0; i < enemies.size(); ++i)
       if (who[i] != enemies[i]) Take(i);
   }
 
   // Verify, then NearFrom(0, out), in one pass: a take changes its own entry alone.
   void VerifyAndFindNear(std::vector<uint32_t>* out) {
-    if (who.size() < enemies.size()) Grow();
-    who.resize(enemies.size());
+    FitTheList();
     const Float3 camera = CameraPosition();
     for (size_t i = 0; i < enemies.size(); ++i) {
       if (who[i] != enemies[i]) Take(i);
-      if (present[i] && Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i])
-        out->push_back(uint32_t(i));
+      if (Near(i, camera)) out->push_back(uint32_t(i));
     }
   }
 
-  // Appends the indices from `from` on whose entries pass the near test: the
-  // same floats as the enemies' own distance to the camera and radius give.
+  // Appends the indices from `from` on whose entries pass the near test.
   void NearFrom(size_t from, std::vector<uint32_t>* out) {
     if (who.size() < enemies.size()) Grow();  // an update appended to the list
     const Float3 camera = CameraPosition();
     for (size_t i = from; i < enemies.size(); ++i)
-      if (present[i] && Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i])
-        out->push_back(uint32_t(i));
+      if (Near(i, camera)) out->push_back(uint32_t(i));
   }
 
   // After entry `index`'s enemy changed (its update).
@@ -253,6 +249,18 @@ class NearTestCopy {
   }
 
  private:
+  // The near test on entry i: the same floats as the enemy's own distance to
+  // the camera and radius give.
+  bool Near(size_t i, Float3 camera) const {
+    return present[i] && Distance(Float3{x[i], y[i], z[i]}, camera) < kEnemyNearRadii * radius[i];
+  }
+
+  // One entry for each slot of the list, as long or short as it is now.
+  void FitTheList() {
+    if (who.size() < enemies.size()) Grow();
+    who.resize(enemies.size());
+  }
+
   // Room for every slot of the list; the new entries are taken at once.
   void Grow() {
     const size_t from = who.size(), count = std::max(enemies.size(), from);
