@@ -123,7 +123,10 @@ class GlState {
   UniformRange uniforms[kUniformBindings];
 
   GLuint ring = 0;
-  size_t ringSize = 8u << 20;
+  // NOTE: a software driver zeroes all of a buffer's new storage, at
+  // creation and at every orphaning; a frame's blocks take tens of kilobytes,
+  // so a megabyte lasts many frames and costs little to replace.
+  size_t ringSize = 1u << 20;
   size_t ringHead = 0;
 #ifdef COGMIRE_GLES
   std::vector<uint8_t> ringStaging;  // one write's bytes: WebGL 2 maps no buffers

@@ -103,14 +103,19 @@ bool OutsideView(const ViewBounds& bounds, const ClipTransform& clip) {
 void IndexChunks::Build(const std::vector<uint32_t>& indices, const std::vector<Vertex>& vertices) {
   chunks.clear();
   groups.clear();
+  // NOTE: a grid's triangles step from column to column, a whole column of
+  // vertices apart; the positions alone are a sixth of the vertices' bytes
+  // and stay in cache over that walk, where whole vertices do not.
+  std::vector<Float3> positions(vertices.size());
+  for (size_t v = 0; v < vertices.size(); ++v) positions[v] = vertices[v].position;
   const uint32_t chunkIndices = kTrianglesPerChunk * 3;
   const uint32_t count = uint32_t(indices.size());
   for (uint32_t first = 0; first < count; first += chunkIndices) {
     Chunk chunk{ViewBounds{}, first, std::min(chunkIndices, count - first)};
     bool inRange = true;
     for (uint32_t i = chunk.first; i < chunk.first + chunk.count && inRange; ++i) {
-      inRange = indices[i] < vertices.size() && IsFinite(vertices[indices[i]].position);
-      if (inRange) chunk.bounds.Grow(vertices[indices[i]].position);
+      inRange = indices[i] < positions.size() && IsFinite(positions[indices[i]]);
+      if (inRange) chunk.bounds.Grow(positions[indices[i]]);
     }
     if (!inRange) chunk.bounds.valid = false;
     chunks.push_back(chunk);
