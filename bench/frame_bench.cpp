@@ -10,7 +10,6 @@
 // another build's in one run and prints the ratios. See bench/README.md.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,6 +40,7 @@
 #include "instruments/GameOnGl.h"
 #include "instruments/GlReplay.h"
 #include "platform/GlGpu.h"
+#include "platform/Memory.h"
 #include "platform/SdlAudio.h"
 #include "scene/ParticleEmitter.h"
 #include "scene/ViewCulling.h"
@@ -118,13 +118,6 @@ double PeakResidentMb() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
-// As the game does, once start-up is over.
-void KeepFreedMemory() {
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-}
-
 // COGMIRE_GAME_DIR in the environment overrides the build's content tree.
 const char* GameDir() {
   const char* dir = std::getenv("COGMIRE_GAME_DIR");
@@ -180,7 +173,7 @@ class Bench {
 
   bool Start() {
     if (!run.Start()) return false;
-    KeepFreedMemory();
+    KeepFreedMemory();  // as the game does, once start-up is over
     game.StartSounds(&audio, 100);
     game.timer.Reset();
     Frame();  // the start menu's first frame

@@ -13,6 +13,7 @@
 #include "assets/ResourceManager.h"
 #include "platform/ContentFolder.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 #include "platform/SdlAudio.h"
 #include "platform/WindowGpu.h"
 #include "scene/FrameRenderer.h"
@@ -24,26 +25,6 @@ using PlatformOs = BrowserOs;
 #include "platform/SdlOs.h"
 using PlatformOs = SdlOs;
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-namespace {
-
-// NOTE: glibc returns freed memory to the kernel eagerly; llvmpipe frees and
-// reallocates its per-frame buffers, which then costs page faults every frame.
-// Set once start-up is over: until then glibc's own rules hand back the
-// pixels decoded on worker threads, which would otherwise stay resident in
-// those threads' arenas where the game thread cannot reuse them.
-void KeepFreedMemory() {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the largest glibc accepts
-  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // The settings file first: the command line overrides it.
