@@ -22,6 +22,7 @@
 #include "app/Menu.h"
 #include "app/Screenshot.h"
 #include "app/Settings.h"
+#include "assets/GridBuildAhead.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
 #include "assets/TextureLoader.h"
@@ -84,19 +85,23 @@ DemoGame::~DemoGame() {
 }
 
 bool DemoGame::Initialize() {
-  // The images decode on worker threads while the window and device are made.
+  // The images decode, and the ground's grid is worked out, on worker
+  // threads while the window and device are made.
   std::unique_ptr<TextureDecodeAhead> decodeAhead = DecodeStartUpImagesAhead();
+  std::unique_ptr<GridBuildAhead> gridAhead = Terrain::BuildGridAhead(kTerrainName, kTerrainScale);
   // Window, device and the input state.
   if (!DXGame::Initialize()) return false;
   os->ShowCursor(false);
   resources = new ResourceManager(device, context, os);
   resources->decodeAhead = std::move(decodeAhead);
+  resources->gridAhead = std::move(gridAhead);
   // A missing or broken shader file ends start-up like a device failure.
   if (!LoadShaders()) return false;
   resources->LoadContent();
   CreateFontAndMenu();
   LoadWorld();
   resources->decodeAhead.reset();
+  resources->gridAhead.reset();
   // The decoders' freed pixels, and what building the world needed only once.
   ReturnFreedMemory();
   HandleResize();

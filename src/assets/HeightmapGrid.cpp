@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include "assets/GpuVertexOrder.h"
+#include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -24,8 +26,6 @@ struct Heights {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<float> red;
-
-  float At(uint32_t i, uint32_t j) const { return red[size_t(j) * width + i]; }
 };
 
 // Copies the texture into a CPU-readable twin and reads its first channel,
@@ -102,6 +102,7 @@ void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
     vertices = {};
     indices = {};
     gridPositions = {};
+    numbersAhead = {};
     heightmapDesc = Texture2DDesc{0, 0, 0, 0, Format::Unknown, {0, 0}, Usage::Default, 0, 0, 0};
   }
 }
@@ -109,6 +110,35 @@ void Mesh::BuildFromHeightmap(Float3 scale, const std::string& path) {
 void Mesh::BuildGrid(Float3 scale, const std::string& path) {
   Heights heights;
   if (!LoadHeights(path, &heightmapDesc, &heights)) return;
+  if (TakeGridBuiltAhead(path, scale, heights.red)) return;
+  BuildGridLists(heights.red, scale);
+}
+
+std::unique_ptr<Mesh> Mesh::GridLists(const std::vector<float>& heights, uint32_t width,
+                                      uint32_t height, Float3 scale) {
+  std::unique_ptr<Mesh> grid(new Mesh());
+  grid->heightmapDesc.width = width;
+  grid->heightmapDesc.height = height;
+  grid->BuildGridLists(heights, scale);
+  grid->numbersAhead = GpuVertexOrder(grid->indices, grid->vertices.size());
+  return grid;
+}
+
+bool Mesh::TakeGridBuiltAhead(const std::string& path, Float3 scale,
+                              const std::vector<float>& heights) {
+  if (!resources || !resources->gridAhead) return false;
+  const std::unique_ptr<Mesh> built =
+      resources->gridAhead->Take(path, scale, heights, heightmapDesc.width, heightmapDesc.height);
+  if (!built) return false;
+  vertices = std::move(built->vertices);
+  indices = std::move(built->indices);
+  gridPositions = std::move(built->gridPositions);
+  halfExtent = built->halfExtent;
+  numbersAhead = std::move(built->numbersAhead);
+  return true;
+}
+
+void Mesh::BuildGridLists(const std::vector<float>& heights, Float3 scale) {
   const uint32_t W = heightmapDesc.width;
   const uint32_t H = heightmapDesc.height;
 
@@ -119,7 +149,7 @@ void Mesh::BuildGrid(Float3 scale, const std::string& path) {
   for (uint32_t i = 0; i < W; ++i) {
     for (uint32_t j = 0; j < H; ++j) {
       Vertex v{};
-      v.position = {float(i), heights.At(i, j), float(j)};
+      v.position = {float(i), heights[size_t(j) * W + i], float(j)};
       v.color = {1, 1, 1, 1};
       v.uv = {float(i) / float(W), float(j) / float(H)};
       vertices.push_back(v);

@@ -149,7 +149,11 @@ void Mesh::CreateBuffers() {
   try {
     // The GPU copy may number the vertices differently: the same triangles in
     // the same order, each shaded fewer times (GpuVertexOrder).
-    const std::vector<uint32_t> numbers = GpuVertexOrder(indices, vertices.size());
+    // A grid built ahead brought its numbering along.
+    const std::vector<uint32_t> numbers = numbersAhead.size() == vertices.size()
+                                              ? std::move(numbersAhead)
+                                              : GpuVertexOrder(indices, vertices.size());
+    numbersAhead = {};
     const BufferDesc vertexDesc{
         uint32_t(vertexBytes), Usage::Immutable, BindFlag::VertexBuffer, 0, 0, 0};
     if (numbers.empty()) {

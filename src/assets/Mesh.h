@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ class Mesh {
   [[noreturn]] void LoadError(const std::string& reason) const;
   void CreateBuffers();
   void Draw() const;
+  // The lists of the heightmap grid of these first-channel heights (width x
+  // height, column i of row j at [j * width + i]) at this scale, with their
+  // GPU numbering: all a grid's load works out but the device's part. Needs no
+  // device; sizes up to kMaxHeightmapSide a side.
+  static std::unique_ptr<Mesh> GridLists(const std::vector<float>& heights, uint32_t width,
+                                         uint32_t height, Float3 scale);
   // The triangle's directions of increasing v (t) and u (s), not normalized;
   // false when its texture coordinates have no area and give none.
   static bool TriangleDirections(const Vertex& a, const Vertex& b, const Vertex& c, Float3* t,
@@ -107,8 +114,16 @@ class Mesh {
   int sourceLine = 0;
 
  private:
+  Mesh() = default;  // lists only, for GridLists
   void BuildGrid(Float3 scale, const std::string& path);
+  // The grid's lists from its heights; the size is heightmapDesc's.
+  void BuildGridLists(const std::vector<float>& heights, Float3 scale);
+  // Moves in the lists built ahead from these very heights; false when there are none.
+  bool TakeGridBuiltAhead(const std::string& path, Float3 scale, const std::vector<float>& heights);
   void AddGridTriangles();
+
+  // The GPU numbering worked out with lists built ahead; CreateBuffers takes it.
+  std::vector<uint32_t> numbersAhead;
 };
 
 // The model readers: append vertices to the mesh and add its triangles.

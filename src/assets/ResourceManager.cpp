@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
 #include "assets/Terrain.h"
 #include "assets/TextureLoader.h"

@@ -45,6 +45,7 @@ struct Material {
 };
 
 class TextureDecodeAhead;
+class GridBuildAhead;
 class ResourceManager {
  public:
   // os answers the terrain's folder queries; it is not owned.
@@ -98,6 +99,8 @@ class ResourceManager {
   std::mt19937 randomEngine;
   // Start-up images being decoded ahead of their loads; null otherwise.
   std::unique_ptr<TextureDecodeAhead> decodeAhead;
+  // The terrain's grid being built ahead of its load; null otherwise.
+  std::unique_ptr<GridBuildAhead> gridAhead;
   // Every view LoadTexture made for a path alone, one reference each.
   std::unordered_map<std::string, GpuShaderResourceView*> loadedViews;
   std::vector<ParticleEmitter*> emitters;  // owned

@@ -21,6 +21,7 @@
 namespace {
 
 std::string Folder(const std::string& name) { return "Terrains\\" + name + "\\"; }
+std::string HeightmapFile(const std::string& folder) { return folder + "heightmap.png"; }
 
 // The terrain buffer is longer (kTerrainConstantBufferBytes) than the block it carries;
 // a whole-buffer update reads the buffer's full length from its source, so the
@@ -151,7 +152,7 @@ Terrain::Terrain(Float3 scale, bool fromHeightmap, const std::string& name, floa
   const std::string meshName = name + "TerrainMesh";
   const std::string materialName = name + "TerrainMat";
   if (fromHeightmap) {
-    heightmapMesh = new Mesh(true, scale, folder + "heightmap.png");
+    heightmapMesh = new Mesh(true, scale, HeightmapFile(folder));
     resources->AddMesh(meshName, heightmapMesh);
   } else {
     resources->AddMesh(meshName, folder + "mesh.ply");
@@ -194,9 +195,13 @@ Terrain::~Terrain() {
   layerScales.clear();
 }
 
+std::unique_ptr<GridBuildAhead> Terrain::BuildGridAhead(const std::string& name, Float3 scale) {
+  return std::make_unique<GridBuildAhead>(HeightmapFile(Folder(name)), scale);
+}
+
 std::vector<ImageRequest> Terrain::ImageFiles(const std::string& name) {
   const std::string folder = Folder(name);
-  std::vector<ImageRequest> files{{folder + "heightmap.png", kHeightmapImageLimits},
+  std::vector<ImageRequest> files{{HeightmapFile(folder), kHeightmapImageLimits},
                                   folder + "baseTexture.png",
                                   Skybox::TextureFile(folder + "Skybox\\"),
                                   folder + "detailmap.png"};

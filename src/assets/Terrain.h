@@ -5,9 +5,11 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
 #include "assets/TextureLoader.h"
 #include "platform/Gpu.h"
@@ -30,6 +32,9 @@ class Terrain : public Entity {
   // (missing ones included), each under its load's limits: for decoding them
   // ahead.
   static std::vector<ImageRequest> ImageFiles(const std::string& name);
+  // The grid of a heightmap terrain of that name and scale, started on a
+  // worker thread for its load to take.
+  static std::unique_ptr<GridBuildAhead> BuildGridAhead(const std::string& name, Float3 scale);
   ~Terrain() override;
 
   void Update(float dt) override;

@@ -474,7 +474,7 @@ void DeleteEnemiesAndPellets() {
 }
 
 void CreateTerrainAndLight() {
-  resources->terrain = new Terrain({3, 0.45f, 3}, true, kTerrainName, 300, 300);
+  resources->terrain = new Terrain(kTerrainScale, true, kTerrainName, 300, 300);
 
   auto* light = new Light({400, 500, 600}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr);
   light->record.ambientColor = {0.2f, 0.2f, 0.2f, 1};

@@ -26,8 +26,9 @@ constexpr float kPelletNearRadii = 300.0f;
 
 bool IsNearCamera(const Entity* entity, float radii);
 
-// The folder name of the game's terrain.
+// The folder name of the game's terrain, and its scale.
 constexpr const char* kTerrainName = "Wasteland";
+constexpr Float3 kTerrainScale{3, 0.45f, 3};
 
 // The terrain (with its sky) and the one light; the first game is NewGame's.
 void CreateTerrainAndLight();

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "PngFiles.h"
+#include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -48,12 +50,17 @@ class HeightmapGridTest : public ::testing::Test {
     fs::remove_all(folder);
   }
 
-  // A terrain whose grid is the given image, at the given scale.
-  Terrain* MakeTerrain(const Image& red, Float3 scale) {
+  // A terrain whose grid is the given image, at the given scale; with
+  // buildAhead, its grid is first started on a worker as start-up does, and
+  // afterAhead runs while the files are still in reach.
+  Terrain* MakeTerrain(const Image& red, Float3 scale, const std::string& name = "T",
+                       bool buildAhead = false, const std::function<void()>& afterAhead = {}) {
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
-    WriteHeightmap(fs::path("Terrains") / "T" / "heightmap.png", red);
-    auto* terrain = new Terrain(scale, true, "T", 1, 1);
+    WriteHeightmap(fs::path("Terrains") / name / "heightmap.png", red);
+    if (buildAhead) manager->gridAhead = Terrain::BuildGridAhead(name, scale);
+    auto* terrain = new Terrain(scale, true, name, 1, 1);
+    if (afterAhead) afterAhead();
     fs::current_path(previous);
     manager->terrain = terrain;
     return terrain;
@@ -398,6 +405,96 @@ TEST_F(HeightmapGridTest, MissingImageGivesAnEmptyGrid) {
   EXPECT_TRUE(terrain->heightmapMesh->vertices.empty());
   EXPECT_EQ(terrain->heightmapMesh->heightmapDesc.width, 0u);
   EXPECT_EQ(terrain->QuerySurface(0, 0, 0).position, Float3{});
+}
+
+// ---------------------------------------------------------------------------
+// The grid built ahead on a worker thread.
+
+// 20 x 17 uneven heights: enough vertices for the GPU numbering to apply.
+Image UnevenImage() {
+  Image red(17, std::vector<uint8_t>(20));
+  for (size_t j = 0; j < red.size(); ++j)
+    for (size_t i = 0; i < red[j].size(); ++i) red[j][i] = uint8_t((i * 37 + j * 11) % 256);
+  return red;
+}
+
+std::vector<float> HeightsOf(const Image& red) {
+  std::vector<float> heights;
+  for (const auto& row : red)
+    for (uint8_t value : row) heights.push_back(float(value));
+  return heights;
+}
+
+const std::vector<uint8_t>& Contents(const GpuBuffer* buffer) {
+  return static_cast<const RecordingBuffer*>(buffer)->contents;
+}
+
+// The load takes the lists built ahead, and the grid and its GPU buffers come
+// out the same bytes as a grid built in place.
+TEST_F(HeightmapGridTest, AGridBuiltAheadIsTheGridBuiltInPlace) {
+  const Image red = UnevenImage();
+  const Float3 scale{3, 0.45f, 3};
+  std::unique_ptr<Terrain> inPlace(MakeTerrain(red, scale, "T"));
+  manager->terrain = nullptr;
+  // The load took them: nothing is left to take (a take would wait for the worker).
+  const Terrain* ahead = MakeTerrain(red, scale, "U", true, [&] {
+    EXPECT_EQ(manager->gridAhead->Take("Terrains\\U\\heightmap.png", scale, HeightsOf(red), 20, 17),
+              nullptr);
+  });
+
+  const Mesh& a = *inPlace->heightmapMesh;
+  const Mesh& b = *ahead->heightmapMesh;
+  ASSERT_EQ(a.vertices.size(), 20u * 17u);
+  ASSERT_EQ(b.vertices.size(), a.vertices.size());
+  EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vertex)),
+            0);
+  EXPECT_EQ(a.indices, b.indices);
+  EXPECT_EQ(a.gridPositions, b.gridPositions);
+  EXPECT_EQ(a.halfExtent, b.halfExtent);
+  ASSERT_TRUE(a.vertexBuffer && b.vertexBuffer && a.indexBuffer && b.indexBuffer);
+  EXPECT_EQ(Contents(a.vertexBuffer), Contents(b.vertexBuffer));
+  EXPECT_EQ(Contents(a.indexBuffer), Contents(b.indexBuffer));
+  EXPECT_EQ(ahead->QuerySurface(1.3f, 0, -2.2f).position,
+            inPlace->QuerySurface(1.3f, 0, -2.2f).position);
+}
+
+// Lists built ahead serve only exactly what they were built from, and only once.
+TEST_F(HeightmapGridTest, AGridBuiltAheadServesOnlyItsOwnHeightsAndScale) {
+  const Image red = UnevenImage();
+  const Float3 scale{3, 0.45f, 3}, flat{3, 0, 3};
+  const std::string path = "Terrains\\T\\heightmap.png";
+  const std::vector<float> heights = HeightsOf(red);
+  std::vector<float> otherHeights = heights;
+  otherHeights[45] += 1;
+  const struct {
+    const char* what;
+    Float3 built, asked;
+    std::string path;
+    const std::vector<float>& heights;
+    uint32_t width, height;
+    bool served;
+  } cases[] = {
+      {"its own", scale, scale, path, heights, 20, 17, true},
+      {"one height differs", scale, scale, path, otherHeights, 20, 17, false},
+      {"another scale", scale, {3, 0.45f, 3.0001f}, path, heights, 20, 17, false},
+      {"a zero of another sign", flat, {3, -0.0f, 3}, path, heights, 20, 17, false},
+      {"another size", scale, scale, path, heights, 17, 20, false},
+      {"another file", scale, scale, "Terrains\\V\\heightmap.png", heights, 20, 17, false},
+  };
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  WriteHeightmap(fs::path("Terrains") / "T" / "heightmap.png", red);
+  for (const auto& c : cases) {
+    GridBuildAhead ahead(path, c.built);
+    EXPECT_EQ(ahead.Take(c.path, c.asked, c.heights, c.width, c.height) != nullptr, c.served)
+        << c.what;
+    // The first take ends them, whether it matched or not.
+    EXPECT_EQ(ahead.Take(path, c.built, heights, 20, 17), nullptr) << c.what;
+  }
+  const std::string nowhere = "Terrains\\Nowhere\\heightmap.png";
+  GridBuildAhead missing(nowhere, scale);
+  EXPECT_EQ(missing.Take(nowhere, scale, {}, 0, 0), nullptr);
+  fs::current_path(previous);
 }
 
 // ---------------------------------------------------------------------------
