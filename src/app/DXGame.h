@@ -71,6 +71,9 @@ class DXGame {
   // every second, and a fresh string stream would allocate each time.
   class TextBuffer : public std::streambuf {
    public:
+    // Room for the longest title up front: the frame loop then writes it
+    // without allocating, whatever the figures' widths.
+    TextBuffer() { text.reserve(kTitleRoom); }
     void Clear() { text.clear(); }
     const std::string& Text() const { return text; }
 
@@ -79,6 +82,7 @@ class DXGame {
     std::streamsize xsputn(const char* chars, std::streamsize count) override;
 
    private:
+    static constexpr size_t kTitleRoom = 256;
     std::string text;
   };
 
