@@ -6,7 +6,8 @@
 // that the ray slips past by a rounding takes the height of the plane it lies on.
 //
 // W and H are kept apart everywhere, so a non-square image gives a consistent
-// grid as well.
+// grid as well. The lists may come from a GridBuildAhead, built on a worker
+// from the very heights the load reads back.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
