@@ -124,8 +124,8 @@ class GlState {
 
   GLuint ring = 0;
   // NOTE: a software driver zeroes all of a buffer's new storage, at
-  // creation and at every orphaning; a frame's blocks take tens of kilobytes,
-  // so a megabyte lasts many frames and costs little to replace.
+  // creation and at every orphaning; a frame's blocks take about a hundred
+  // kilobytes, so a megabyte lasts some ten frames and costs little to replace.
   size_t ringSize = 1u << 20;
   size_t ringHead = 0;
 #ifdef COGMIRE_GLES
