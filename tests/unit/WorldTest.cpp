@@ -128,8 +128,9 @@ TEST_F(WorldTest, SizeClassesAndSpeedsFollowTheTables) {
       ASSERT_GE(s, 2.0f * i + 0.2f - 1e-5f) << n;
       ASSERT_LT(s, 2.0f * i + 0.7f + 1e-5f) << n;
       ASSERT_EQ(enemy->speed, 1 / s) << n;
+      // NOTE: 3.5 + 1.5 u rounds to exactly 5 for the draws nearest 1.
       ASSERT_GE(enemy->orbitRadius, 3.5f);
-      ASSERT_LT(enemy->orbitRadius, 5.0f);
+      ASSERT_LE(enemy->orbitRadius, 5.0f);
       ASSERT_GE(enemy->orbitCentre.x, -kL);
       ASSERT_LT(enemy->orbitCentre.z, kL);
       ASSERT_EQ(enemy->orbitCentre.y, 15.0f);
@@ -137,9 +138,9 @@ TEST_F(WorldTest, SizeClassesAndSpeedsFollowTheTables) {
   }
   for (const BeelineEnemy* enemy : All<BeelineEnemy>()) {
     EXPECT_GE(enemy->scale.x, 1.0f);
-    EXPECT_LT(enemy->scale.x, 1.5f);
+    EXPECT_LE(enemy->scale.x, 1.5f);
     EXPECT_GE(enemy->speed, 1.0f);
-    EXPECT_LT(enemy->speed, 4.0f);
+    EXPECT_LE(enemy->speed, 4.0f);
   }
   const std::vector<SnakeEnemy*> snakes = All<SnakeEnemy>();
   for (size_t n = 0; n < snakes.size(); ++n) {
