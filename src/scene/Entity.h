@@ -21,8 +21,8 @@ class Entity {
 
   // On whole cache lines: the per-frame walks read a few fields of thousands
   // of entities, and an unaligned one spreads them over more lines.
-  static void* operator new(std::size_t size) { return ::operator new(size, kLineAlignment); }
-  static void operator delete(void* entity) { ::operator delete(entity, kLineAlignment); }
+  static void* operator new(std::size_t size);
+  static void operator delete(void* entity);
 
   // Virtual operations, in slot order (paired slots hold two overloads).
   virtual void AddVelocity(float x, float y, float z);               // 0
