@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "assets/GridBuildAhead.h"
 #include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
 #include "platform/Os.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
 #include "assets/TextureLoader.h"
 #include "platform/Gpu.h"
 #include "platform/ImageFiles.h"
 #include "scene/Entity.h"
 
+class GridBuildAhead;
 class Skybox;
 
 // The first layer's texture grown to the detail map's texel size, the detail
