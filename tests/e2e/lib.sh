@@ -9,6 +9,7 @@ window=''
 e2e_pids=()            # helpers (Xvfb, a window manager), ended after the game
 e2e_work=''            # a scratch folder, removed at exit when set
 e2e_log=''             # the game's output, shown when a check fails
+e2e_xvfb_log=''        # the display server's, shown with it
 e2e_game_signal=TERM   # how a game still running at exit is ended
 
 e2e_cleanup() {
@@ -31,6 +32,10 @@ fail() {
     echo "--- $e2e_log ---" >&2
     tail -n 40 "$e2e_log" >&2
   fi
+  if [[ -n $e2e_xvfb_log && -s $e2e_xvfb_log ]]; then
+    echo "--- $e2e_xvfb_log ---" >&2
+    tail -n 20 "$e2e_xvfb_log" >&2
+  fi
   exit 1
 }
 
@@ -45,18 +50,27 @@ need_tools() {
 }
 
 # start_xvfb <folder> <screen WxHxD>: Xvfb picks a free display itself and
-# writes its number to fd 3; DISPLAY names it once it is up.
+# writes its number to fd 3; DISPLAY names it once a client can connect.
+# NOTE: a game that cannot connect falls back to running without a screen and
+# ends at once, which reads as a failed start-up; so the display is first
+# checked the way a client sees it.
 start_xvfb() {
   local folder=$1 screen=$2
   rm -f "$folder/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+  e2e_xvfb_log=$folder/xvfb.log
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/display" >"$e2e_xvfb_log" 2>&1 &
   e2e_pids+=($!)
   for _ in $(seq 100); do
     [[ -s $folder/display ]] && break
     sleep 0.1
   done
-  [[ -s $folder/display ]] || fail "Xvfb did not start: $(cat "$folder/xvfb.log")"
+  [[ -s $folder/display ]] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$folder/display")"
+  for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "no client can connect to display $DISPLAY"
 }
 
 # start_game <folder> <log> <command...>: the command run from the folder in
