@@ -45,6 +45,7 @@ struct Material {
 };
 
 class TextureDecodeAhead;
+class WorkerPool;
 class GridBuildAhead;
 class ResourceManager {
  public:
@@ -109,6 +110,9 @@ class ResourceManager {
   GameEvents* events = nullptr;  // not owned; hears what happens in play
   // Off until the view culling stands in front of the device.
   DrawCulling drawCulling;
+  // The threads that step near enemies ahead of their turns; made with the
+  // first new game.
+  std::unique_ptr<WorkerPool> updateWorkers;
 };
 
 // Set right after construction; cleared by the destructor.

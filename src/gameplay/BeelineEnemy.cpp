@@ -44,6 +44,10 @@ void BeelineEnemy::Update(float dt) {
   ContactPlayer();
 }
 
+bool BeelineEnemy::UpdatesOnlyItself() const {
+  return ReachesOnlyItsParts() && (enemyList == nullptr || enemyList == &enemies);
+}
+
 void BeelineEnemy::KeepApart() {
   if (enemyList == nullptr) return;
   const Float3 here = WorldPosition();

@@ -74,6 +74,15 @@ float SpinEnemy::DrawReach() const {
 }
 
 void SpinEnemy::Update(float dt) {
+  StepAhead(dt);
+  ContactPlayer();
+}
+
+bool SpinEnemy::StepsAhead() const { return parent == nullptr && ReachesOnlyItsParts(); }
+
+bool SpinEnemy::UpdatesOnlyItself() const { return ReachesOnlyItsParts(); }
+
+void SpinEnemy::StepAhead(float dt) {
   orbitTime = orbitTime + dt;
   const float a = speed * orbitTime;
   const float sine = std::sin(a), cosine = std::cos(a);
@@ -83,5 +92,4 @@ void SpinEnemy::Update(float dt) {
   KeepYawRotation(a, sine, cosine);
   for (Entity* part : parts) part->Rotate(0, 200, 0);
   Entity::Update(dt);
-  ContactPlayer();
 }

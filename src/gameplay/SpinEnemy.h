@@ -4,7 +4,7 @@
 
 #include "gameplay/Enemy.h"
 
-class SpinEnemy : public Enemy {
+class SpinEnemy final : public Enemy {
  public:
   SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
             float orbitRadius, float speed);
@@ -14,6 +14,10 @@ class SpinEnemy : public Enemy {
             float orbitRadius, float speed, Mesh* sawMesh, Material* sawMaterial);
   ~SpinEnemy() override;
   void Update(float dt) override;
+  // The update without the contact; alone while it hangs from nothing.
+  bool StepsAhead() const override;
+  void StepAhead(float dt) override;
+  bool UpdatesOnlyItself() const override;
   // NOTE: kept from the body and saws as made; the saws keep their place,
   // scale and material, and the body its meshes.
   float DrawReach() const override;

@@ -19,6 +19,7 @@
 #include "gameplay/Player.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
+#include "platform/WorkerPool.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/Light.h"
@@ -210,18 +211,38 @@ class NearTestCopy {
       if (Near(i, camera)) out->push_back(uint32_t(i));
   }
 
+  // What an entry holds of its enemy.
+  struct Entry {
+    float x = 0, y = 0, z = 0, radius = 0, reach = 0;
+    bool ownUpdate = true;  // a null slot has no update
+  };
+  static Entry EntryOf(const Enemy* enemy) {
+    if (!enemy) return {};
+    const Float3 p = enemy->WorldPosition();
+    return {p.x, p.y, p.z, enemy->radius, enemy->DrawReach(), enemy->UpdatesOnlyItself()};
+  }
+
   // After entry `index`'s enemy changed (its update).
-  void Take(size_t index) {
+  void Take(size_t index) { Put(index, EntryOf(enemies[index])); }
+
+  // The same with the entry its enemy gives now, taken on another thread.
+  void Put(size_t index, const Entry& entry) {
     if (index >= who.size()) Grow();
-    const Enemy* enemy = enemies[index];
-    who[index] = enemy;
-    present[index] = enemy != nullptr;
-    const Float3 p = enemy ? enemy->WorldPosition() : Float3{0, 0, 0};
-    x[index] = p.x;
-    y[index] = p.y;
-    z[index] = p.z;
-    radius[index] = enemy ? enemy->radius : 0;
-    reach[index] = enemy ? enemy->DrawReach() : 0;
+    who[index] = enemies[index];
+    present[index] = enemies[index] != nullptr;
+    x[index] = entry.x;
+    y[index] = entry.y;
+    z[index] = entry.z;
+    radius[index] = entry.radius;
+    reach[index] = entry.reach;
+    ownUpdate[index] = entry.ownUpdate;
+  }
+
+  // Whether no update of these entries' enemies writes another enemy.
+  bool OwnUpdates(const std::vector<uint32_t>& entries) const {
+    for (const uint32_t i : entries)
+      if (!ownUpdate[i]) return false;
+    return true;
   }
 
   // Whether entry index's enemy draws wholly outside the view, on its reach.
@@ -267,6 +288,7 @@ class NearTestCopy {
     who.resize(count);
     for (std::vector<float>* values : {&x, &y, &z, &radius, &reach}) values->resize(count);
     present.resize(count);
+    ownUpdate.resize(count);
     constexpr size_t kAhead = 16;
     for (size_t i = from; i < count; ++i) {
       if (i + kAhead < count && enemies[i + kAhead]) PrefetchNearTest(enemies[i + kAhead]);
@@ -276,7 +298,8 @@ class NearTestCopy {
 
   std::vector<const Enemy*> who;  // the object each entry was taken from
   std::vector<float> x, y, z, radius, reach;
-  std::vector<uint8_t> present;  // 0 for a null slot
+  std::vector<uint8_t> present;    // 0 for a null slot
+  std::vector<uint8_t> ownUpdate;  // UpdatesOnlyItself
   EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
   bool walking = false;
   uint64_t drops = 0;
@@ -334,24 +357,126 @@ struct UpdateLines {
   }
 };
 
+// Requests the lines an update reads of the enemies after walk entry j of
+// [.., end), in three steps a turn apart.
+template <class EnemyAt>
+void RequestUpdateLines(EnemyAt enemyAt, size_t j, size_t end) {
+  if (j + 3 < end) UpdateLines::Object(enemyAt(j + 3));
+  if (j + 2 < end) UpdateLines::Lists(enemyAt(j + 2));
+  if (j + 1 < end) UpdateLines::Parts(enemyAt(j + 1));
+}
+
+// NOTE: the robot's Collides is Entity's, so a stepped enemy's turn needs
+// the enemy itself only when the spheres its copy entry holds overlap the
+// robot's: its lines are then in another core's cache.
+bool MayContactRobot(const NearTestCopy::Entry& entry) {
+  const Player* robot = resources->player;
+  return robot && Entity::Overlap(robot->WorldPosition(), robot->radius,
+                                  {entry.x, entry.y, entry.z}, entry.radius);
+}
+
+// The near enemies stepped ahead of their turns on the update threads, in
+// runs of consecutive walk entries, one task of the pool each. The walk
+// follows behind: a turn waits for its run, or runs it itself when no thread
+// has taken it yet. Kept for the room of its lists.
+class AheadSteps {
+ public:
+  static constexpr size_t kRun = 16;
+
+  // Starts the steps of the near enemies whose updates allow them, when no
+  // near enemy's update writes another. False when it starts none.
+  bool Start(const std::vector<uint32_t>& near, float step) {
+    constexpr size_t kFewest = 64;  // fewer are not worth a thread's help
+    pool = nullptr;
+    WorkerPool* workers = resources->updateWorkers.get();
+    if (!workers || workers->Threads() == 0 || near.size() < kFewest || !nearCopy.OwnUpdates(near))
+      return false;
+    dt = step;
+    count = near.size();
+    // The threads read the enemies from here: the list is the walk's.
+    who.resize(count);
+    for (size_t j = 0; j < count; ++j) who[j] = enemies[near[j]];
+    entries.resize(count);
+    stepped.assign(count, 0);
+    pool = workers;
+    pool->Start((count + kRun - 1) / kRun, *this);
+    return true;
+  }
+
+  // Whether walk entry j's enemy was stepped ahead; waits for its run first.
+  bool Stepped(size_t j) {
+    if (!pool || j >= count) return false;
+    pool->Await(j / kRun);
+    return stepped[j] != 0;
+  }
+  // The copy's entry the step left; for a stepped entry.
+  const NearTestCopy::Entry& EntryAt(size_t j) const { return entries[j]; }
+
+  // After the walk: every run has ended.
+  void Finish() {
+    if (pool) pool->Finish();
+    pool = nullptr;
+  }
+
+  // Room for walks of up to this many entries.
+  void Reserve(size_t most) {
+    who.reserve(most);
+    entries.reserve(most);
+    stepped.reserve(most);
+    if (resources->updateWorkers) resources->updateWorkers->Reserve((most + kRun - 1) / kRun);
+  }
+
+  // One run, on whichever thread takes it. A thread meets the run's enemies
+  // cold, so its requests for their lines go further ahead than the walk's.
+  void operator()(size_t run) {
+    const size_t begin = run * kRun, end = std::min(begin + kRun, count);
+    constexpr size_t kObjectAhead = 6, kListsAhead = 3, kPartsAhead = 1;
+    for (size_t j = begin; j < std::min(begin + kObjectAhead, end); ++j)
+      UpdateLines::Object(who[j]);
+    for (size_t j = begin; j < std::min(begin + kListsAhead, end); ++j) UpdateLines::Lists(who[j]);
+    for (size_t j = begin; j < std::min(begin + kPartsAhead, end); ++j) UpdateLines::Parts(who[j]);
+    for (size_t j = begin; j < end; ++j) {
+      if (j + kObjectAhead < end) UpdateLines::Object(who[j + kObjectAhead]);
+      if (j + kListsAhead < end) UpdateLines::Lists(who[j + kListsAhead]);
+      if (j + kPartsAhead < end) UpdateLines::Parts(who[j + kPartsAhead]);
+      Enemy* enemy = who[j];
+      if (enemy->health <= 0 || !enemy->StepsAhead()) continue;
+      enemy->StepAhead(dt);
+      entries[j] = NearTestCopy::EntryOf(enemy);
+      stepped[j] = 1;
+    }
+  }
+
+ private:
+  WorkerPool* pool = nullptr;  // while a walk's steps are running
+  float dt = 0;
+  size_t count = 0;
+  std::vector<Enemy*> who;
+  std::vector<NearTestCopy::Entry> entries;
+  std::vector<uint8_t> stepped;
+};
+
+AheadSteps aheadSteps;
+
+// The near entries of a walk; kept to keep their room.
+std::vector<uint32_t> nearEntries;
+
 // The update walk. An update may change the list: it may kill a later enemy
 // (each turn reads the health itself), append one (the new slots are tested
 // as the walk reaches the old end) or, saying so, move one (the entries after
-// the turn are tested again).
+// the turn are tested again). None of that happens in a walk whose enemies
+// are stepped ahead: their updates write only themselves.
 template <class Turn>
-void WalkNearEnemies(std::vector<uint32_t>& near, Turn turn) {
-  FindNearEntries(&near);
+void WalkNearEnemies(std::vector<uint32_t>& near, bool ahead, Turn turn) {
   uint64_t drops = nearCopy.Drops();
   size_t tested = enemies.size();
   for (size_t j = 0; j < near.size(); ++j) {
-    if (j + 3 < near.size()) UpdateLines::Object(enemies[near[j + 3]]);
-    if (j + 2 < near.size()) UpdateLines::Lists(enemies[near[j + 2]]);
-    if (j + 1 < near.size()) UpdateLines::Parts(enemies[near[j + 1]]);
-    const size_t i = near[j];
-    turn(i);
+    if (!ahead) RequestUpdateLines([&near](size_t k) { return enemies[near[k]]; }, j, near.size());
+    turn(j);
     if (nearCopy.Drops() != drops) {
       drops = nearCopy.Drops();
       nearCopy.Verify();
+      const size_t i = near[j];
       near.resize(j + 1);
       nearCopy.NearFrom(i + 1, &near);
       tested = enemies.size();
@@ -362,9 +487,6 @@ void WalkNearEnemies(std::vector<uint32_t>& near, Turn turn) {
     }
   }
 }
-
-// The near entries of a walk; kept to keep their room.
-std::vector<uint32_t> nearEntries;
 
 // What an enemy's draw reads, up to the view test that skips most of them.
 struct DrawLines {
@@ -422,15 +544,26 @@ void DrawNearEnemies(ContactShadows* shadows) {
 }
 
 void UpdateNearEnemies(float dt) {
+  std::vector<uint32_t>& near = nearEntries;
   nearCopy.BeginWalk();
-  WalkNearEnemies(nearEntries, [dt](size_t i) {
+  FindNearEntries(&near);
+  const bool ahead = aheadSteps.Start(near, dt);
+  WalkNearEnemies(near, ahead, [&near, dt](size_t j) {
     // By index: an enemy's update may append to the list it lives in.
+    const size_t i = near[j];
     Enemy* enemy = enemies[i];
+    if (aheadSteps.Stepped(j)) {
+      const NearTestCopy::Entry& entry = aheadSteps.EntryAt(j);
+      if (MayContactRobot(entry)) enemy->ContactPlayer();
+      nearCopy.Put(i, entry);
+      return;
+    }
     if (enemy->health <= 0) return;
     nearCopy.At(i);
     enemy->Update(dt);
     nearCopy.Take(i);
   });
+  aheadSteps.Finish();
   nearCopy.EndWalk();
 }
 
@@ -488,6 +621,9 @@ void CreateTerrainAndLight() {
 
 void PopulateNewGame() {
   ClearPreviousGame();
+  // Made here, not in the loop: the frame makes no allocation of its own.
+  if (!resources->updateWorkers)
+    resources->updateWorkers = std::make_unique<WorkerPool>(WorkerPool::ThreadsFor(3));
   // Both lists get their room once (clearing them keeps it).
   enemies.reserve(size_t(kSpinCounts[0] + kSpinCounts[1] + kSpinCounts[2] + kSpinCounts[3] +
                          kSpinCounts[4] + kBeelineCount + kSnakeClasses * kSnakesPerClass));
@@ -497,6 +633,7 @@ void PopulateNewGame() {
   SpawnBeelineEnemies(halfSize);
   SpawnSnakes(halfSize);
   for (Enemy* enemy : enemies) enemy->enemyList = &enemies;
+  aheadSteps.Reserve(enemies.size());
   SpawnPellets(halfSize);
 
   resources->player = new Player({0, 15, 0}, {0, 0, 0}, {1.1f, 1.1f, 1.1f},

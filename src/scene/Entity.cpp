@@ -322,7 +322,7 @@ void Entity::DrawAlone(const Float4x4& drawnWorld) {
 void Entity::DrawOverlay() {}
 
 bool Entity::Collides(const Entity* other) const {
-  return Distance(WorldPosition(), other->WorldPosition()) < radius + other->radius;
+  return Overlap(WorldPosition(), radius, other->WorldPosition(), other->radius);
 }
 
 float Entity::AngleTo(const Entity* other) const {

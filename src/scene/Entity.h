@@ -48,6 +48,11 @@ class Entity {
   // change of shape; the entity's own matrix is left as it is.
   void DrawAlone(const Float4x4& drawnWorld);
   virtual bool Collides(const Entity* other) const;  // 17
+  // Whether spheres of these radii about these points overlap: Collides's
+  // test of two entities.
+  static bool Overlap(Float3 a, float radiusA, Float3 b, float radiusB) {
+    return Distance(a, b) < radiusA + radiusB;
+  }
 
   // Horizontal angle in degrees (0..180) between nose and the direction to other.
   float AngleTo(const Entity* other) const;
