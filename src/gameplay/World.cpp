@@ -472,7 +472,7 @@ void WalkNearEnemies(std::vector<uint32_t>& near, bool ahead, Turn turn) {
   size_t tested = enemies.size();
   for (size_t j = 0; j < near.size(); ++j) {
     if (!ahead) RequestUpdateLines([&near](size_t k) { return enemies[near[k]]; }, j, near.size());
-    turn(j);
+    turn(j, near[j]);
     if (nearCopy.Drops() != drops) {
       drops = nearCopy.Drops();
       nearCopy.Verify();
@@ -548,9 +548,9 @@ void UpdateNearEnemies(float dt) {
   nearCopy.BeginWalk();
   FindNearEntries(&near);
   const bool ahead = aheadSteps.Start(near, dt);
-  WalkNearEnemies(near, ahead, [&near, dt](size_t j) {
+  // Walk entry j is list slot i.
+  WalkNearEnemies(near, ahead, [dt](size_t j, size_t i) {
     // By index: an enemy's update may append to the list it lives in.
-    const size_t i = near[j];
     Enemy* enemy = enemies[i];
     if (aheadSteps.Stepped(j)) {
       const NearTestCopy::Entry& entry = aheadSteps.EntryAt(j);
