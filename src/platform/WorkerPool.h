@@ -2,12 +2,12 @@
 // pace, such as once a frame. The caller runs tasks of its own batch too and
 // never waits for a thread to wake: a task that no thread has taken by the
 // time the caller needs it is the caller's. Each batch is cut into one lane
-// of consecutive tasks for the caller and each thread, in that order; each
-// takes its own lane's tasks first, so that batches alike give a thread the
-// same tasks as the last time (whose data its cache may still hold), and
-// then helps with the others'. Between batches the threads
-// sleep until just before the next one is due by the pace of the last ones,
-// so that starting a batch wakes nobody; after a pause they sleep until the
+// of consecutive tasks for the caller and one for each thread, in that
+// order; each takes its own lane's tasks first, so that batches alike give a
+// thread the same tasks as the last time (whose data its cache may still
+// hold), and then helps with the others'. Between batches the threads sleep
+// until just before the next one is due by the pace of the last ones, so
+// that starting a batch wakes nobody; after a pause they sleep until the
 // next batch wakes them.
 #pragma once
 
@@ -42,9 +42,9 @@ class WorkerPool {
     StartBatch(
         count, [](void* context, size_t k) { (*static_cast<Task*>(context))(k); }, &task);
   }
-  // Returns when task k has returned, having run it (and any untaken task
-  // before it) on the caller if no thread had taken it; what it wrote is then
-  // seen.
+  // Returns when task k has returned, having run it (and the untaken tasks
+  // before it in its lane) on the caller if no thread had taken it, and
+  // others while a thread runs it; what it wrote is then seen.
   void Await(size_t k);
   // Whether task k has returned; what it wrote is then seen.
   bool Done(size_t k) const { return k < count && done[k].load(std::memory_order_acquire) != 0; }
