@@ -357,15 +357,6 @@ struct UpdateLines {
   }
 };
 
-// Requests the lines an update reads of the enemies after walk entry j of
-// [.., end), in three steps a turn apart.
-template <class EnemyAt>
-void RequestUpdateLines(EnemyAt enemyAt, size_t j, size_t end) {
-  if (j + 3 < end) UpdateLines::Object(enemyAt(j + 3));
-  if (j + 2 < end) UpdateLines::Lists(enemyAt(j + 2));
-  if (j + 1 < end) UpdateLines::Parts(enemyAt(j + 1));
-}
-
 // NOTE: the robot's Collides is Entity's, so a stepped enemy's turn needs
 // the enemy itself only when the spheres its copy entry holds overlap the
 // robot's: its lines are then in another core's cache.
@@ -471,7 +462,11 @@ void WalkNearEnemies(std::vector<uint32_t>& near, bool ahead, Turn turn) {
   uint64_t drops = nearCopy.Drops();
   size_t tested = enemies.size();
   for (size_t j = 0; j < near.size(); ++j) {
-    if (!ahead) RequestUpdateLines([&near](size_t k) { return enemies[near[k]]; }, j, near.size());
+    if (!ahead) {
+      if (j + 3 < near.size()) UpdateLines::Object(enemies[near[j + 3]]);
+      if (j + 2 < near.size()) UpdateLines::Lists(enemies[near[j + 2]]);
+      if (j + 1 < near.size()) UpdateLines::Parts(enemies[near[j + 1]]);
+    }
     turn(j, near[j]);
     if (nearCopy.Drops() != drops) {
       drops = nearCopy.Drops();

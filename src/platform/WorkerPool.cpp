@@ -64,6 +64,9 @@ WorkerPool::WorkerPool(unsigned wanted) {
   } catch (const std::system_error&) {
     // Fewer threads than asked: the caller does the rest of each batch.
   }
+  // Read by the threads only inside a batch, which starts after this.
+  lanes = threads.size() + 1;
+  cursors = std::make_unique<Cursor[]>(lanes);
 }
 
 WorkerPool::~WorkerPool() {
@@ -79,14 +82,12 @@ unsigned WorkerPool::ThreadsFor(unsigned most) {
 }
 
 void WorkerPool::Reserve(size_t tasks) {
-  if (tasks <= doneRoom && cursors) return;
+  if (tasks <= doneRoom) return;
   starting.store(true);
   while (inside.load() != 0) Pause();
   done = std::make_unique<std::atomic<uint8_t>[]>(tasks);
   doneRoom = tasks;
   count = 0;
-  lanes = threads.size() + 1;
-  if (!cursors) cursors = std::make_unique<Cursor[]>(lanes);
   starting.store(false);
 }
 
@@ -243,9 +244,9 @@ void WorkerPool::SleepUntilWoken(uint64_t seen) {
   deepSleepers.fetch_sub(1);
 }
 
-bool WorkerPool::SleepUntil(int64_t nanoseconds) {
+void WorkerPool::SleepUntil(int64_t nanoseconds) {
   std::unique_lock<std::mutex> lock(mutex);
   const Clock::time_point when{
       std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds))};
-  return wake.wait_until(lock, when, [this] { return stopping.load(); });
+  wake.wait_until(lock, when, [this] { return stopping.load(); });
 }

@@ -74,7 +74,8 @@ class WorkerPool {
   bool Join(size_t lane, uint64_t* seen);
   void AwaitBatch(uint64_t seen);
   void SleepUntilWoken(uint64_t seen);
-  bool SleepUntil(int64_t nanoseconds);
+  // Until then, or until the pool ends.
+  void SleepUntil(int64_t nanoseconds);
 
   std::vector<std::thread> threads;
 
