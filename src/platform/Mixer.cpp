@@ -1,11 +1,17 @@
 // The software mixer: linear interpolation between samples for rates other
-// than 1, voices summed and clipped to -1..1.
+// than 1, voices summed, then a peak limiter on the master bus so that a pile
+// of loud sounds (hurts and explosions at once) turns down instead of clipping.
 #include "platform/Mixer.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The limiter keeps every sample within this, a little under full scale.
+constexpr float kCeiling = 0.95f;
+// How long the limiter takes to come back most of the way (1/e) to unity.
+constexpr double kReleaseSeconds = 0.08;
 
 // A voice id carries the slot in its low byte and the slot's generation above.
 VoiceId MakeVoiceId(size_t slot, uint32_t generation) {
@@ -14,7 +20,10 @@ VoiceId MakeVoiceId(size_t slot, uint32_t generation) {
 
 }  // namespace
 
-Mixer::Mixer(int rate) : sampleRate(rate) {}
+Mixer::Mixer(int rate)
+    : sampleRate(rate),
+      limiterRelease(static_cast<float>(1 - std::exp(-1 / (kReleaseSeconds * std::max(rate, 1))))) {
+}
 
 SoundId Mixer::AddSound(std::vector<float> samples) {
   if (samples.empty()) return kNoSound;
@@ -93,7 +102,25 @@ void Mixer::Mix(float* stereo, int frames) {
   for (Voice& voice : voices) {
     if (voice.samples) MixVoice(voice, stereo, frames);
   }
-  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::clamp(stereo[i] * masterGain, -1.0f, 1.0f);
+  Limit(stereo, frames);
+}
+
+// The gain drops at once to whatever keeps a frame under the ceiling and
+// recovers smoothly, so quiet play passes untouched.
+void Mixer::Limit(float* stereo, int frames) {
+  for (int frame = 0; frame < frames; ++frame) {
+    float& left = stereo[2 * frame];
+    float& right = stereo[2 * frame + 1];
+    left *= masterGain;
+    right *= masterGain;
+    // NOTE: in floats the approach stalls just short of 1; the last step is a
+    // snap, far below hearing, so quiet play comes out bit for bit.
+    limiterGain = limiterGain > 0.9995f ? 1 : limiterGain + (1 - limiterGain) * limiterRelease;
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    if (peak * limiterGain > kCeiling) limiterGain = kCeiling / peak;
+    left = std::clamp(left * limiterGain, -kCeiling, kCeiling);
+    right = std::clamp(right * limiterGain, -kCeiling, kCeiling);
+  }
 }
 
 void Mixer::MixVoice(Voice& voice, float* stereo, int frames) const {

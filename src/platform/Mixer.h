@@ -1,7 +1,7 @@
 // A small software mixer: mono sounds at the output rate, played by a fixed
 // set of voices with a gain per channel and a playback rate, mixed into
-// interleaved stereo floats. The game thread starts, changes and stops voices;
-// the audio thread (SDL's callback on the desktop, the page's audio
+// interleaved stereo floats that never reach full scale (a limiter). The game thread starts,
+// changes and stops voices; the audio thread (SDL's callback on the desktop, the page's audio
 // processing in a browser) calls Mix. Both take one short lock.
 //
 // NOTE: Mix runs on a thread that must never wait long: it allocates
@@ -67,6 +67,7 @@ class Mixer {
   Voice* Find(VoiceId voice);
   const Voice* Find(VoiceId voice) const;
   void MixVoice(Voice& voice, float* stereo, int frames) const;
+  void Limit(float* stereo, int frames);
 
   const int sampleRate;
   std::vector<std::unique_ptr<std::vector<float>>> sounds;
@@ -74,4 +75,6 @@ class Mixer {
   std::array<Voice, kVoices> voices{};
   float masterGain = 1;
   bool held = false;
+  const float limiterRelease;  // share of the way back to unity per frame
+  float limiterGain = 1;
 };

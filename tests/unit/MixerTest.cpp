@@ -1,7 +1,9 @@
 // The software mixer: gains per channel, ends and loops, playback rates,
-// voice ids that outlive their voice, the hold, the master gain and clipping.
+// voice ids that outlive their voice, the hold, the master gain and the limiter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/Mixer.h"
@@ -56,21 +58,39 @@ TEST(MixerTest, AnEndedVoicesIdLeavesTheVoiceThatReusesItsSlotAlone) {
   EXPECT_FLOAT_EQ(MixFrames(mixer, 1)[0], 0.25f);
 }
 
-TEST(MixerTest, HoldSilencesWithoutLosingThePlaceAndTheMasterGainScalesAndClips) {
+TEST(MixerTest, HoldSilencesWithoutLosingThePlaceAndTheMasterGainScales) {
   Mixer mixer(48000);
   const SoundId sound = mixer.AddSound({0.8f, 0.4f});
   mixer.Play(sound, {}, false);
-  mixer.Play(sound, {}, false);  // two voices sum past full scale
   mixer.SetHeld(true);
   EXPECT_EQ(MixFrames(mixer, 2), std::vector<float>(4, 0.0f));
   mixer.SetHeld(false);
   std::vector<float> out = MixFrames(mixer, 2);
-  EXPECT_FLOAT_EQ(out[0], 1.0f);  // 1.6 clipped
-  EXPECT_FLOAT_EQ(out[2], 0.8f);
+  EXPECT_FLOAT_EQ(out[0], 0.8f);
+  EXPECT_FLOAT_EQ(out[2], 0.4f);
 
   mixer.Play(sound, {}, false);
   mixer.SetMasterGain(0.5f);
   EXPECT_FLOAT_EQ(MixFrames(mixer, 1)[0], 0.4f);
+}
+
+// Voices that sum past full scale are turned down, never clipped, and the
+// level comes back once the loud part is over.
+TEST(MixerTest, ALoudSumStaysUnderFullScaleAndTheLevelRecovers) {
+  Mixer mixer(48000);
+  const SoundId loud = mixer.AddSound(std::vector<float>(4800, 0.9f));
+  const SoundId quiet = mixer.AddSound(std::vector<float>(48000, 0.5f));
+  for (int i = 0; i < 4; ++i) mixer.Play(loud, {1.0f, -1.0f, 1}, false);  // 3.6 on both sides
+  std::vector<float> out = MixFrames(mixer, 4800);
+  float peak = 0;
+  for (float sample : out) peak = std::max(peak, std::fabs(sample));
+  EXPECT_LT(peak, 0.999f);
+  EXPECT_GT(peak, 0.9f);  // turned down to just under full scale, not silenced
+
+  mixer.Play(quiet, {}, false);
+  out = MixFrames(mixer, 48000);
+  EXPECT_LT(out[0], 0.4f);  // still recovering from the loud part
+  EXPECT_FLOAT_EQ(out[2 * 47999], 0.5f);
 }
 
 TEST(MixerTest, UnknownSoundsAndAFullSetOfVoicesPlayNothing) {
