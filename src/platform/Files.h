@@ -25,11 +25,27 @@ std::string NativePath(const std::string& path);
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out);
 
 // The player's own files (native paths). Reading tells a missing file
-// (false, empty reason) from one that cannot be read (false, the reason).
+// (false, empty reason: nothing there, or no file could be, as when a folder
+// on the way is a file or the path is too long) from one that exists but
+// cannot be read (false, the reason), which is then never written over.
 bool ReadUserFile(const std::string& path, std::string* text, std::string* reason);
 // $XDG_CONFIG_HOME/cogmire/, else ~/.config/cogmire/; empty without either.
 std::string UserConfigFolder();
-// Writes a temporary file beside the target, flushes it to disk and renames
-// it over the target, so a crash leaves the old file or the new one, never
-// half of one. Creates the folder. False with the reason on failure.
+// $XDG_DATA_HOME/cogmire/, else ~/.local/share/cogmire/; empty without
+// either. Only named here: the folder is made by the first save into it, so a
+// folder that cannot be made fails that save with its reason.
+std::string UserDataFolderPath();
+
+// The one writer of the player's files. Writes "<file>.tmp-<pid>" beside the
+// file, fsyncs and closes it, renames it over the file and fsyncs the folder,
+// so a crash or a power cut leaves the old file or the new one, never half of
+// one. A symbolic link is written through (the link stays, its target is
+// replaced), the file keeps its permissions, and the folder is made when
+// missing. Temporary files of processes that died before their rename are
+// removed first. False with the reason (strerror's words) on failure, the old
+// file untouched.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* reason);
+
+// This process's id, and whether a process of that id is running.
+long ProcessId();
+bool ProcessAlive(long pid);

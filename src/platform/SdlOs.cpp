@@ -294,11 +294,18 @@ void SdlOs::SetFullscreen(WindowHandle, bool fullscreen) {
 }
 
 std::string SdlOs::UserDataFolder() {
+#ifdef __EMSCRIPTEN__
   char* path = SDL_GetPrefPath("", "cogmire");
   if (!path) return "";
   std::string folder = path;
   SDL_free(path);
   return folder;
+#else
+  // NOTE: SDL_GetPrefPath makes the folder and answers nothing when it cannot
+  // (XDG_DATA_HOME a file, a read-only home), so nothing would ever be saved
+  // and nothing would say so; the first save makes it and names the reason.
+  return UserDataFolderPath();
+#endif
 }
 
 std::string SdlOs::PicturesFolder() {
