@@ -4,7 +4,7 @@
 # Building and running the game and its content generator.
 COGMIRE_PLAY_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-  libpng-dev libturbojpeg0-dev libinih-dev
+  libpng-dev libturbojpeg0-dev
   libstb-dev fonts-dejavu-core
   cmake make g++ pkg-config
 )

@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
   // The settings file first: the command line overrides it.
   const std::string configFolder = UserConfigFolder();
   const std::string settingsPath = configFolder.empty() ? "" : configFolder + "settings.ini";
-  Settings settings = LoadSettings(settingsPath, std::cerr);
-  const CommandLine commandLine =
-      ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout, std::cerr, OptionsFrom(settings));
+  SettingsFile settings(settingsPath, std::cerr);
+  const CommandLine commandLine = ParseCommandLine(argc, argv, COGMIRE_VERSION, std::cout,
+                                                   std::cerr, OptionsFrom(settings.values));
   if (commandLine.exit) return commandLine.exitStatus;
   EnterContentFolder(COGMIRE_DATA_FROM_BIN);
   // Declared in this order so the game releases its device objects before the
@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
   SdlAudio audio;
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
-  game.UseSettings(&settings, settingsPath);
+  game.UseSettings(&settings);
   windowGpu.vsync = commandLine.options.vsync;
   // A failed start-up is a failure, whatever the message box said.
   if (!game.Initialize()) return 1;
   KeepFreedMemory();
   gpu.WatchGame(*resources);
   resources->drawCulling.enabled = gpu.enabled;
-  game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.volume);
+  game.StartSounds(&audio, commandLine.options.mute ? 0 : settings.values.volume);
   game.timer.Reset();
   return game.Run();
 }

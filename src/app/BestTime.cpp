@@ -16,21 +16,23 @@ constexpr const char* kFileName = "best-time.txt";
 // Far beyond any game: a larger number is not a time this game wrote.
 constexpr float kLongestTime = 1e9f;
 
-// The whole text is one number, optionally followed by a line end.
-bool ParseSeconds(const std::string& text, float* seconds) {
-  std::string trimmed = text;
-  while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
-  if (trimmed.empty()) return false;
+}  // namespace
+
+bool ParseBestTime(const std::string& text, float* seconds) {
+  size_t begin = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t end = text.size();
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (begin < end && space(text[begin])) ++begin;
+  while (end > begin && space(text[end - 1])) --end;
+  if (begin == end) return false;
   double value = 0;
-  const char* end = trimmed.data() + trimmed.size();
-  const auto [rest, error] = ReadDouble(trimmed.data(), end, value);
-  if (error != std::errc() || rest != end) return false;
+  const char* last = text.data() + end;
+  const auto [rest, error] = ReadDouble(text.data() + begin, last, value);
+  if (error != std::errc() || rest != last) return false;
   if (!std::isfinite(value) || value < 0 || value > kLongestTime) return false;
   *seconds = static_cast<float>(value);
   return true;
 }
-
-}  // namespace
 
 std::string BestTimeText(float seconds) {
   std::ostringstream text;
@@ -51,21 +53,30 @@ void BestTime::Load() {
   std::string text, reason;
   if (!ReadUserFile(path, &text, &reason)) {
     // No file yet is the normal first start.
-    if (!reason.empty())
-      std::fprintf(stderr, "cogmire: cannot read the best time from %s: %s; starting without it\n",
-                   path.c_str(), reason.c_str());
+    if (reason.empty()) return;
+    keeping = false;
+    std::fprintf(stderr,
+                 "cogmire: cannot read the best time from %s: %s; it is left as it is, and this "
+                 "run's time cannot be kept\n",
+                 path.c_str(), reason.c_str());
     return;
   }
-  if (!ParseSeconds(text, &seconds)) {
-    std::fprintf(stderr, "cogmire: %s does not hold a time; starting without it\n", path.c_str());
+  // An empty file holds nothing a save could lose.
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  if (!ParseBestTime(text, &seconds)) {
+    keeping = false;
     seconds = 0;
+    std::fprintf(stderr,
+                 "cogmire: %s does not hold a time; it is left as it is, and this run's time "
+                 "cannot be kept\n",
+                 path.c_str());
     return;
   }
   known = true;
 }
 
 bool BestTime::Record(float survived) {
-  if (path.empty() || !std::isfinite(survived) || survived <= 0) return false;
+  if (path.empty() || !keeping || !std::isfinite(survived) || survived <= 0) return false;
   if (known && survived <= seconds) return false;
   known = true;
   seconds = survived;
@@ -78,8 +89,8 @@ void BestTime::Save() {
   text.imbue(std::locale::classic());
   text.precision(9);  // enough to read back the same float
   text << seconds << "\n";
-  std::string reason;
-  if (!WriteFileAtomically(path, text.str(), &reason))
-    std::fprintf(stderr, "cogmire: cannot save the best time to %s: %s\n", path.c_str(),
-                 reason.c_str());
+  saveProblem.clear();
+  if (WriteFileAtomically(path, text.str(), &saveProblem)) return;
+  std::fprintf(stderr, "cogmire: cannot save the best time to %s: %s\n", path.c_str(),
+               saveProblem.c_str());
 }

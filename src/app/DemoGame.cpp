@@ -130,6 +130,7 @@ void DemoGame::CreateFontAndMenu() {
   menu = new Menu(entries, "Start");
   bestTime = std::make_unique<BestTime>(os->UserDataFolder());
   if (bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
+  if (!bestTime->Keeping()) menu->notes.push_back(BestTime::kNotKeptNote);
   menu->notes.push_back(KeyHelp(pad.Connected()));
 }
 
@@ -161,6 +162,8 @@ void DemoGame::ShowGameOverMenu() {
   const bool beaten = bestTime && bestTime->Record(secondsSurvived);
   if (bestTime && bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
   if (beaten) menu->notes.push_back("New best!");
+  if (beaten && !bestTime->SaveProblem().empty())
+    menu->notes.push_back("Best time not saved: " + bestTime->SaveProblem());
   menu->playing = false;
   menu->selected = 0;
 }
@@ -286,16 +289,19 @@ void DemoGame::ToggleFullscreen() {
   os->SetFullscreen(window, fullscreen);
   if (!settings) return;
   // A choice the player made: it lasts.
-  settings->fullscreen = fullscreen;
+  settings->values.fullscreen = fullscreen;
   std::string reason;
-  if (!SaveSettings(settingsPath, *settings, &reason))
-    std::fprintf(stderr, "cogmire: cannot save the settings to %s: %s\n", settingsPath.c_str(),
-                 reason.c_str());
+  if (settings->Save(&reason)) return;
+  std::fprintf(stderr, "cogmire: cannot save the settings to %s: %s\n", settings->Path().c_str(),
+               reason.c_str());
+  ShowNote("Settings not saved: " + reason);
 }
 
-void DemoGame::UseSettings(Settings* playerSettings, const std::string& path) {
-  settings = path.empty() ? nullptr : playerSettings;
-  settingsPath = path;
+void DemoGame::UseSettings(SettingsFile* playerSettings) { settings = playerSettings; }
+
+void DemoGame::ShowNote(const std::string& text) {
+  screenshotNote = text;
+  screenshotNoteSeconds = 3;
 }
 
 void DemoGame::StartSounds(AudioDevice* device, int volume) {

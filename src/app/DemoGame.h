@@ -18,7 +18,7 @@ class AudioDevice;
 class BestTime;
 class GameSounds;
 class TextureDecodeAhead;
-struct Settings;
+class SettingsFile;
 
 class DemoGame : public DXGame {
  public:
@@ -38,14 +38,17 @@ class DemoGame : public DXGame {
   // Sound through the device at volume 0..100; after Initialize, as the
   // sounds are content. Without it the game is silent.
   void StartSounds(AudioDevice* device, int volume);
-  // The settings the game changes (fullscreen) and the file they are saved
-  // to when it does; not owned. Without them nothing is saved.
-  void UseSettings(Settings* playerSettings, const std::string& path);
+  // The settings the game changes (fullscreen), saved to their file when it
+  // does; not owned. Without them nothing is saved.
+  void UseSettings(SettingsFile* playerSettings);
   void ToggleFullscreen();
   // F12: the frame being drawn is saved just before it is presented, and a
   // short note says where.
   void TakeScreenshot();
   void DrawScreenshotNote() const;
+  // A line at the foot of the screen for a few seconds (screenshots, saves).
+  void ShowNote(const std::string& text);
+  const std::string& ShownNote() const { return screenshotNote; }
   bool screenshotWanted = false;
 
   bool LoadShaders();
@@ -76,8 +79,7 @@ class DemoGame : public DXGame {
   void UpdatePad(float dt);
 
   PadInput pad;
-  Settings* settings = nullptr;
-  std::string settingsPath;
+  SettingsFile* settings = nullptr;
   bool displayKeysHeld = false;
   bool screenshotKeyHeld = false;
   std::string screenshotNote;

@@ -1,152 +1,141 @@
-// Settings through inih. The reader hands inih one line at a time and counts
-// them, so each warning can name its line.
-//
-// NOTE: a browser tab has no configuration folder (UserConfigFolder is empty
-// there), so the page reads no file and is built without the reader.
+// The game's keys over the settings file's lines (app/IniText.h): each known
+// key read through its row of the table, every other line warned about.
 #include "app/Settings.h"
 
-#ifndef __EMSCRIPTEN__
-#include <ini.h>
-#endif
-
 #include <charconv>
-#include <cstring>
 #include <ostream>
-#include <sstream>
 
 #include "platform/Files.h"
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
-struct Reader {
-  std::istringstream lines;
-  int line = 0;
-};
-
-char* ReadLine(char* buffer, int size, void* stream) {
-  auto* reader = static_cast<Reader*>(stream);
-  if (size <= 1 || !reader->lines.getline(buffer, size)) {
-    // NOTE: a line longer than the buffer sets failbit; take the rest of
-    // it as the next piece rather than stopping there.
-    if (size <= 1 || reader->lines.eof() || reader->lines.bad()) return nullptr;
-    reader->lines.clear();
-    return buffer;
-  }
-  ++reader->line;
-  return buffer;
-}
-
-struct Parse {
-  Reader reader;
-  Settings settings;
-  const std::string* name;
-  std::ostream* warnings;
-
-  void Warn(const std::string& what) const {
-    *warnings << "cogmire: " << *name << " line " << reader.line << ": " << what << "; ignored\n";
-  }
-};
-
-bool ParseBool(const char* value, bool* out) {
-  if (std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0 ||
-      std::strcmp(value, "yes") == 0 || std::strcmp(value, "on") == 0) {
+bool ParseBool(const std::string& value, bool* out) {
+  if (value == "true" || value == "1" || value == "yes" || value == "on") {
     *out = true;
     return true;
   }
-  if (std::strcmp(value, "false") == 0 || std::strcmp(value, "0") == 0 ||
-      std::strcmp(value, "no") == 0 || std::strcmp(value, "off") == 0) {
+  if (value == "false" || value == "0" || value == "no" || value == "off") {
     *out = false;
     return true;
   }
   return false;
 }
 
-bool ParseInt(const char* value, int low, int high, int* out) {
-  const char* end = value + std::strlen(value);
+bool ParseInt(const std::string& value, int low, int high, int* out) {
+  const char* begin = value.data();
+  const char* end = begin + value.size();
   int number = 0;
-  const auto [rest, error] = std::from_chars(value, end, number);
-  if (error != std::errc() || rest != end || value == end || number < low || number > high)
+  const auto [rest, error] = std::from_chars(begin, end, number);
+  if (error != std::errc() || rest != end || begin == end || number < low || number > high)
     return false;
   *out = number;
   return true;
 }
 
-int Handle(void* user, const char* section, const char* key, const char* value) {
-  auto* parse = static_cast<Parse*>(user);
-  Settings& s = parse->settings;
-  const std::string where = std::string(section) + "." + key;
-  const auto badBool = [&] { parse->Warn(where + " must be true or false, not '" + value + "'"); };
-  const auto badInt = [&](int low, int high) {
-    parse->Warn(where + " must be a whole number from " + std::to_string(low) + " to " +
-                std::to_string(high) + ", not '" + value + "'");
-  };
-  if (where == "display.fullscreen") {
-    if (!ParseBool(value, &s.fullscreen)) badBool();
-  } else if (where == "display.vsync") {
-    if (!ParseBool(value, &s.vsync)) badBool();
-  } else if (where == "display.width") {
-    if (!ParseInt(value, kMinWindowSide, kMaxWindowSide, &s.width))
-      badInt(kMinWindowSide, kMaxWindowSide);
-  } else if (where == "display.height") {
-    if (!ParseInt(value, kMinWindowSide, kMaxWindowSide, &s.height))
-      badInt(kMinWindowSide, kMaxWindowSide);
-  } else if (where == "sound.volume") {
-    if (!ParseInt(value, 0, 100, &s.volume)) badInt(0, 100);
-  } else {
-    parse->Warn("unknown setting " + where);
-  }
-  return 1;  // every problem is reported here, none stops the reading
+// A true/false key.
+template <bool Settings::*member>
+SettingKey FlagKey(const char* section, const char* key) {
+  return {section, key, [](const Settings& s) { return std::string(s.*member ? "true" : "false"); },
+          [](const std::string& value, Settings* s, std::string* mustBe) {
+            *mustBe = "true or false";
+            return ParseBool(value, &(s->*member));
+          }};
 }
-#endif
+
+// A whole number from low to high.
+template <int Settings::*member, int low, int high>
+SettingKey NumberKey(const char* section, const char* key) {
+  return {section, key, [](const Settings& s) { return std::to_string(s.*member); },
+          [](const std::string& value, Settings* s, std::string* mustBe) {
+            *mustBe = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+            return ParseInt(value, low, high, &(s->*member));
+          }};
+}
+
+const SettingKey* KeyNamed(const std::string& section, const std::string& key) {
+  for (const SettingKey& known : SettingKeys())
+    if (section == known.section && key == known.key) return &known;
+  return nullptr;
+}
 
 }  // namespace
 
-#ifndef __EMSCRIPTEN__
-Settings ParseSettings(const std::string& text, const std::string& name, std::ostream& warnings) {
-  Parse parse;
-  parse.reader.lines.str(text);
-  parse.name = &name;
-  parse.warnings = &warnings;
-  const int firstError = ini_parse_stream(ReadLine, &parse.reader, Handle, &parse);
-  // What inih itself refuses (a line that is no section, key or comment).
-  if (firstError > 0)
-    warnings << "cogmire: " << name << " line " << firstError << ": not a setting; ignored\n";
-  return parse.settings;
+const std::vector<SettingKey>& SettingKeys() {
+  static const std::vector<SettingKey> keys{
+      FlagKey<&Settings::fullscreen>("display", "fullscreen"),
+      FlagKey<&Settings::vsync>("display", "vsync"),
+      NumberKey<&Settings::width, kMinWindowSide, kMaxWindowSide>("display", "width"),
+      NumberKey<&Settings::height, kMinWindowSide, kMaxWindowSide>("display", "height"),
+      NumberKey<&Settings::volume, 0, 100>("sound", "volume"),
+  };
+  return keys;
 }
-#endif
+
+Settings ParseSettings(const std::string& text, const std::string& name, std::ostream& warnings) {
+  Settings settings;
+  const auto warn = [&](int line, const std::string& what) {
+    warnings << "cogmire: " << name << " line " << line << ": " << what << "; ignored\n";
+  };
+  const IniText ini(text);
+  for (const IniText::Line& line : ini.Lines()) {
+    if (line.kind == IniText::Kind::Refused) warn(line.number, line.problem);
+    if (line.kind != IniText::Kind::Setting) continue;
+    const std::string where = line.section + "." + line.key;
+    const SettingKey* key = KeyNamed(line.section, line.key);
+    std::string mustBe;
+    if (!key) {
+      warn(line.number, "unknown setting " + where);
+    } else if (!key->read(line.value, &settings, &mustBe)) {
+      warn(line.number, where + " must be " + mustBe + ", not '" + line.value + "'");
+    }
+  }
+  return settings;
+}
 
 Settings LoadSettings(const std::string& path, std::ostream& warnings) {
   std::string text, reason;
   if (path.empty()) return {};
-#ifdef __EMSCRIPTEN__
-  (void)warnings;
-  return {};
-#else
   if (!ReadUserFile(path, &text, &reason)) {
     if (!reason.empty())
-      warnings << "cogmire: cannot read " << path << ": " << reason << "; using the defaults\n";
+      warnings << "cogmire: cannot read " << path << ": " << reason
+               << "; using the defaults (the file is left as it is)\n";
     return {};
   }
   return ParseSettings(text, path, warnings);
-#endif
+}
+
+std::vector<IniEdit> SettingsEdits(const Settings& from, const Settings& to) {
+  std::vector<IniEdit> edits;
+  for (const SettingKey& key : SettingKeys()) {
+    const std::string value = key.write(to);
+    if (value != key.write(from)) edits.push_back({key.section, key.key, value});
+  }
+  return edits;
 }
 
 std::string SettingsText(const Settings& settings) {
-  std::ostringstream text;
-  text << "# Cogmire settings; the command line overrides them.\n"
-       << "[display]\n"
-       << "fullscreen = " << (settings.fullscreen ? "true" : "false") << "\n"
-       << "vsync = " << (settings.vsync ? "true" : "false") << "\n"
-       << "width = " << settings.width << "\n"
-       << "height = " << settings.height << "\n"
-       << "[sound]\n"
-       << "volume = " << settings.volume << "\n";
-  return text.str();
+  std::string text = "# Cogmire settings; the command line overrides them.\n";
+  std::string section;
+  for (const SettingKey& key : SettingKeys()) {
+    if (key.section != section) text += "[" + (section = key.section) + "]\n";
+    text += std::string(key.key) + " = " + key.write(settings) + "\n";
+  }
+  return text;
 }
 
-bool SaveSettings(const std::string& path, const Settings& settings, std::string* reason) {
-  return WriteFileAtomically(path, SettingsText(settings), reason);
+SettingsFile::SettingsFile(std::string path, std::ostream& warnings)
+    : values(LoadSettings(path, warnings)), path(std::move(path)), saved(values) {}
+
+bool SettingsFile::Save(std::string* reason) {
+  const std::vector<IniEdit> edits = SettingsEdits(saved, values);
+  if (edits.empty()) return true;
+  if (path.empty()) {
+    *reason = "there is no configuration folder (neither XDG_CONFIG_HOME nor HOME is set)";
+    return false;
+  }
+  if (!EditIniFile(path, edits, reason, SettingsText(saved))) return false;
+  saved = values;
+  return true;
 }
 
 CommandLineOptions OptionsFrom(const Settings& settings) {

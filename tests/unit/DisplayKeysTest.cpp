@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "GameTestFixture.h"
+#include "ScratchFolder.h"
 #include "app/Settings.h"
 
 namespace {
@@ -19,25 +21,21 @@ class DisplayKeysTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    dir =
-        std::filesystem::path(testing::TempDir()) / ("cogmire-display-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    path = (dir / "settings.ini").string();
-    settings.volume = 40;
-    game->UseSettings(&settings, path);
+    path = (scratch / "settings.ini").string();
+    WriteBytes(path, kPlayersFile);
+    settings = std::make_unique<SettingsFile>(path, warnings);
+    game->UseSettings(settings.get());
   }
-  void TearDown() override {
-    GameTest::TearDown();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
+  static constexpr const char* kPlayersFile = "# mine\n[sound]\nvolume = 40 ; quiet\n";
+  ScratchFolder scratch;
   std::string path;
-  Settings settings;
+  std::ostringstream warnings;
+  std::unique_ptr<SettingsFile> settings;
 };
 
 TEST_F(DisplayKeysTest, F11AndAltEnterToggleOncePerPress) {
   for (int i = 0; i < 2; ++i) Frame({vk::Up}), Frame();  // menu moves write nothing
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(ReadBytes(path), kPlayersFile);
   ASSERT_EQ(menu->selected, 0) << "back on New Game";
 
   Frame({key::F11});
@@ -58,11 +56,23 @@ TEST_F(DisplayKeysTest, F11AndAltEnterToggleOncePerPress) {
 
 TEST_F(DisplayKeysTest, TheChoiceIsSavedWithTheOtherSettingsKept) {
   Frame({key::F11});
-  std::ostringstream warnings;
-  const Settings saved = LoadSettings(path, warnings);
-  EXPECT_EQ(warnings.str(), "");
-  EXPECT_TRUE(saved.fullscreen);
-  EXPECT_EQ(saved.volume, 40);
+  EXPECT_EQ(ReadBytes(path), std::string(kPlayersFile) + "[display]\nfullscreen = true\n");
+  Frame();
+  Frame({key::F11});
+  EXPECT_EQ(ReadBytes(path), std::string(kPlayersFile) + "[display]\nfullscreen = false\n");
+}
+
+TEST_F(DisplayKeysTest, AFailedSaveSaysSoOnScreenAndOnStderr) {
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);  // a folder where the file goes
+  testing::internal::CaptureStderr();
+  Frame({key::F11});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(os.fullscreen) << "the window changes all the same";
+  EXPECT_EQ(said, "cogmire: cannot save the settings to " + path +
+                      ": not a regular file; it is left as it is\n");
+  EXPECT_EQ(game->ShownNote(), "Settings not saved: not a regular file; it is left as it is");
+  EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::directory);
 }
 
 }  // namespace
