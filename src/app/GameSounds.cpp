@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "assets/ResourceManager.h"
+#include "assets/WavFile.h"
 #include "gameplay/Player.h"
 #include "platform/AudioDevice.h"
 #include "platform/Files.h"
-#include "platform/WavFile.h"
 #include "scene/Camera.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "assets/ResourceManager.h"
-#include "platform/DdsReader.h"
 #include "platform/Threads.h"
 
 namespace {

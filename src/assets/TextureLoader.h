@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/DdsReader.h"
 #include "platform/Gpu.h"
 #include "platform/ImageFiles.h"
 

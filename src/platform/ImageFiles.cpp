@@ -1,5 +1,5 @@
-// PNG (libpng's simplified reader) and JPEG (libjpeg-turbo) to RGBA8, DDS
-// through DdsReader, and the textures and views made from them.
+// PNG (libpng's simplified reader) and JPEG (libjpeg-turbo) to RGBA8, and
+// the textures and views made from them.
 #include "platform/ImageFiles.h"
 
 #include <png.h>
@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "platform/DdsReader.h"
 #include "platform/Files.h"
 
 namespace {
@@ -80,28 +79,6 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, const Image
   out->height = uint32_t(height);
   return true;
 }
-
-void ClearSlots(GpuTexture2D** texture, GpuShaderResourceView** view) {
-  if (texture) *texture = nullptr;
-  if (view) *view = nullptr;
-}
-
-// Hands out the view and, when asked for, a reference to the texture.
-bool FinishTexture(GpuDevice* device, GpuTexture2D* created, GpuTexture2D** texture,
-                   GpuShaderResourceView** view) {
-  GpuShaderResourceView* made = nullptr;
-  if (view && !device->CreateShaderResourceView(created, &made)) {
-    created->Release();
-    return false;
-  }
-  if (view) *view = made;
-  if (texture)
-    *texture = created;
-  else
-    created->Release();
-  return true;
-}
-
 }  // namespace
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits) {
@@ -118,7 +95,7 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, const Imag
 bool CreateImageTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
                                   GpuTexture2D** texture, GpuShaderResourceView** view,
                                   const ImageLimits& limits) {
-  ClearSlots(texture, view);
+  ClearTextureSlots(texture, view);
   if (!device || (!texture && !view)) return false;
   DecodedImage image;
   if (!DecodeImage(data, size, &image, limits)) return false;
@@ -133,7 +110,7 @@ bool DecodeImageFile(const std::string& path, DecodedImage* out, const ImageLimi
 
 bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image,
                                    GpuTexture2D** texture, GpuShaderResourceView** view) {
-  ClearSlots(texture, view);
+  ClearTextureSlots(texture, view);
   if (!device || (!texture && !view) || image.rgba.size() != size_t(image.width) * image.height * 4)
     return false;
   Texture2DDesc desc;
@@ -142,80 +119,16 @@ bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image,
   desc.format = Format::R8G8B8A8_UNorm;
   desc.bindFlags = BindFlag::ShaderResource;
   const SubresourceData initial{image.rgba.data(), image.width * 4, image.width * image.height * 4};
-  GpuTexture2D* created = nullptr;
-  if (!device->CreateTexture2D(desc, &initial, &created)) return false;
-  return FinishTexture(device, created, texture, view);
-}
-
-namespace {
-
-bool CreateDdsTexture(GpuDevice* device, const DdsImage& image, GpuTexture2D** texture,
-                      GpuShaderResourceView** view) {
-  if (!device->SupportsFormat(image.format)) return false;
-  Texture2DDesc desc;
-  desc.width = image.width;
-  desc.height = image.height;
-  desc.mipLevels = image.mipLevels;
-  desc.arraySize = image.faces;
-  desc.format = image.format;
-  desc.bindFlags = BindFlag::ShaderResource;
-  desc.miscFlags = image.faces == 6 ? MiscFlag::TextureCube : 0;
-  GpuTexture2D* created = nullptr;
-  if (!device->CreateTexture2D(desc, image.subresources.data(), &created)) return false;
-  return FinishTexture(device, created, texture, view);
-}
-
-}  // namespace
-
-bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
-                                GpuTexture2D** texture, GpuShaderResourceView** view) {
-  ClearSlots(texture, view);
-  if (!device || (!texture && !view)) return false;
-  DdsImage image;
-  if (!ReadDds(data, size, &image)) return false;
-  if (!device->SupportsFormat(image.format)) DecodeBlockCompressed(&image);
-  return CreateDdsTexture(device, image, texture, view);
-}
-
-bool ReadDdsFileAhead(const std::string& path, ReadDdsFile* out) {
-  *out = ReadDdsFile{};
-  auto stored = std::make_unique<DdsImage>();
-  if (!ReadFileBytes(path, &out->file) ||
-      !ReadDds(out->file.data(), out->file.size(), stored.get()))
-    return false;
-  // Block-compressed subresources point into the file alone, so a copy of
-  // the image may be decoded apart.
-  if (IsBlockCompressed(stored->format)) {
-    out->decoded = std::make_unique<DdsImage>(*stored);
-    DecodeBlockCompressed(out->decoded.get());
-  }
-  out->stored = std::move(stored);
-  return true;
-}
-
-bool CreateDdsTextureFromRead(GpuDevice* device, const ReadDdsFile& read, GpuTexture2D** texture,
-                              GpuShaderResourceView** view) {
-  ClearSlots(texture, view);
-  if (!device || (!texture && !view) || !read.stored) return false;
-  const bool decode = !device->SupportsFormat(read.stored->format) && read.decoded;
-  return CreateDdsTexture(device, decode ? *read.decoded : *read.stored, texture, view);
+  return CreateTextureWithView(device, desc, &initial, texture, view);
 }
 
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext*, const std::string& path,
                                 GpuTexture2D** texture, GpuShaderResourceView** view,
                                 const ImageLimits& limits) {
-  ClearSlots(texture, view);
+  ClearTextureSlots(texture, view);
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, &bytes)) return false;
   return CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), texture, view, limits);
-}
-
-bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTexture2D** texture,
-                              GpuShaderResourceView** view) {
-  ClearSlots(texture, view);
-  std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, &bytes)) return false;
-  return CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), texture, view);
 }
 
 bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
@@ -236,5 +149,28 @@ bool EncodePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba
     return false;
   }
   png->resize(size);
+  return true;
+}
+
+void ClearTextureSlots(GpuTexture2D** texture, GpuShaderResourceView** view) {
+  if (texture) *texture = nullptr;
+  if (view) *view = nullptr;
+}
+
+bool CreateTextureWithView(GpuDevice* device, const Texture2DDesc& desc,
+                           const SubresourceData* initial, GpuTexture2D** texture,
+                           GpuShaderResourceView** view) {
+  GpuTexture2D* created = nullptr;
+  if (!device->CreateTexture2D(desc, initial, &created)) return false;
+  GpuShaderResourceView* made = nullptr;
+  if (view && !device->CreateShaderResourceView(created, &made)) {
+    created->Release();
+    return false;
+  }
+  if (view) *view = made;
+  if (texture)
+    *texture = created;
+  else
+    created->Release();
   return true;
 }

@@ -1,16 +1,13 @@
 // Image files to textures, standing in for the tool kit's two file loaders:
-// PNG (libpng) and JPEG (libjpeg-turbo) decode to RGBA8, top row first; DDS
-// is read by our own reader (uncompressed 32-bit, BC1-BC3, 2-D and cube
-// maps, mipmaps, the DX10 header; BC is decoded on the CPU where the device
-// lacks the format). Every file is untrusted: sizes are checked before use.
+// PNG (libpng) and JPEG (libjpeg-turbo) decode to RGBA8, top row first (DDS
+// files have their own reader, assets/DdsReader). Every file is untrusted:
+// sizes are checked before use.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/DdsReader.h"
 #include "platform/Gpu.h"
 
 // What a decoder may be asked to do, checked on the header before any pixel
@@ -54,25 +51,16 @@ bool CreateTextureFromDecodedImage(GpuDevice* device, const DecodedImage& image,
 bool CreateImageTextureFromFile(GpuDevice* device, GpuContext* context, const std::string& path,
                                 GpuTexture2D** texture, GpuShaderResourceView** view,
                                 const ImageLimits& limits = kImageLimits);
-bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTexture2D** texture,
-                              GpuShaderResourceView** view);
 
 // The same from memory (the fuzz targets and tests use these).
 bool CreateImageTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
                                   GpuTexture2D** texture, GpuShaderResourceView** view,
                                   const ImageLimits& limits = kImageLimits);
-bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
-                                GpuTexture2D** texture, GpuShaderResourceView** view);
 
-// A DDS file read ahead of its load: the image as stored and, for a
-// block-compressed one, the same decoded on the CPU, for a device that
-// lacks the format. The subresources point into `file` and into the
-// decoded image's own bytes.
-struct ReadDdsFile {
-  std::vector<uint8_t> file;
-  std::unique_ptr<DdsImage> stored, decoded;  // stored null when unreadable
-};
-bool ReadDdsFileAhead(const std::string& path, ReadDdsFile* out);
-// The texture a DDS load makes of a file read ahead; sets both slots null first.
-bool CreateDdsTextureFromRead(GpuDevice* device, const ReadDdsFile& read, GpuTexture2D** texture,
-                              GpuShaderResourceView** view);
+// Sets both slots null.
+void ClearTextureSlots(GpuTexture2D** texture, GpuShaderResourceView** view);
+// A texture of desc and its initial data: the view and, when asked for, a
+// reference to the texture.
+bool CreateTextureWithView(GpuDevice* device, const Texture2DDesc& desc,
+                           const SubresourceData* initial, GpuTexture2D** texture,
+                           GpuShaderResourceView** view);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ImageFiles.h"
+#include "assets/DdsReader.h"
 #include "platform/RecordingGpu.h"
 
 namespace {

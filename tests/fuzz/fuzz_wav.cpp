@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WavFile.h"
+#include "assets/WavFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "GlFixture.h"
+#include "assets/DdsReader.h"
 #include "platform/GlApi.h"
-#include "platform/ImageFiles.h"
 
 namespace {
 

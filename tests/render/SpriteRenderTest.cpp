@@ -1,7 +1,7 @@
 // Sprites and image files on the real GL device: submission order and alpha,
 // and textures from PNG, JPEG and DDS files showing their texels at 1:1.
 #include "GlFixture.h"
-#include "platform/DdsReader.h"
+#include "assets/DdsReader.h"
 #include "platform/Files.h"
 #include "platform/ImageFiles.h"
 #include "platform/SpriteBatch.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/DdsReader.h"
+#include "assets/DdsReader.h"
 
 namespace {
 

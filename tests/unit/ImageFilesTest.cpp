@@ -10,7 +10,7 @@
 #include <string>
 
 #include "PngFiles.h"
-#include "platform/DdsReader.h"
+#include "assets/DdsReader.h"
 #include "platform/Files.h"
 #include "platform/ImageFiles.h"
 #include "platform/RecordingGpu.h"

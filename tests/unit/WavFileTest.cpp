@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WavFile.h"
+#include "assets/WavFile.h"
 
 namespace {
 

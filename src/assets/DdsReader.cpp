@@ -1,10 +1,12 @@
-// DDS header validation, subresource layout and the CPU decoder of the three
-// block-compressed formats (used when the GL driver lacks S3TC).
-#include "platform/DdsReader.h"
+// DDS header validation, subresource layout, the CPU decoder of the three
+// block-compressed formats (used when the GL driver lacks S3TC) and the
+// textures made of what is read.
+#include "assets/DdsReader.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Files.h"
 #include "platform/ImageFiles.h"
 
 namespace {
@@ -305,4 +307,64 @@ void DecodeBlockCompressed(DdsImage* image) {
   image->converted = std::move(decoded);
   image->subresources = std::move(subresources);
   image->format = Format::R8G8B8A8_UNorm;
+}
+
+namespace {
+
+bool CreateDdsTexture(GpuDevice* device, const DdsImage& image, GpuTexture2D** texture,
+                      GpuShaderResourceView** view) {
+  if (!device->SupportsFormat(image.format)) return false;
+  Texture2DDesc desc;
+  desc.width = image.width;
+  desc.height = image.height;
+  desc.mipLevels = image.mipLevels;
+  desc.arraySize = image.faces;
+  desc.format = image.format;
+  desc.bindFlags = BindFlag::ShaderResource;
+  desc.miscFlags = image.faces == 6 ? MiscFlag::TextureCube : 0;
+  return CreateTextureWithView(device, desc, image.subresources.data(), texture, view);
+}
+
+}  // namespace
+
+bool CreateDdsTextureFromFile(GpuDevice* device, const std::string& path, GpuTexture2D** texture,
+                              GpuShaderResourceView** view) {
+  ClearTextureSlots(texture, view);
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, &bytes)) return false;
+  return CreateDdsTextureFromMemory(device, bytes.data(), bytes.size(), texture, view);
+}
+
+bool CreateDdsTextureFromMemory(GpuDevice* device, const uint8_t* data, size_t size,
+                                GpuTexture2D** texture, GpuShaderResourceView** view) {
+  ClearTextureSlots(texture, view);
+  if (!device || (!texture && !view)) return false;
+  DdsImage image;
+  if (!ReadDds(data, size, &image)) return false;
+  if (!device->SupportsFormat(image.format)) DecodeBlockCompressed(&image);
+  return CreateDdsTexture(device, image, texture, view);
+}
+
+bool ReadDdsFileAhead(const std::string& path, ReadDdsFile* out) {
+  *out = ReadDdsFile{};
+  auto stored = std::make_unique<DdsImage>();
+  if (!ReadFileBytes(path, &out->file) ||
+      !ReadDds(out->file.data(), out->file.size(), stored.get()))
+    return false;
+  // Block-compressed subresources point into the file alone, so a copy of
+  // the image may be decoded apart.
+  if (IsBlockCompressed(stored->format)) {
+    out->decoded = std::make_unique<DdsImage>(*stored);
+    DecodeBlockCompressed(out->decoded.get());
+  }
+  out->stored = std::move(stored);
+  return true;
+}
+
+bool CreateDdsTextureFromRead(GpuDevice* device, const ReadDdsFile& read, GpuTexture2D** texture,
+                              GpuShaderResourceView** view) {
+  ClearTextureSlots(texture, view);
+  if (!device || (!texture && !view) || !read.stored) return false;
+  const bool decode = !device->SupportsFormat(read.stored->format) && read.decoded;
+  return CreateDdsTexture(device, decode ? *read.decoded : *read.stored, texture, view);
 }

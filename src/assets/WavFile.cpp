@@ -1,6 +1,6 @@
 // The WAVE reader: walks the chunks, takes the first "fmt " and "data",
 // folds stereo into mono and resamples linearly to the output rate.
-#include "platform/WavFile.h"
+#include "assets/WavFile.h"
 
 #include <cstring>
 
