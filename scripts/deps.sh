@@ -94,17 +94,20 @@ cogmire_web_test_setup() {
 }
 
 # Builds the page into build-web/page (incremental): the desktop build's
-# content tree, the libraries for Emscripten, then the game. Arguments go to
-# the page's configure (test.sh: -DCOGMIRE_WERROR=ON).
+# content tree, the libraries for Emscripten (cached outside the clone, see
+# scripts/libraries.sh), then the game. Arguments go to the page's configure
+# (test.sh: -DCOGMIRE_WERROR=ON).
 cogmire_web_build() {
+  local libraries
   if [[ ! -f build/CMakeCache.txt ]]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_TESTS=OFF -DCOGMIRE_BENCH=OFF
   fi
   cmake --build build -j"$(nproc)" --target cogmire_content_tree
-  scripts/web-deps.sh build-web
+  libraries=$(scripts/libraries.sh emscripten sdl2 zlib png jpeg)
   # NOTE: Emscripten's JavaScript optimiser needs Debian's acorn module, which
   # a node from outside Debian does not look for.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_WEB_CONTENT="$PWD/build/game" "$@"
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCOGMIRE_WEB_CONTENT="$PWD/build/game" \
+    -DCOGMIRE_WEB_DEPS="$libraries" "$@"
   cmake --build build-web -j"$(nproc)"
 }

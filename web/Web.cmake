@@ -4,12 +4,13 @@
 # preloaded into Emscripten's file system at the same relative paths.
 #
 # COGMIRE_WEB_DEPS: SDL2, zlib, libpng and libjpeg-turbo built for Emscripten
-#   (scripts/web-deps.sh); COGMIRE_WEB_CONTENT: a content tree made by the
-#   desktop build's generator (web.sh passes build/game).
-set(COGMIRE_WEB_DEPS ${CMAKE_BINARY_DIR}/deps/prefix CACHE PATH "Emscripten builds of the libraries")
+#   (the folder scripts/libraries.sh prints); COGMIRE_WEB_CONTENT: a content
+#   tree made by the desktop build's generator (web.sh passes build/game).
+set(COGMIRE_WEB_DEPS "" CACHE PATH "Emscripten builds of the libraries")
 set(COGMIRE_WEB_CONTENT "" CACHE PATH "The generated content tree to preload")
 if(NOT EXISTS ${COGMIRE_WEB_DEPS}/lib/libSDL2.a)
-  message(FATAL_ERROR "No Emscripten libraries in ${COGMIRE_WEB_DEPS}: run scripts/web-deps.sh (web.sh does)")
+  message(FATAL_ERROR "No Emscripten libraries in \"${COGMIRE_WEB_DEPS}\": set COGMIRE_WEB_DEPS to what "
+                      "scripts/libraries.sh emscripten sdl2 zlib png jpeg prints (web.sh does)")
 endif()
 if(NOT EXISTS ${COGMIRE_WEB_CONTENT}/Models)
   message(FATAL_ERROR "COGMIRE_WEB_CONTENT must name a generated content tree (build/game)")
