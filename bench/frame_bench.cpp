@@ -7,7 +7,8 @@
 // replays them with plain GL, every draw and only what reached GL, so
 // game/replay is the device layer's overhead. `--replay` does only the
 // frozen-scene comparison; `--baseline BIN` alternates this program with
-// another build's in one run and prints the ratios. See bench/README.md.
+// another build's in one run, each with its own game folder, and prints the
+// ratios. See bench/README.md.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
@@ -159,6 +161,7 @@ struct Options {
   int width = 1280, height = 720;
   int enemyTimes = 1;  // the enemy population times this
   const char* baseline = nullptr;
+  const char* baselineGame = nullptr;  // the baseline's game folder
   int pairs = 3;
   const char* screenshot = nullptr;  // the frozen scene as a binary PPM
 };
@@ -404,6 +407,17 @@ void Report(const char* key, const char* label, double value, const char* unit,
   *pairs += pair;
 }
 
+const char kUsage[] =
+    "usage: frame_bench [--replay | --startup] [--size WxH] [--enemies N] [--screenshot PPM]\n"
+    "                   [--baseline BIN [--baseline-game DIR] [--pairs N]]\n"
+    "  --baseline BIN        runs BIN (another build's frame_bench) and this program in turn\n"
+    "                        and prints both builds' medians, ranges and ratios\n"
+    "  --baseline-game DIR   the baseline's game folder (default: the game folder of BIN's\n"
+    "                        build, BIN/../../game); each build runs with its own folder, and\n"
+    "                        the comparison refuses to run when the two are the same\n"
+    "  --pairs N             alternating pairs (default 3)\n"
+    "This build's game folder is COGMIRE_GAME_DIR, else its own build's.\n";
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -424,6 +438,12 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--baseline" && value) {
       options.baseline = value;
       ++i;
+    } else if (arg == "--baseline-game" && value) {
+      options.baselineGame = value;
+      ++i;
+    } else if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
     } else if (arg == "--screenshot" && value) {
       options.screenshot = value;
       ++i;
@@ -431,9 +451,7 @@ Options ParseOptions(int argc, char** argv) {
       options.pairs = std::clamp(std::atoi(value), 1, 50);
       ++i;
     } else {
-      std::fprintf(stderr,
-                   "usage: frame_bench [--replay | --startup] [--size WxH] [--enemies N] "
-                   "[--screenshot PPM] [--baseline BIN [--pairs N]]\n");
+      std::fputs(kUsage, stderr);
       std::exit(2);
     }
   }
@@ -478,13 +496,39 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// Runs the other build and this one in turn, `pairs` times each, with the
-// same environment, and prints both builds' medians and ranges and their ratio.
+// The folder itself, or an empty path when there is none.
+std::filesystem::path ExistingFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+  if (error || !std::filesystem::is_directory(canonical, error)) return {};
+  return canonical;
+}
+
+// Runs the other build and this one in turn, `pairs` times each, each with its
+// own game folder and otherwise the same environment, and prints both builds'
+// medians and ranges and their ratio.
 int CompareWithBaseline(const Options& options) {
   std::string self = Quoted("/proc/self/exe");
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length > 0) self = Quoted(std::string(path, size_t(length)));
+  const std::filesystem::path ownGame = ExistingFolder(GameDir());
+  const std::filesystem::path baselineGame = ExistingFolder(
+      options.baselineGame ? std::filesystem::path(options.baselineGame)
+                           : std::filesystem::path(options.baseline).parent_path() / ".." / "game");
+  if (ownGame.empty() || baselineGame.empty()) {
+    std::fprintf(stderr, "no game folder for %s (--baseline-game DIR gives the baseline's)\n",
+                 ownGame.empty() ? "this build" : options.baseline);
+    return 2;
+  }
+  // NOTE: an older build given this build's content draws other work.
+  if (ownGame == baselineGame) {
+    std::fprintf(stderr, "both builds would use %s: give the baseline its own game folder\n",
+                 ownGame.c_str());
+    return 2;
+  }
+  const std::string folders[2] = {"COGMIRE_GAME_DIR=" + Quoted(baselineGame.string()) + " ",
+                                  "COGMIRE_GAME_DIR=" + Quoted(ownGame.string()) + " "};
   std::string arguments;
   if (options.replayOnly) arguments += " --replay";
   if (options.startupOnly) arguments += " --startup";  // a build without it runs whole
@@ -496,8 +540,8 @@ int CompareWithBaseline(const Options& options) {
   std::map<std::string, std::vector<std::string>> texts[2];
   for (int pair = 0; pair < options.pairs; ++pair) {
     for (int side = 0; side < 2; ++side) {
-      const std::string command =
-          (side == 0 ? Quoted(options.baseline) : self) + arguments + " 2>/dev/null";
+      const std::string command = folders[side] + (side == 0 ? Quoted(options.baseline) : self) +
+                                  arguments + " 2>/dev/null";
       Pairs pairs;
       if (!RunForPairs(command, &pairs)) {
         std::fprintf(stderr, "run %d of %s failed\n", pair + 1,
@@ -515,8 +559,8 @@ int CompareWithBaseline(const Options& options) {
       std::fprintf(stderr, "pair %d: %s done\n", pair + 1, side == 0 ? "baseline" : "this build");
     }
   }
-  std::printf("%d alternating pairs: baseline %s against this build\n", options.pairs,
-              options.baseline);
+  std::printf("%d alternating pairs: baseline %s (game %s) against this build (game %s)\n",
+              options.pairs, options.baseline, baselineGame.c_str(), ownGame.c_str());
   std::printf("  %-30s %24s %24s %8s\n", "figure", "baseline median [range]",
               "this build median [range]", "ratio");
   std::string ratios;

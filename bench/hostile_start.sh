@@ -10,8 +10,8 @@
 #
 #   bench/hostile_start.sh [-t seconds] [-m MiB] [case...]
 #
-# OLD_GAME (default /work/baseline/build/game) and NEW_GAME (build/game) are
-# the game folders; HOSTILE_CONTENT is the case maker (build/bench/...).
+# OLD_GAME (the previous build's game folder, required) and NEW_GAME (default
+# build/game) are the game folders; HOSTILE_CONTENT is the case maker (build/bench/...).
 # -t gives up waiting after that many seconds (default 60); -m caps each
 # game's address space (default 4096 MiB) so an old build's memory bomb
 # ends in its own allocation failure instead of taking the machine's memory.
@@ -29,7 +29,7 @@ while getopts "t:m:" option; do
 done
 shift $((OPTIND - 1))
 
-old_game=${OLD_GAME:-/work/baseline/build/game}
+old_game=${OLD_GAME:?OLD_GAME must name the previous build's game folder}
 new_game=${NEW_GAME:-$PWD/build/game}
 maker=${HOSTILE_CONTENT:-$PWD/build/bench/hostile_content}
 closer=${X11_WINDOW:-$PWD/build/tests/e2e/e2e_x11_window}

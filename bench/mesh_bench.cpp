@@ -1,6 +1,8 @@
 // Load time of a 100,000-triangle PLY model (reader, tangents and buffer
 // creation on the recording device). The budget is 100 ms per load in a
 // Release build; the exit status is 1 when the median misses it.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,10 +22,12 @@ constexpr double kBudgetMs = 100;
 constexpr int kRuns = 15;
 
 // A rolling height field in the reader's vertex layout, written like the
-// exporters write it (six decimals).
+// exporters write it (six decimals), into a folder of its own.
 std::string WriteGrid() {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "cogmire_mesh_bench.ply").string();
+  std::string folder =
+      (std::filesystem::temp_directory_path() / "cogmire-mesh-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return {};
+  const std::string path = folder + "/grid.ply";
   std::ofstream out(path);
   out << "ply\nformat ascii 1.0\nelement vertex " << kColumns * kRows
       << "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
@@ -59,6 +63,10 @@ int main() {
   resources = manager;
 
   const std::string path = WriteGrid();
+  if (path.empty()) {
+    std::fprintf(stderr, "mesh_bench: no scratch folder\n");
+    return 1;
+  }
   std::vector<double> times;
   size_t triangles = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -75,7 +83,7 @@ int main() {
       "mesh_bench: %zu triangles, load min %.1f ms, median %.1f ms, max %.1f ms (budget %.0f ms)\n",
       triangles, times.front(), median, times.back(), kBudgetMs);
 
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
   delete manager;
   resources = nullptr;
   SafeRelease(context);
