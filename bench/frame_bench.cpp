@@ -13,19 +13,14 @@
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -46,47 +41,10 @@
 #include "platform/SdlAudio.h"
 #include "scene/ParticleEmitter.h"
 #include "scene/ViewCulling.h"
-
-// ---- counting allocator ------------------------------------------------------
-
-namespace {
-std::atomic<bool> countAllocations{false};
-std::atomic<uint64_t> allocations{0};
-
-void* CountedAllocate(size_t size) {
-  if (countAllocations.load(std::memory_order_relaxed))
-    allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-// Entities come from the aligned forms.
-void* CountedAllocate(size_t size, std::align_val_t alignment) {
-  if (countAllocations.load(std::memory_order_relaxed))
-    allocations.fetch_add(1, std::memory_order_relaxed);
-  const size_t align = std::max(static_cast<size_t>(alignment), sizeof(void*));
-  const size_t rounded = (std::max<size_t>(size, 1) + align - 1) / align * align;
-  if (void* p = std::aligned_alloc(align, rounded)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(size_t size) { return CountedAllocate(size); }
-void* operator new[](size_t size) { return CountedAllocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void* operator new(size_t size, std::align_val_t alignment) {
-  return CountedAllocate(size, alignment);
-}
-void* operator new[](size_t size, std::align_val_t alignment) {
-  return CountedAllocate(size, alignment);
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+#include "support/AllocationCounter.h"
+#include "support/BaselineRunner.h"
+#include "support/Figures.h"
+#include "support/FrameBenchOptions.h"
 
 namespace {
 
@@ -106,12 +64,6 @@ double CpuMs(clockid_t clock) {
   timespec now{};
   clock_gettime(clock, &now);
   return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 double PeakResidentMb() {
@@ -155,21 +107,11 @@ struct Run {
   int countedFrames = 0;
 };
 
-struct Options {
-  bool replayOnly = false;
-  bool startupOnly = false;  // start-up and NewGame only
-  int width = 1280, height = 720;
-  int enemyTimes = 1;  // the enemy population times this
-  const char* baseline = nullptr;
-  const char* baselineGame = nullptr;  // the baseline's game folder
-  int pairs = 3;
-  const char* screenshot = nullptr;  // the frozen scene as a binary PPM
-};
-
 class Bench {
  public:
   // shortcuts off: no culling and no direct mip-0 sampling, the "before" figures.
-  Bench(bool shortcuts, const Options& options) : run(GameDir(), shortcuts), options(options) {
+  Bench(bool shortcuts, const FrameBenchOptions& options)
+      : run(GameDir(), shortcuts), options(options) {
     game.width = options.width;
     game.height = options.height;
   }
@@ -245,14 +187,14 @@ class Bench {
       os.held = leg.keys;
       for (int i = 0; i < leg.frames * percent / 100; ++i, ++frame) {
         const bool counted = frame >= kWarmupFrames;
-        countAllocations = counted;
+        AllocationCounter::Count(counted);
         run.frames.push_back(Frame());
-        countAllocations = false;
+        AllocationCounter::Count(false);
         run.countedFrames += counted;
       }
     }
     os.held.clear();
-    run.loopAllocations = allocations.exchange(0);
+    run.loopAllocations = AllocationCounter::Take();
     return run;
   }
 
@@ -388,7 +330,7 @@ class Bench {
   DemoGame& game = run.game;
   ScriptedOs& os = run.os;
   PadInput pad;
-  const Options options;
+  const FrameBenchOptions options;
   double startupMs = 0, newGameMs = 0;
 };
 
@@ -399,205 +341,11 @@ double MedianOf(const Run& run, Field field) {
   return Median(values);
 }
 
-void Report(const char* key, const char* label, double value, const char* unit,
-            std::string* pairs) {
-  std::printf("  %-44s %12.3f %s\n", label, value, unit);
-  char pair[96];
-  std::snprintf(pair, sizeof pair, "%s%s=%.3f", pairs->empty() ? "" : " ", key, value);
-  *pairs += pair;
-}
-
-const char kUsage[] =
-    "usage: frame_bench [--replay | --startup] [--size WxH] [--enemies N] [--screenshot PPM]\n"
-    "                   [--baseline BIN [--baseline-game DIR] [--pairs N]]\n"
-    "  --baseline BIN        runs BIN (another build's frame_bench) and this program in turn\n"
-    "                        and prints both builds' medians, ranges and ratios\n"
-    "  --baseline-game DIR   the baseline's game folder (default: the game folder of BIN's\n"
-    "                        build, BIN/../../game); each build runs with its own folder, and\n"
-    "                        the comparison refuses to run when the two are the same\n"
-    "  --pairs N             alternating pairs (default 3)\n"
-    "This build's game folder is COGMIRE_GAME_DIR, else its own build's.\n";
-
-Options ParseOptions(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (arg == "--replay") {
-      options.replayOnly = true;
-    } else if (arg == "--startup") {
-      options.startupOnly = true;
-    } else if (arg == "--size" && value &&
-               std::sscanf(value, "%dx%d", &options.width, &options.height) == 2) {
-      options.width = std::clamp(options.width, 64, 8192);
-      options.height = std::clamp(options.height, 64, 8192);
-      ++i;
-    } else if (arg == "--enemies" && value) {
-      options.enemyTimes = std::clamp(std::atoi(value), 1, 16);
-      ++i;
-    } else if (arg == "--baseline" && value) {
-      options.baseline = value;
-      ++i;
-    } else if (arg == "--baseline-game" && value) {
-      options.baselineGame = value;
-      ++i;
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    } else if (arg == "--screenshot" && value) {
-      options.screenshot = value;
-      ++i;
-    } else if (arg == "--pairs" && value) {
-      options.pairs = std::clamp(std::atoi(value), 1, 50);
-      ++i;
-    } else {
-      std::fputs(kUsage, stderr);
-      std::exit(2);
-    }
-  }
-  return options;
-}
-
-// ---- one build against another, alternating -----------------------------------
-
-using Pairs = std::map<std::string, std::string>;
-
-// Runs a command and returns the key=value pairs of its last output line.
-bool RunForPairs(const std::string& command, Pairs* pairs) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  std::string line, last;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    line += buffer;
-    if (!line.empty() && line.back() == '\n') {
-      if (line.find('=') != std::string::npos) last = line;
-      line.clear();
-    }
-  }
-  if (line.find('=') != std::string::npos) last = line;
-  if (pclose(pipe) != 0) return false;
-  pairs->clear();
-  size_t at = 0;
-  while (at < last.size()) {
-    size_t end = last.find_first_of(" \n", at);
-    if (end == std::string::npos) end = last.size();
-    const std::string pair = last.substr(at, end - at);
-    const size_t equals = pair.find('=');
-    if (equals != std::string::npos) (*pairs)[pair.substr(0, equals)] = pair.substr(equals + 1);
-    at = end + 1;
-  }
-  return !pairs->empty();
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The folder itself, or an empty path when there is none.
-std::filesystem::path ExistingFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
-  if (error || !std::filesystem::is_directory(canonical, error)) return {};
-  return canonical;
-}
-
-// Runs the other build and this one in turn, `pairs` times each, each with its
-// own game folder and otherwise the same environment, and prints both builds'
-// medians and ranges and their ratio.
-int CompareWithBaseline(const Options& options) {
-  std::string self = Quoted("/proc/self/exe");
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length > 0) self = Quoted(std::string(path, size_t(length)));
-  const std::filesystem::path ownGame = ExistingFolder(GameDir());
-  const std::filesystem::path baselineGame = ExistingFolder(
-      options.baselineGame ? std::filesystem::path(options.baselineGame)
-                           : std::filesystem::path(options.baseline).parent_path() / ".." / "game");
-  if (ownGame.empty() || baselineGame.empty()) {
-    std::fprintf(stderr, "no game folder for %s (--baseline-game DIR gives the baseline's)\n",
-                 ownGame.empty() ? "this build" : options.baseline);
-    return 2;
-  }
-  // NOTE: an older build given this build's content draws other work.
-  if (ownGame == baselineGame) {
-    std::fprintf(stderr, "both builds would use %s: give the baseline its own game folder\n",
-                 ownGame.c_str());
-    return 2;
-  }
-  const std::string folders[2] = {"COGMIRE_GAME_DIR=" + Quoted(baselineGame.string()) + " ",
-                                  "COGMIRE_GAME_DIR=" + Quoted(ownGame.string()) + " "};
-  std::string arguments;
-  if (options.replayOnly) arguments += " --replay";
-  if (options.startupOnly) arguments += " --startup";  // a build without it runs whole
-  char size[48];
-  std::snprintf(size, sizeof size, " --size %dx%d", options.width, options.height);
-  arguments += size;  // an older build ignores what it does not know
-  if (options.enemyTimes > 1) arguments += " --enemies " + std::to_string(options.enemyTimes);
-  std::map<std::string, std::vector<double>> figures[2];
-  std::map<std::string, std::vector<std::string>> texts[2];
-  for (int pair = 0; pair < options.pairs; ++pair) {
-    for (int side = 0; side < 2; ++side) {
-      const std::string command = folders[side] + (side == 0 ? Quoted(options.baseline) : self) +
-                                  arguments + " 2>/dev/null";
-      Pairs pairs;
-      if (!RunForPairs(command, &pairs)) {
-        std::fprintf(stderr, "run %d of %s failed\n", pair + 1,
-                     side == 0 ? options.baseline : "this build");
-        return 1;
-      }
-      for (const auto& [key, value] : pairs) {
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        if (end && *end == '\0')
-          figures[side][key].push_back(number);
-        else
-          texts[side][key].push_back(value);
-      }
-      std::fprintf(stderr, "pair %d: %s done\n", pair + 1, side == 0 ? "baseline" : "this build");
-    }
-  }
-  std::printf("%d alternating pairs: baseline %s (game %s) against this build (game %s)\n",
-              options.pairs, options.baseline, baselineGame.c_str(), ownGame.c_str());
-  std::printf("  %-30s %24s %24s %8s\n", "figure", "baseline median [range]",
-              "this build median [range]", "ratio");
-  std::string ratios;
-  for (const auto& [key, values] : figures[1]) {
-    auto range = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      char text[64];
-      std::snprintf(text, sizeof text, "%.3f [%.3f-%.3f]", Median(v), v.front(), v.back());
-      return std::string(text);
-    };
-    const auto other = figures[0].find(key);
-    if (other == figures[0].end()) {
-      std::printf("  %-30s %24s %24s\n", key.c_str(), "-", range(values).c_str());
-      continue;
-    }
-    const double ratio = Median(values) / Median(other->second);
-    std::printf("  %-30s %24s %24s %8.3f\n", key.c_str(), range(other->second).c_str(),
-                range(values).c_str(), ratio);
-    char pair[96];
-    std::snprintf(pair, sizeof pair, "%s%s_ratio=%.3f", ratios.empty() ? "" : " ", key.c_str(),
-                  ratio);
-    ratios += pair;
-  }
-  for (const auto& [key, values] : texts[1]) {
-    std::string line;
-    for (const std::string& v : values) line += " " + v;
-    std::printf("  %-30s%s\n", key.c_str(), line.c_str());
-  }
-  std::printf("%s\n", ratios.c_str());
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseOptions(argc, argv);
-  if (options.baseline) return CompareWithBaseline(options);
+  const FrameBenchOptions options = FrameBenchOptions::Parse(argc, argv);
+  if (options.baseline) return CompareWithBaseline(options, GameDir());
   // A sound device that mixes in real time everywhere: SDL's disk driver
   // writing nowhere, unless the caller chose a driver.
   setenv("SDL_AUDIODRIVER", "disk", 0);
