@@ -46,7 +46,7 @@ run_fuzz() {
     -DCOGMIRE_FUZZ_SECONDS="$seconds"
   # The fuzz targets and the content and sample trees their seed corpora come from.
   cmake --build build-fuzz -j"$jobs" --target cogmire_content_tree cogmire_test_samples \
-    fuzz_png fuzz_jpeg fuzz_dds ply_fuzz obj_fuzz fuzz_bmfont fuzz_heightmap fuzz_wav
+    fuzz_png fuzz_jpeg fuzz_dds ply_fuzz obj_fuzz fuzz_bmfont fuzz_heightmap fuzz_wav fuzz_settings
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-fuzz --output-on-failure -j"$jobs" -L fuzz

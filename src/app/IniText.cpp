@@ -143,10 +143,13 @@ bool IniText::Set(const std::string& section, const std::string& key, const std:
   const std::string before = text;
   const std::string eol = LineEnd();
   if (const Line* line = Last(section, key)) {
-    // "key =" gets a space before its first value.
+    // "key =" gets a space before its first value, "key = ; note" one after
+    // it, so that the comment stays one.
     const bool bare = line->value.empty() && line->valueBegin > 0 &&
                       (text[line->valueBegin - 1] == '=' || text[line->valueBegin - 1] == ':');
-    text.replace(line->valueBegin, line->valueEnd - line->valueBegin, bare ? " " + value : value);
+    const bool commentNext = line->value.empty() && text[line->valueEnd] == ';';
+    text.replace(line->valueBegin, line->valueEnd - line->valueBegin,
+                 (bare ? " " : "") + value + (commentNext ? " " : ""));
   } else {
     const std::string entry = key + " = " + value + eol;
     size_t at = EndOfSection(section);
