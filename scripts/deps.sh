@@ -13,7 +13,7 @@ COGMIRE_PLAY_PACKAGES=(
 COGMIRE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian dpkg-dev man-db
   glslang-tools clang libclang-rt-14-dev clang-format
 )
 

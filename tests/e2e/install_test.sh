@@ -24,7 +24,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "instal
 for file in bin/cogmire share/cogmire/VertexShader.cso share/cogmire/PixelShader_Skybox.cso \
   share/cogmire/Models/cogmire.ply share/cogmire/Fonts/consolas.fnt share/cogmire/Icons/cogmire-64.png \
   share/cogmire/Sounds/engine.wav \
-  share/cogmire/Terrains/Wasteland share/applications/$app.desktop share/metainfo/$app.metainfo.xml; do
+  share/cogmire/Terrains/Wasteland share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
+  share/man/man6/cogmire.6.gz share/doc/cogmire/README.md share/doc/cogmire/LICENSE; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
 [[ -x $prefix/bin/cogmire ]] || fail "bin/cogmire is not executable"
