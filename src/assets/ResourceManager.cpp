@@ -13,7 +13,6 @@
 #include "gameplay/Player.h"
 #include "platform/Fatal.h"
 #include "platform/SpriteBatch.h"
-#include "platform/WorkerPool.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/ParticleEmitter.h"

@@ -45,7 +45,6 @@ struct Material {
 };
 
 class TextureDecodeAhead;
-class WorkerPool;
 class GridBuildAhead;
 class ResourceManager {
  public:
@@ -110,9 +109,6 @@ class ResourceManager {
   GameEvents* events = nullptr;  // not owned; hears what happens in play
   // Off until the view culling stands in front of the device.
   DrawCulling drawCulling;
-  // The threads that step near enemies ahead of their turns; made with the
-  // first new game.
-  std::unique_ptr<WorkerPool> updateWorkers;
 };
 
 // Set right after construction; cleared by the destructor.

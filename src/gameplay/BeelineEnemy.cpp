@@ -44,10 +44,6 @@ void BeelineEnemy::Update(float dt) {
   ContactPlayer();
 }
 
-bool BeelineEnemy::UpdatesOnlyItself() const {
-  return ReachesOnlyItsParts() && (enemyList == nullptr || enemyList == &enemies);
-}
-
 void BeelineEnemy::KeepApart() {
   if (enemyList == nullptr) return;
   const Float3 here = WorldPosition();

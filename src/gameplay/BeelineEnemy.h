@@ -12,8 +12,6 @@ class BeelineEnemy : public Enemy {
                float speed);
   ~BeelineEnemy() override;
   void Update(float dt) override;
-  // In the game's list it reads the others' places from the walk's copy.
-  bool UpdatesOnlyItself() const override;
 
   static constexpr size_t kPartBytes = sizeof(InPlaceParts<2>);
 

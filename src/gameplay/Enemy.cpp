@@ -38,17 +38,6 @@ void Enemy::Draw() {
 
 float Enemy::DrawReach() const { return 0; }
 
-bool Enemy::StepsAhead() const { return false; }
-void Enemy::StepAhead(float /*dt*/) {}
-bool Enemy::UpdatesOnlyItself() const { return false; }
-
-bool Enemy::ReachesOnlyItsParts() const {
-  if (!attached.empty() || children != parts) return false;
-  for (const Entity* part : parts)
-    if (part->parent != this || !part->children.empty() || !part->attached.empty()) return false;
-  return true;
-}
-
 void Enemy::ContactPlayer() {
   Player* robot = resources->player;
   if (robot == nullptr || !robot->Collides(this)) return;

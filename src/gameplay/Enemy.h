@@ -56,26 +56,8 @@ class Enemy : public GameEntity {
   // the enemy out without reading it when that sphere is outside the view.
   virtual float DrawReach() const;  // slot 20
 
-  // NOTE: the update walk runs StepAhead of many near enemies at once, on
-  // other threads and before their turns, only when no near enemy's update
-  // writes another enemy: no turn can then change what such a step reads.
-  //
-  // Whether Update is StepAhead(dt) and then ContactPlayer(), with a step
-  // that writes only this enemy and its parts and reads only them, the
-  // terrain and the camera.
-  virtual bool StepsAhead() const;   // slot 21
-  virtual void StepAhead(float dt);  // slot 22
-  // Whether an update of it writes no other enemy and leaves the list as it is.
-  virtual bool UpdatesOnlyItself() const;  // slot 23
-
   float speed = 0;
   std::vector<Enemy*>* enemyList = nullptr;
-
- protected:
-  // Whether what an update of this entity reaches beyond itself is its own
-  // parts: its children are its parts, nothing is attached, and no part has
-  // children or attachments of its own.
-  bool ReachesOnlyItsParts() const;
 };
 
 // An explosion emitter at position, appended to the manager's emitters.

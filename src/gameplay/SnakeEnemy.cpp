@@ -79,8 +79,6 @@ void SnakeEnemy::Update(float dt) {
   Entity::Update(dt);
 }
 
-bool SnakeEnemy::UpdatesOnlyItself() const { return ReachesOnlyItsParts(); }
-
 // Tail first, so every link follows the pose its predecessor ended the last
 // frame with. Only the entry being visited can be removed, so the walk down
 // the indices neither skips nor revisits one: after the end is eaten, the

@@ -15,8 +15,6 @@ class SnakeEnemy : public Enemy {
   ~SnakeEnemy() override;
 
   void Update(float dt) override;
-  // Its segments are its own.
-  bool UpdatesOnlyItself() const override;
   void Draw() override;
 
   // Drawn width and height of the segment at this index behind the head,

@@ -74,15 +74,6 @@ float SpinEnemy::DrawReach() const {
 }
 
 void SpinEnemy::Update(float dt) {
-  StepAhead(dt);
-  ContactPlayer();
-}
-
-bool SpinEnemy::StepsAhead() const { return parent == nullptr && ReachesOnlyItsParts(); }
-
-bool SpinEnemy::UpdatesOnlyItself() const { return ReachesOnlyItsParts(); }
-
-void SpinEnemy::StepAhead(float dt) {
   orbitTime = orbitTime + dt;
   const float a = speed * orbitTime;
   const float sine = std::sin(a), cosine = std::cos(a);
@@ -92,4 +83,5 @@ void SpinEnemy::StepAhead(float dt) {
   KeepYawRotation(a, sine, cosine);
   for (Entity* part : parts) part->Rotate(0, 200, 0);
   Entity::Update(dt);
+  ContactPlayer();
 }

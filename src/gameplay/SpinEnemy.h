@@ -14,10 +14,6 @@ class SpinEnemy final : public Enemy {
             float orbitRadius, float speed, Mesh* sawMesh, Material* sawMaterial);
   ~SpinEnemy() override;
   void Update(float dt) override;
-  // The update without the contact; alone while it hangs from nothing.
-  bool StepsAhead() const override;
-  void StepAhead(float dt) override;
-  bool UpdatesOnlyItself() const override;
   // NOTE: kept from the body and saws as made; the saws keep their place,
   // scale and material, and the body its meshes.
   float DrawReach() const override;

@@ -2,8 +2,8 @@
 // game that replaces the robot, the enemies and the pellets. Every random
 // draw comes from the manager's engine in a fixed order, so a seed fixes the
 // whole layout (the snakes' own segment counts and wander use C rand()).
-// Then the playing frame's update, with its look-ahead over the enemy list,
-// and the draw of the near objects under the same rule.
+// Then the playing frame's update and the draw of the near objects under
+// the same rule.
 #include "gameplay/World.h"
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 #include "gameplay/Player.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
-#include "platform/WorkerPool.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/Light.h"
@@ -214,20 +213,17 @@ class NearTestCopy {
   // What an entry holds of its enemy.
   struct Entry {
     float x = 0, y = 0, z = 0, radius = 0, reach = 0;
-    bool ownUpdate = true;  // a null slot has no update
   };
   static Entry EntryOf(const Enemy* enemy) {
     if (!enemy) return {};
     const Float3 p = enemy->WorldPosition();
-    return {p.x, p.y, p.z, enemy->radius, enemy->DrawReach(), enemy->UpdatesOnlyItself()};
+    return {p.x, p.y, p.z, enemy->radius, enemy->DrawReach()};
   }
 
   // After entry `index`'s enemy changed (its update).
-  void Take(size_t index) { Put(index, EntryOf(enemies[index])); }
-
-  // The same with the entry its enemy gives now, taken on another thread.
-  void Put(size_t index, const Entry& entry) {
+  void Take(size_t index) {
     if (index >= who.size()) Grow();
+    const Entry entry = EntryOf(enemies[index]);
     who[index] = enemies[index];
     present[index] = enemies[index] != nullptr;
     x[index] = entry.x;
@@ -235,14 +231,6 @@ class NearTestCopy {
     z[index] = entry.z;
     radius[index] = entry.radius;
     reach[index] = entry.reach;
-    ownUpdate[index] = entry.ownUpdate;
-  }
-
-  // Whether no update of these entries' enemies writes another enemy.
-  bool OwnUpdates(const std::vector<uint32_t>& entries) const {
-    for (const uint32_t i : entries)
-      if (!ownUpdate[i]) return false;
-    return true;
   }
 
   // Whether entry index's enemy draws wholly outside the view, on its reach.
@@ -288,7 +276,6 @@ class NearTestCopy {
     who.resize(count);
     for (std::vector<float>* values : {&x, &y, &z, &radius, &reach}) values->resize(count);
     present.resize(count);
-    ownUpdate.resize(count);
     constexpr size_t kAhead = 16;
     for (size_t i = from; i < count; ++i) {
       if (i + kAhead < count && enemies[i + kAhead]) PrefetchNearTest(enemies[i + kAhead]);
@@ -298,8 +285,7 @@ class NearTestCopy {
 
   std::vector<const Enemy*> who;  // the object each entry was taken from
   std::vector<float> x, y, z, radius, reach;
-  std::vector<uint8_t> present;    // 0 for a null slot
-  std::vector<uint8_t> ownUpdate;  // UpdatesOnlyItself
+  std::vector<uint8_t> present;  // 0 for a null slot
   EnemyWalkPositions view{nullptr, nullptr, nullptr, nullptr, 0, 0};
   bool walking = false;
   uint64_t drops = 0;
@@ -357,117 +343,22 @@ struct UpdateLines {
   }
 };
 
-// NOTE: the robot's Collides is Entity's, so a stepped enemy's turn needs
-// the enemy itself only when the spheres its copy entry holds overlap the
-// robot's: its lines are then in another core's cache.
-bool MayContactRobot(const NearTestCopy::Entry& entry) {
-  const Player* robot = resources->player;
-  return robot && Entity::Overlap(robot->WorldPosition(), robot->radius,
-                                  {entry.x, entry.y, entry.z}, entry.radius);
-}
-
-// The near enemies stepped ahead of their turns on the update threads, in
-// runs of consecutive walk entries, one task of the pool each. The walk
-// follows behind: a turn waits for its run, or runs it itself when no thread
-// has taken it yet. Kept for the room of its lists.
-class AheadSteps {
- public:
-  static constexpr size_t kRun = 16;
-
-  // Starts the steps of the near enemies whose updates allow them, when no
-  // near enemy's update writes another. False when it starts none.
-  bool Start(const std::vector<uint32_t>& near, float step) {
-    constexpr size_t kFewest = 64;  // fewer are not worth a thread's help
-    pool = nullptr;
-    WorkerPool* workers = resources->updateWorkers.get();
-    if (!workers || workers->Threads() == 0 || near.size() < kFewest || !nearCopy.OwnUpdates(near))
-      return false;
-    dt = step;
-    count = near.size();
-    // The threads read the enemies from here: the list is the walk's.
-    who.resize(count);
-    for (size_t j = 0; j < count; ++j) who[j] = enemies[near[j]];
-    entries.resize(count);
-    stepped.assign(count, 0);
-    pool = workers;
-    pool->Start((count + kRun - 1) / kRun, *this);
-    return true;
-  }
-
-  // Whether walk entry j's enemy was stepped ahead; waits for its run first.
-  bool Stepped(size_t j) {
-    if (!pool || j >= count) return false;
-    pool->Await(j / kRun);
-    return stepped[j] != 0;
-  }
-  // The copy's entry the step left; for a stepped entry.
-  const NearTestCopy::Entry& EntryAt(size_t j) const { return entries[j]; }
-
-  // After the walk: every run has ended.
-  void Finish() {
-    if (pool) pool->Finish();
-    pool = nullptr;
-  }
-
-  // Room for walks of up to this many entries.
-  void Reserve(size_t most) {
-    who.reserve(most);
-    entries.reserve(most);
-    stepped.reserve(most);
-    if (resources->updateWorkers) resources->updateWorkers->Reserve((most + kRun - 1) / kRun);
-  }
-
-  // One run, on whichever thread takes it. A thread meets the run's enemies
-  // cold, so its requests for their lines go further ahead than the walk's.
-  void operator()(size_t run) {
-    const size_t begin = run * kRun, end = std::min(begin + kRun, count);
-    constexpr size_t kObjectAhead = 6, kListsAhead = 3, kPartsAhead = 1;
-    for (size_t j = begin; j < std::min(begin + kObjectAhead, end); ++j)
-      UpdateLines::Object(who[j]);
-    for (size_t j = begin; j < std::min(begin + kListsAhead, end); ++j) UpdateLines::Lists(who[j]);
-    for (size_t j = begin; j < std::min(begin + kPartsAhead, end); ++j) UpdateLines::Parts(who[j]);
-    for (size_t j = begin; j < end; ++j) {
-      if (j + kObjectAhead < end) UpdateLines::Object(who[j + kObjectAhead]);
-      if (j + kListsAhead < end) UpdateLines::Lists(who[j + kListsAhead]);
-      if (j + kPartsAhead < end) UpdateLines::Parts(who[j + kPartsAhead]);
-      Enemy* enemy = who[j];
-      if (enemy->health <= 0 || !enemy->StepsAhead()) continue;
-      enemy->StepAhead(dt);
-      entries[j] = NearTestCopy::EntryOf(enemy);
-      stepped[j] = 1;
-    }
-  }
-
- private:
-  WorkerPool* pool = nullptr;  // while a walk's steps are running
-  float dt = 0;
-  size_t count = 0;
-  std::vector<Enemy*> who;
-  std::vector<NearTestCopy::Entry> entries;
-  std::vector<uint8_t> stepped;
-};
-
-AheadSteps aheadSteps;
-
 // The near entries of a walk; kept to keep their room.
 std::vector<uint32_t> nearEntries;
 
 // The update walk. An update may change the list: it may kill a later enemy
 // (each turn reads the health itself), append one (the new slots are tested
 // as the walk reaches the old end) or, saying so, move one (the entries after
-// the turn are tested again). None of that happens in a walk whose enemies
-// are stepped ahead: their updates write only themselves.
+// the turn are tested again).
 template <class Turn>
-void WalkNearEnemies(std::vector<uint32_t>& near, bool ahead, Turn turn) {
+void WalkNearEnemies(std::vector<uint32_t>& near, Turn turn) {
   uint64_t drops = nearCopy.Drops();
   size_t tested = enemies.size();
   for (size_t j = 0; j < near.size(); ++j) {
-    if (!ahead) {
-      if (j + 3 < near.size()) UpdateLines::Object(enemies[near[j + 3]]);
-      if (j + 2 < near.size()) UpdateLines::Lists(enemies[near[j + 2]]);
-      if (j + 1 < near.size()) UpdateLines::Parts(enemies[near[j + 1]]);
-    }
-    turn(j, near[j]);
+    if (j + 3 < near.size()) UpdateLines::Object(enemies[near[j + 3]]);
+    if (j + 2 < near.size()) UpdateLines::Lists(enemies[near[j + 2]]);
+    if (j + 1 < near.size()) UpdateLines::Parts(enemies[near[j + 1]]);
+    turn(near[j]);
     if (nearCopy.Drops() != drops) {
       drops = nearCopy.Drops();
       nearCopy.Verify();
@@ -542,23 +433,14 @@ void UpdateNearEnemies(float dt) {
   std::vector<uint32_t>& near = nearEntries;
   nearCopy.BeginWalk();
   FindNearEntries(&near);
-  const bool ahead = aheadSteps.Start(near, dt);
-  // Walk entry j is list slot i.
-  WalkNearEnemies(near, ahead, [dt](size_t j, size_t i) {
+  WalkNearEnemies(near, [dt](size_t i) {
     // By index: an enemy's update may append to the list it lives in.
     Enemy* enemy = enemies[i];
-    if (aheadSteps.Stepped(j)) {
-      const NearTestCopy::Entry& entry = aheadSteps.EntryAt(j);
-      if (MayContactRobot(entry)) enemy->ContactPlayer();
-      nearCopy.Put(i, entry);
-      return;
-    }
     if (enemy->health <= 0) return;
     nearCopy.At(i);
     enemy->Update(dt);
     nearCopy.Take(i);
   });
-  aheadSteps.Finish();
   nearCopy.EndWalk();
 }
 
@@ -616,9 +498,6 @@ void CreateTerrainAndLight() {
 
 void PopulateNewGame() {
   ClearPreviousGame();
-  // Made here, not in the loop: the frame makes no allocation of its own.
-  if (!resources->updateWorkers)
-    resources->updateWorkers = std::make_unique<WorkerPool>(WorkerPool::ThreadsFor(3));
   // Both lists get their room once (clearing them keeps it).
   enemies.reserve(size_t(kSpinCounts[0] + kSpinCounts[1] + kSpinCounts[2] + kSpinCounts[3] +
                          kSpinCounts[4] + kBeelineCount + kSnakeClasses * kSnakesPerClass));
@@ -628,7 +507,6 @@ void PopulateNewGame() {
   SpawnBeelineEnemies(halfSize);
   SpawnSnakes(halfSize);
   for (Enemy* enemy : enemies) enemy->enemyList = &enemies;
-  aheadSteps.Reserve(enemies.size());
   SpawnPellets(halfSize);
 
   resources->player = new Player({0, 15, 0}, {0, 0, 0}, {1.1f, 1.1f, 1.1f},

@@ -4,18 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "GameplayTestWorld.h"
-#include "WorldState.h"
 #include "assets/Terrain.h"
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
-#include "platform/WorkerPool.h"
 #include "scene/Light.h"
 
 namespace {
@@ -233,46 +230,6 @@ TEST_F(WorldTest, DrawnObjectsStandWhereTheyAreBeforeAndAfterTheFirstStep) {
   });
   ASSERT_NE(drawn, spins.end());
   for (const Entity* saw : (*drawn)->parts) EXPECT_TRUE(Contains(after, saw->WorldPosition()));
-}
-
-// Near spin enemies stepped ahead on the update threads leave the very
-// floats the game thread alone leaves, the robot's contacts with them
-// included. Each play is a world of its own: the camera outlives a new game.
-uint64_t PlayWithUpdateThreads(unsigned threads) {
-  GameplayTestWorld world;
-  DemoGame game(&world.os, &world.gpu);
-  game.LoadWorld();
-  world.manager->terrain->mesh->halfExtent.x = kHalfExtent;
-  world.manager->updateWorkers = std::make_unique<WorkerPool>(threads);
-  world.manager->randomEngine.seed(20261220);
-  std::srand(20261220);
-  game.NewGame();
-  // The robot starts on the smallest spin enemy, to eat it, and later moves
-  // onto the largest, to be hurt.
-  Player* robot = world.manager->player;
-  const SpinEnemy* smallest = dynamic_cast<SpinEnemy*>(enemies.front());
-  const SpinEnemy* largest = dynamic_cast<SpinEnemy*>(enemies[3899]);
-  EXPECT_TRUE(smallest && largest);
-  if (!smallest || !largest) return 0;
-  for (int frame = 0; frame < 150; ++frame) {
-    if (frame == 1 || frame == 100) {  // each on its orbit after its first step
-      const Float3 at = (frame == 1 ? smallest : largest)->WorldPosition();
-      robot->SetPosition(at.x, robot->position.y, at.z);
-    }
-    world.Hold(frame < 100 ? std::initializer_list<int>{Vk::W}
-                           : std::initializer_list<int>{Vk::W, Vk::D});
-    UpdateWorld(1.0f / 60);
-    world.camera->UpdateView(1.0f / 60, {0, 0});  // near enemies are near the camera
-  }
-  EXPECT_EQ(smallest->health, 0);
-  EXPECT_GT(robot->hurtTimer, 0);
-  return WorldStateHash();
-}
-
-TEST(WorldUpdateTest, ThreadsLeaveTheSameWorld) {
-  const uint64_t alone = PlayWithUpdateThreads(0);
-  EXPECT_EQ(PlayWithUpdateThreads(3), alone);
-  EXPECT_EQ(PlayWithUpdateThreads(1), alone);
 }
 
 }  // namespace
