@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
   game.UseSettings(&settings);
+  if (commandLine.options.classic) game.UseAids(AidSwitches::Classic());
   windowGpu.vsync = commandLine.options.vsync;
   // A failed start-up is a failure, whatever the message box said.
   if (!game.Initialize()) return 1;

@@ -2,6 +2,7 @@
 // see-through, and scaled to the back buffer by the menu. The menu draws its
 // own panel behind the text at the top left; the name fills the space to its
 // right and below. Also the plain white texture of panels and bars.
+#include <algorithm>
 #include <cmath>
 
 #include "Font.h"
@@ -71,3 +72,44 @@ bool WriteMenuBackground(const std::string& path, const std::string& fontPath) {
 }
 
 bool WritePlainTexture(const std::string& path) { return Image(4, 4, {1, 1, 1, 1}).WritePng(path); }
+
+// The pellet pointer: a white arrow head pointing along +x with a dark rim,
+// tinted when drawn.
+bool WriteArrowTexture(const std::string& path) {
+  const int size = 64;
+  Image img(size, size, {0, 0, 0, 0});
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      // Distance inside the triangle (8, 8), (56, 32), (8, 56), in pixels.
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float back = px - 8;
+      const float slope = 24.0f / 48.0f;
+      const float upper = (py - 8) - slope * (px - 8);
+      const float lower = (56 - py) - slope * (px - 8);
+      const float norm = std::sqrt(1 + slope * slope);
+      const float inside = std::min({back, upper / norm, lower / norm});
+      if (inside <= -1) continue;
+      const float cover = Clamp01(inside + 1);
+      const Color colour = inside < 3 ? Color{0.1f, 0.08f, 0.02f, 1} : Color{1, 1, 1, 1};
+      img.Blend(x, y, colour, cover);
+    }
+  }
+  return img.WritePng(path);
+}
+
+// The hurt edge: clear in the middle, red toward the borders, stretched over
+// the back buffer.
+bool WriteEdgeTexture(const std::string& path) {
+  const int size = 128;
+  Image img(size, size, {0, 0, 0, 0});
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float u = (x + 0.5f) / size * 2 - 1, v = (y + 0.5f) / size * 2 - 1;
+      const float edge =
+          std::max(std::fabs(u), std::fabs(v)) * 0.6f + std::sqrt(u * u + v * v) * 0.4f;
+      const float a = SmoothStep(0.55f, 1.0f, edge) * 0.85f;
+      img.At(x, y) = {0.9f, 0.05f, 0.02f, a};
+    }
+  }
+  return img.WritePng(path);
+}

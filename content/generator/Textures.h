@@ -9,3 +9,6 @@ bool WriteMaterialTextures(const std::string& dir);
 bool WriteMenuBackground(const std::string& path, const std::string& fontPath);
 // A small white picture the menu panel and the fuel bar are tinted from.
 bool WritePlainTexture(const std::string& path);
+// The aids' pellet pointer and hurt edge.
+bool WriteArrowTexture(const std::string& path);
+bool WriteEdgeTexture(const std::string& path);

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   ok = WriteMaterialTextures(game + "Textures/") && ok;
   ok = WriteMenuBackground(game + "Textures/cogmire-menu-bg.png", font) && ok;
   ok = WritePlainTexture(game + "Textures/plain.png") && ok;
+  ok = WriteArrowTexture(game + "Textures/aid-arrow.png") && ok;
+  ok = WriteEdgeTexture(game + "Textures/aid-edge.png") && ok;
   ok = WriteBitmapFont(game + "Fonts/", font, kFontPixels) && ok;
   ok = WriteTerrain(game + "Terrains/Wasteland/", kHeightmapSize) && ok;
   ok = WriteIcons(game + "Icons/") && ok;

@@ -19,7 +19,8 @@ enum OptionId {
   kWidth,
   kHeight,
   kVsync,
-  kMute
+  kMute,
+  kClassic
 };
 
 const option kOptions[] = {
@@ -31,6 +32,7 @@ const option kOptions[] = {
     {"height", required_argument, nullptr, kHeight},
     {"vsync", no_argument, nullptr, kVsync},
     {"mute", no_argument, nullptr, kMute},
+    {"classic", no_argument, nullptr, kClassic},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -79,6 +81,7 @@ void PrintUsage(std::ostream& stream, std::string_view program) {
          << "  --height N       first back-buffer height in pixels (default 720)\n"
          << "  --vsync          wait for the vertical blank when presenting\n"
          << "  --mute           play without sound\n"
+         << "  --classic        classic presentation: no clock, marks, pointer or hints\n"
          << "  -h, --help       show this help and exit\n"
          << "  -V, --version    show the version and exit\n"
          << "\n"
@@ -119,6 +122,9 @@ CommandLine ParseCommandLine(int argc, char** argv, std::string_view version, st
         break;
       case kMute:
         result.options.mute = true;
+        break;
+      case kClassic:
+        result.options.classic = true;
         break;
       case kWidth:
       case kHeight: {

@@ -11,7 +11,8 @@ struct CommandLineOptions {
   int height = 720;
   bool fullscreen = false;
   bool vsync = false;
-  bool mute = false;  // no sound at all, whatever the volume setting
+  bool mute = false;     // no sound at all, whatever the volume setting
+  bool classic = false;  // every newcomer's aid off for this run
 };
 
 struct CommandLine {

@@ -45,7 +45,10 @@ DemoGame* Game() { return static_cast<DemoGame*>(application); }
 // The sprite pass: the robot's fuel read-out while playing, then the menu,
 // then the screenshot's note.
 void DrawOverlays() {
-  if (menu->playing) resources->player->DrawOverlay();
+  if (menu->playing) {
+    resources->player->DrawOverlay();
+    Game()->DrawAids();
+  }
   menu->DrawOverlay();
   Game()->DrawScreenshotNote();
 }
@@ -98,6 +101,9 @@ bool DemoGame::Initialize() {
   // A missing or broken shader file ends start-up like a device failure.
   if (!LoadShaders()) return false;
   resources->LoadContent();
+  aids = std::make_unique<PlayAids>();
+  aids->Load();
+  resources->events = Listener();
   CreateFontAndMenu();
   LoadWorld();
   resources->decodeAhead.reset();
@@ -105,6 +111,8 @@ bool DemoGame::Initialize() {
   // The decoders' freed pixels, and what building the world needed only once.
   ReturnFreedMemory();
   HandleResize();
+  // Until a game has ended once, the start menu says how to play.
+  ShowHowToPlay(aidSwitches.howToPlay && !gameEnded);
   return true;
 }
 
@@ -134,11 +142,49 @@ void DemoGame::CreateFontAndMenu() {
   menu->notes.push_back(KeyHelp(pad.Connected()));
 }
 
-const char* DemoGame::KeyHelp(bool padConnected) {
-  if (padConnected)
-    return "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom";
-  return "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen   F12: "
-         "screenshot";
+std::string DemoGame::KeyHelp(bool padConnected) const {
+  std::string help =
+      padConnected
+          ? "Stick/D-pad: drive   A: choose   Start: pause   Back: camera   Y: glow   LB/RB: zoom"
+          : "W/S/A/D or arrows: drive   Esc: pause   F1: camera   F5: glow   F11: fullscreen   "
+            "F12: screenshot";
+  if (aidSwitches.howToPlay) help += padConnected ? "   X: how to play" : "   H: how to play";
+  return help;
+}
+
+void DemoGame::ShowHowToPlay(bool show) {
+  menu->aside.clear();
+  if (show) menu->aside.assign(std::begin(kHowToPlay), std::end(kHowToPlay));
+}
+
+void DemoGame::UpdateHowToPlayKey() {
+  const bool held = inputState->IsKeyHeld(Key::H);
+  if (held && !howToPlayKeyHeld && !menu->playing && aidSwitches.howToPlay)
+    ShowHowToPlay(menu->aside.empty());
+  howToPlayKeyHeld = held;
+}
+
+void DemoGame::UseAids(const AidSwitches& switches) {
+  aidSwitches = switches;
+  if (!menu) return;
+  for (std::string& note : menu->notes)
+    if (note == KeyHelp(pad.Connected()) || note.rfind("W/S/A/D", 0) == 0 ||
+        note.rfind("Stick/D-pad", 0) == 0)
+      note = KeyHelp(pad.Connected());
+  ShowHowToPlay(switches.howToPlay && !menu->aside.empty());
+  if (resources) resources->events = Listener();
+}
+
+GameEvents* DemoGame::Listener() const {
+  if (aids && aidSwitches.AnyOn()) return aids.get();
+  return sounds && sounds->Playing() ? sounds.get() : nullptr;
+}
+
+void DemoGame::DrawAids() {
+  if (!aids || !aidSwitches.AnyOn() || !resources->camera) return;
+  aids->DrawOverlay(aidSwitches, *resources->camera, static_cast<float>(width),
+                    static_cast<float>(height), secondsSurvived, bestTime && bestTime->Known(),
+                    bestTime && bestTime->Known() ? bestTime->Seconds() : 0);
 }
 
 void DemoGame::ShowPauseMenu() {
@@ -148,6 +194,7 @@ void DemoGame::ShowPauseMenu() {
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
   menu->notes.assign({KeyHelp(pad.Connected())});
+  ShowHowToPlay(false);
   menu->playing = false;
   menu->selected = 0;
 }
@@ -159,6 +206,7 @@ void DemoGame::ShowGameOverMenu() {
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
   menu->notes.clear();
+  gameEnded = true;
   const bool beaten = bestTime && bestTime->Record(secondsSurvived);
   if (bestTime && bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
   if (beaten) menu->notes.push_back("New best!");
@@ -181,6 +229,7 @@ void DemoGame::UpdateGame(float dt) {
   if (menu->playing && resources->player->fuel == 0) ShowGameOverMenu();
   if (inputState->IsKeyPressed(Key::F1)) resources->camera->ToggleMode();
   UpdateDisplayKeys();
+  UpdateHowToPlayKey();
   resources->camera->UpdateView(dt, cursorPosition);
   os->SetCursorPos(screenWidth / 2, screenHeight / 2);
   UpdatePad(dt);
@@ -192,7 +241,9 @@ void DemoGame::UpdatePlaying(float dt) {
   secondsSurvived += dt;
   resources->camera->lastCursor = cursorPosition;
   os->GetCursorPos(&cursorPosition.x, &cursorPosition.y);
+  if (aids) aids->BeginFrame(resources->player->fuel);
   UpdateWorld(dt);
+  if (aids) aids->Update(dt);
 }
 
 bool DemoGame::LoadShaders() { return LoadGameShaders(device, os, &inputLayout); }
@@ -202,7 +253,11 @@ void DemoGame::LoadWorld() {
   NewGame();
 }
 
-void DemoGame::NewGame() { PopulateNewGame(); }
+void DemoGame::NewGame() {
+  PopulateNewGame();
+  if (aids) aids->Reset();
+  if (menu) ShowHowToPlay(false);
+}
 
 void DemoGame::DrawGame() {
   const FrameTargets targets{context, renderTargetView, depthStencilView, inputLayout, swapChain};
@@ -306,7 +361,8 @@ void DemoGame::ShowNote(const std::string& text) {
 
 void DemoGame::StartSounds(AudioDevice* device, int volume) {
   sounds = std::make_unique<GameSounds>(device, volume);
-  if (resources && sounds->Playing()) resources->events = sounds.get();
+  if (aids) aids->Forward(sounds->Playing() ? sounds.get() : nullptr);
+  if (resources) resources->events = Listener();
 }
 
 intptr_t DemoGame::HandleMessage(WindowHandle window, uint32_t message, uintptr_t wParam,

@@ -9,6 +9,7 @@
 
 #include "app/DXGame.h"
 #include "app/PadInput.h"
+#include "app/PlayAids.h"
 #include "gameplay/World.h"
 #include "scene/Camera.h"
 
@@ -19,6 +20,7 @@ class BestTime;
 class GameSounds;
 class TextureDecodeAhead;
 class SettingsFile;
+class PlayAids;
 
 class DemoGame : public DXGame {
  public:
@@ -65,6 +67,14 @@ class DemoGame : public DXGame {
   Int2 cursorPosition;
   std::unique_ptr<GameSounds> sounds;
   std::unique_ptr<BestTime> bestTime;
+  // The newcomer's aids and which of them are on (all, unless the player
+  // chose otherwise); AidSwitches::Classic() leaves the game's own picture.
+  std::unique_ptr<PlayAids> aids;
+  AidSwitches aidSwitches;
+  bool gameEnded = false;  // a game has ended: the start menu no longer says how to play
+  void UseAids(const AidSwitches& switches);
+  // The aids' overlay over the play, for the sprite pass.
+  void DrawAids();
 
  private:
   // The playing half of UpdateGame: clock, cursor, then the world.
@@ -72,8 +82,15 @@ class DemoGame : public DXGame {
   void UpdateMenu(float dt);
   // F11, or Enter while Alt is held: once per press.
   void UpdateDisplayKeys();
-  // The menus' line of key help: the keyboard's, or the pad's buttons.
-  static const char* KeyHelp(bool padConnected);
+  // The menus' line of key help: the keyboard's, or the pad's buttons, with
+  // the how-to-play key where that aid is on.
+  std::string KeyHelp(bool padConnected) const;
+  // H: the how-to-play lines beside the menu's panel, shown or hidden.
+  void UpdateHowToPlayKey();
+  void ShowHowToPlay(bool show);
+  // Who hears the play's events: the aids (which pass them on to the
+  // sounds), or the sounds alone.
+  GameEvents* Listener() const;
   // The pad's keys for the next poll, its cursor motion and wheel, and the
   // help line that names its buttons while it is connected.
   void UpdatePad(float dt);
@@ -82,6 +99,7 @@ class DemoGame : public DXGame {
   SettingsFile* settings = nullptr;
   bool displayKeysHeld = false;
   bool screenshotKeyHeld = false;
+  bool howToPlayKeyHeld = false;
   std::string screenshotNote;
   float screenshotNoteSeconds = 0;
 };

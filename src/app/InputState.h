@@ -11,7 +11,7 @@ class Os;
 using KeyId = int32_t;
 
 namespace Key {
-constexpr KeyId A = 0, D = 3, S = 18, W = 22;
+constexpr KeyId A = 0, D = 3, H = 7, S = 18, W = 22;
 constexpr KeyId Enter = 50, Escape = 38, Alt = 41;
 constexpr KeyId F1 = 58, F5 = 62, F11 = 68, F12 = 69;
 constexpr KeyId Up = 71, Down = 72, Left = 73, Right = 74;

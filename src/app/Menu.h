@@ -41,18 +41,37 @@ class Menu : public GameEntity {
   // Lines of small print below the entries (the best time, the key help);
   // none unless the game adds them.
   std::vector<std::string> notes;
+  // Lines shown beside the panel (how to play); none unless the game adds them.
+  std::vector<std::string> aside;
+  // The interface's scale: 0 follows the back buffer (1 up to 1280 x 720,
+  // then as much larger as both sides allow); otherwise the factor itself.
+  float uiScale = 0;
+
+  // A note line as drawn: its text and scale.
+  struct NoteLine {
+    std::string text;
+    float scale;
+  };
+  // The notes laid out for the back buffer: small print, smaller where a
+  // line would run past the right edge, but never below kSmallestNotePixels
+  // tall: such a line wraps at its spaces instead.
+  std::vector<NoteLine> LaidOutNotes() const;
+  // The factor the panel and its text are drawn at.
+  float Zoom() const;
+  static constexpr float kSmallestNotePixels = 12;
 
  private:
   // Negative wraps to the last entry; then modulo the count, on unsigned values.
   void WrapSelection();
-  void DrawNotes() const;
-  // Where note k starts, and its scale: small print, smaller still where the
-  // line would run past the back buffer's right edge.
+  void DrawNotes(const std::vector<NoteLine>& lines) const;
+  void DrawAside() const;
+  // Where note line k starts.
   float NoteTop(size_t k) const;
-  float NoteScale(const std::string& note) const;
+  // Lines of the note at most room pixels (unzoomed) wide at that scale.
+  std::vector<NoteLine> Wrap(const std::string& note, float scale, float room) const;
   // The background art scaled to the back buffer, keeping its aspect.
   void DrawBackground() const;
   // The dark panel behind the text, grown to hold its longest line.
-  SpriteRect PanelBounds() const;
-  void DrawPanel() const;
+  SpriteRect PanelBounds(const std::vector<NoteLine>& lines) const;
+  void DrawPanel(const std::vector<NoteLine>& lines) const;
 };

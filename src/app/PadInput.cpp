@@ -5,7 +5,7 @@
 
 namespace vk {
 constexpr int Enter = 0x0D, Escape = 0x1B, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28;
-constexpr int F1 = 0x70, F5 = 0x74;
+constexpr int F1 = 0x70, F5 = 0x74, H = 0x48;
 }  // namespace vk
 
 void PadInput::Direction::Update(float travel, bool dpad) {
@@ -54,6 +54,7 @@ void PadInput::UpdateButtons(uint32_t buttons, bool menuShown) {
   if (buttons & PadButton::A) keys.set(vk::Enter);
   if (buttons & PadButton::Back) keys.set(vk::F1);
   if (buttons & PadButton::Y) keys.set(vk::F5);
+  if (buttons & PadButton::X) keys.set(vk::H);  // how to play
 }
 
 // A notch on the press, then a steady stream while the button is held.

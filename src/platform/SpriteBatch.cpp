@@ -142,8 +142,11 @@ void SpriteBatch::Draw(GpuShaderResourceView* texture, Float2 position, const Sp
     ++skippedNull;
     return;
   }
-  Sprite sprite{texture,  position, {},    source != nullptr, color,
-                rotation, origin,   scale, layerDepth};
+  Sprite sprite{texture,   {position.x * zoom, position.y * zoom},
+                {},        source != nullptr,
+                color,     rotation,
+                origin,    scale * zoom,
+                layerDepth};
   if (source) sprite.source = *source;
   queued.push_back(sprite);
 }

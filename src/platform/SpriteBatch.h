@@ -39,6 +39,11 @@ class SpriteBatch {
   // Whole texture stretched over a destination rectangle.
   void DrawStretched(GpuShaderResourceView* texture, const SpriteRect& destination, Float4 color);
   void End();
+  // Sprites queued from here on are drawn zoom times larger about the back
+  // buffer's top-left corner (the interface's scale); 1, the default, draws
+  // them exactly as given.
+  void SetZoom(float factor) { zoom = factor; }
+  float Zoom() const { return zoom; }
 
   // Sprites skipped because their view was null (since construction).
   uint32_t SkippedNullTextures() const { return skippedNull; }
@@ -70,6 +75,7 @@ class SpriteBatch {
   std::vector<Sprite> queued;
   std::vector<SpriteVertex> written;  // the vertices of one fill, sized once
   bool inBegin = false;
+  float zoom = 1;
   uint32_t skippedNull = 0;
   GpuBlendState* blendState = nullptr;
   GpuSamplerState* samplerState = nullptr;

@@ -255,9 +255,11 @@ TEST_F(GameLookTest, MenusFitSmallAndLargeWindows) {
     EXPECT_GT(gold, size.width * size.height / 200) << size.width;
     EXPECT_GT(left, 8) << size.width;
     EXPECT_LT(right, size.width - 8) << size.width;
-    // The panel's top rule runs on past the end of the title.
-    const int titleEnd = 50 + int(std::ceil(menuFont->MeasureString(menu->title).x));
-    EXPECT_GT(CountNear({titleEnd + 5, 30, 20, 4}, 242, 153, 38, 40), 40)
+    // The panel's top rule runs on past the end of the title, both grown
+    // with the window above 1280 x 720.
+    const float zoom = menu->Zoom();
+    const int titleEnd = int(std::ceil(zoom * (50 + menuFont->MeasureString(menu->title).x)));
+    EXPECT_GT(CountNear({titleEnd + 5, int(30 * zoom), 20, 4}, 242, 153, 38, 40), 40)
         << size.width << " title end " << titleEnd;
   }
 }
