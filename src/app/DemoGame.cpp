@@ -206,7 +206,7 @@ void DemoGame::ShowGameOverMenu() {
   menu->entries.push_back({[this] { NewGame(); }, "New Game"});
   menu->entries.push_back({EndProcess, "Quit"});
   menu->notes.clear();
-  gameEnded = true;
+  RememberAGameEnded();
   const bool beaten = bestTime && bestTime->Record(secondsSurvived);
   if (bestTime && bestTime->Known()) menu->notes.push_back(BestTimeText(bestTime->Seconds()));
   if (beaten) menu->notes.push_back("New best!");
@@ -345,6 +345,10 @@ void DemoGame::ToggleFullscreen() {
   if (!settings) return;
   // A choice the player made: it lasts.
   settings->values.fullscreen = fullscreen;
+  SaveSettings();
+}
+
+void DemoGame::SaveSettings() {
   std::string reason;
   if (settings->Save(&reason)) return;
   std::fprintf(stderr, "cogmire: cannot save the settings to %s: %s\n", settings->Path().c_str(),
@@ -352,7 +356,23 @@ void DemoGame::ToggleFullscreen() {
   ShowNote("Settings not saved: " + reason);
 }
 
-void DemoGame::UseSettings(SettingsFile* playerSettings) { settings = playerSettings; }
+void DemoGame::UseSettings(SettingsFile* playerSettings) {
+  settings = playerSettings;
+  if (!settings) return;
+  const Settings& chosen = settings->values;
+  gameEnded = chosen.played;
+  UseAids({chosen.aidClock, chosen.aidMarks, chosen.aidPointer, chosen.aidFeedback,
+           chosen.aidHowToPlay});
+}
+
+// The first game over ends the how-to-play lines for good.
+void DemoGame::RememberAGameEnded() {
+  if (gameEnded) return;
+  gameEnded = true;
+  if (!settings || settings->values.played) return;
+  settings->values.played = true;
+  SaveSettings();
+}
 
 void DemoGame::ShowNote(const std::string& text) {
   screenshotNote = text;

@@ -88,6 +88,10 @@ class DemoGame : public DXGame {
   // H: the how-to-play lines beside the menu's panel, shown or hidden.
   void UpdateHowToPlayKey();
   void ShowHowToPlay(bool show);
+  void RememberAGameEnded();
+  // The settings file as the values now are; a failure is said on screen
+  // and on stderr.
+  void SaveSettings();
   // Who hears the play's events: the aids (which pass them on to the
   // sounds), or the sounds alone.
   GameEvents* Listener() const;

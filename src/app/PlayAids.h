@@ -25,6 +25,7 @@ struct AidSwitches {
   bool howToPlay = true;    // the start menu's four lines until a game has ended
 
   // Every aid off: the picture is the game's own alone.
+  // (Settings.h keeps each switch under [aids].)
   static AidSwitches Classic() { return {false, false, false, false, false}; }
   bool AnyOn() const { return timer || marks || pelletPointer || hitFeedback || howToPlay; }
 };

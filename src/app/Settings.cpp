@@ -67,6 +67,12 @@ const std::vector<SettingKey>& SettingKeys() {
       NumberKey<&Settings::width, kMinWindowSide, kMaxWindowSide>("display", "width"),
       NumberKey<&Settings::height, kMinWindowSide, kMaxWindowSide>("display", "height"),
       NumberKey<&Settings::volume, 0, 100>("sound", "volume"),
+      FlagKey<&Settings::aidClock>("aids", "clock"),
+      FlagKey<&Settings::aidMarks>("aids", "marks"),
+      FlagKey<&Settings::aidPointer>("aids", "pointer"),
+      FlagKey<&Settings::aidFeedback>("aids", "feedback"),
+      FlagKey<&Settings::aidHowToPlay>("aids", "howtoplay"),
+      FlagKey<&Settings::played>("aids", "played"),
   };
   return keys;
 }

@@ -7,6 +7,13 @@
 //   height = 720
 //   [sound]
 //   volume = 100
+//   [aids]
+//   clock = true
+//   marks = true
+//   pointer = true
+//   feedback = true
+//   howtoplay = true
+//   played = false
 //
 // Every key is optional. A bad value or an unknown key is ignored with a
 // warning that names the file and the line. The file is written only when
@@ -36,6 +43,13 @@ struct Settings {
   int width = 1280;
   int height = 720;
   int volume = 100;  // 0..100
+  // The newcomer's aids (PlayAids.h), each on unless switched off.
+  bool aidClock = true;
+  bool aidMarks = true;
+  bool aidPointer = true;
+  bool aidFeedback = true;
+  bool aidHowToPlay = true;
+  bool played = false;  // a game has ended: the start menu no longer says how to play
 };
 
 // One key of the file: where it lives, and how its value reads and writes.

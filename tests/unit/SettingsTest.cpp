@@ -33,6 +33,10 @@ const std::string kTodaysDefaults =
     "height = 720\n"
     "[sound]\n"
     "volume = 100\n";
+// The keys added since, as a new file lists them after today's.
+const std::string kAidsDefaults =
+    "[aids]\nclock = true\nmarks = true\npointer = true\nfeedback = true\nhowtoplay = true\n"
+    "played = false\n";
 const std::string kTodaysChanged =
     "# Cogmire settings; the command line overrides them.\n"
     "[display]\n"
@@ -107,7 +111,8 @@ TEST(SettingsTest, EveryKindOfLineReadsWithItsTrueLineNumber) {
     EXPECT_EQ(Describe(s), c.settings) << c.name;
     EXPECT_EQ(warnings.str(), c.warnings) << c.name;
   }
-  EXPECT_EQ(SettingsText(Settings{}), kTodaysDefaults) << "a new file is today's file";
+  EXPECT_EQ(SettingsText(Settings{}), kTodaysDefaults + kAidsDefaults)
+      << "a new file is today's file and the keys added since";
 }
 
 struct EditCase {
@@ -218,7 +223,8 @@ TEST_F(SettingsFileTest, ASaveEditsTheFileAsItIsOnDisk) {
   } cases[] = {
       {"no file: today's file with the change", nullptr,
        "# Cogmire settings; the command line overrides them.\n[display]\nfullscreen = true\n"
-       "vsync = false\nwidth = 1280\nheight = 720\n[sound]\nvolume = 100\n"},
+       "vsync = false\nwidth = 1280\nheight = 720\n[sound]\nvolume = 100\n" +
+           kAidsDefaults},
       {"today's file: one line", kTodaysDefaults.c_str(),
        "# Cogmire settings; the command line overrides them.\n[display]\nfullscreen = true\n"
        "vsync = false\nwidth = 1280\nheight = 720\n[sound]\nvolume = 100\n"},
@@ -365,10 +371,28 @@ TEST(SettingsTest, AnUnreadableFileIsTheDefaultsWithOneLine) {
   const std::filesystem::path path = scratch / "settings.ini";
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
   std::ostringstream warnings;
-  EXPECT_EQ(SettingsText(LoadSettings(path, warnings)), kTodaysDefaults);
+  EXPECT_EQ(SettingsText(LoadSettings(path, warnings)), kTodaysDefaults + kAidsDefaults);
   EXPECT_EQ(warnings.str(), "cogmire: cannot read " + path.string() +
                                 ": not a regular file; using the defaults (the file is left as it "
                                 "is)\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsTest, TheAidsReadFromTheirOwnSection) {
+  std::ostringstream warnings;
+  const Settings s = ParseSettings(
+      "[aids]\nclock = false\npointer = false\nhowtoplay = true\nplayed = true\nmarks = maybe\n",
+      "settings.ini", warnings);
+  EXPECT_FALSE(s.aidClock);
+  EXPECT_FALSE(s.aidPointer);
+  EXPECT_TRUE(s.aidHowToPlay);
+  EXPECT_TRUE(s.aidMarks) << "a refused value keeps the default";
+  EXPECT_TRUE(s.aidFeedback);
+  EXPECT_TRUE(s.played);
+  EXPECT_NE(warnings.str().find("line 6"), std::string::npos) << warnings.str();
 }
 
 }  // namespace
