@@ -3,6 +3,19 @@
 # every test; extra arguments go to ctest (e.g. ./test.sh -L unit).
 set -euo pipefail
 cd "$(dirname "$0")"
+# Every scratch file of the run (the tests', the compilers') goes into one
+# folder of the run's own, removed when the run passes; a failing run keeps
+# it, with what its failing tests left, and says where.
+scratch=$(mktemp -d -t cogmire-test-XXXXXX)
+keep_or_remove_scratch() {
+  if (($? == 0)); then
+    rm -rf "$scratch"
+  else
+    echo "test.sh: the run's scratch files are kept in $scratch" >&2
+  fi
+}
+trap keep_or_remove_scratch EXIT
+export TMPDIR=$scratch
 source scripts/deps.sh
 cogmire_install_dependencies
 if cogmire_web_present; then

@@ -2,7 +2,7 @@
 // 512 x 512 heightmap (decode, read-back, vertices, triangles, normals,
 // buffers) and the ground query under random points of that terrain.
 #include <png.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "assets/Mesh.h"
@@ -52,9 +53,12 @@ double Milliseconds(Clock::duration d) {
 
 int main() {
   const fs::path previous = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("cogmire-terrain-bench-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
+  std::string made = (fs::temp_directory_path() / "cogmire-terrain-bench-XXXXXX").string();
+  if (!mkdtemp(made.data())) {
+    std::fprintf(stderr, "cannot make a scratch folder\n");
+    return 1;
+  }
+  const fs::path folder = made;
   if (!WriteDunes(folder / "Terrains" / "Bench" / "heightmap.png")) {
     std::fprintf(stderr, "cannot write the heightmap\n");
     return 1;

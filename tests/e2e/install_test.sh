@@ -10,7 +10,7 @@ build=$1
 prefix=$2
 version=$3
 app=org.cogmire.cogmire
-work=$(mktemp -d)
+work=$(mktemp -d -t cogmire-install-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 fail() {

@@ -8,6 +8,7 @@ game_status=''
 window=''
 e2e_pids=()            # helpers (Xvfb, a window manager), ended after the game
 e2e_work=''            # a scratch folder, removed at exit when set
+e2e_keep=''            # set by a failing check: the scratch folder stays
 e2e_log=''             # the game's output, shown when a check fails
 e2e_xvfb_log=''        # the display server's, shown with it
 e2e_game_signal=TERM   # how a game still running at exit is ended
@@ -16,18 +17,23 @@ e2e_cleanup() {
   if [[ -n $game_pid ]]; then kill "-$e2e_game_signal" "$game_pid" 2>/dev/null || true; fi
   local i
   for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do kill "${e2e_pids[i]}" 2>/dev/null || true; done
-  if [[ -n $e2e_work ]]; then rm -rf "$e2e_work"; fi
+  if [[ -n $e2e_work && -z $e2e_keep ]]; then rm -rf "$e2e_work"; fi
 }
 trap e2e_cleanup EXIT
 
-# new_work: work names a fresh scratch folder, removed at exit.
+# new_work: work names a fresh scratch folder under TMPDIR, removed at exit
+# unless a check failed.
 new_work() {
-  work=$(mktemp -d)
+  work=$(mktemp -d -t cogmire-e2e-XXXXXX)
   e2e_work=$work
 }
 
 fail() {
   echo "FAIL: $*" >&2
+  if [[ -n $e2e_work ]]; then
+    e2e_keep=1
+    echo "kept the scratch folder $e2e_work" >&2
+  fi
   if [[ -n $e2e_log && -s $e2e_log ]]; then
     echo "--- $e2e_log ---" >&2
     tail -n 40 "$e2e_log" >&2

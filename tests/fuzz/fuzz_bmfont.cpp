@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes through the bitmap font reader as a font description,
 // then lays out every byte value as text through the sprite batch, so glyph
 // fields of any size reach the layout arithmetic.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "app/BitmapFont.h"
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
@@ -19,14 +18,10 @@ namespace {
 RecordingGpu gpu;
 FakeOs os;
 
-// The reader opens files by name, so each input goes through a scratch file,
-// in memory where the system offers it. Page images are looked for under
-// Fonts/ of the working directory, which the fuzz runs do not have: the image
-// readers have targets of their own.
-std::string ScratchPath() {
-  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return folder + "/cogmire_bmfont_fuzz_" + std::to_string(getpid()) + ".fnt";
-}
+// The reader opens files by name, so each input goes through a scratch file.
+// Page images are looked for under Fonts/ of the working directory, which the
+// fuzz runs do not have: the image readers have targets of their own.
+std::string ScratchPath() { return FuzzScratchFile("font.fnt"); }
 
 ResourceManager* Manager() {
   static ResourceManager* manager = [] {

@@ -3,7 +3,6 @@
 // inside the grid, on and a hair beside its lines, on its edges and outside
 // it. Off the grid the answer must be the zero record; on it, a finite height
 // between the lowest and highest corner and a unit normal facing up.
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -29,13 +29,9 @@ constexpr uint64_t kMaxPixels = 1u << 20;
 RecordingGpu gpu;
 FakeOs os;
 
-// The builder reads a file, so each input goes through a scratch file, in
-// memory where the system offers it. The working directory stays as it is:
-// libFuzzer writes its corpus relative to it.
-std::string ScratchPath() {
-  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return folder + "/cogmire_heightmap_fuzz_" + std::to_string(getpid()) + ".png";
-}
+// The builder reads a file, so each input goes through a scratch file. The
+// working directory stays as it is: libFuzzer writes its corpus relative to it.
+std::string ScratchPath() { return FuzzScratchFile("heightmap.png"); }
 
 // One terrain for the whole run (its registry names may exist only once; its
 // folder does not exist); each input's grid is lent to it for the queries.

@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes through a model reader as a model file: built once per
 // reader, MODEL_EXTENSION (".ply" or ".obj") choosing which. Bad face indices
 // must end in FatalError (thrown in fuzz builds), never in a crash.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "platform/Fatal.h"
@@ -14,12 +13,8 @@
 
 namespace {
 
-// The reader opens files by name, so each input goes through a scratch file,
-// in memory where the system offers it.
-std::string ScratchPath() {
-  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return folder + "/cogmire_model_fuzz_" + std::to_string(getpid()) + MODEL_EXTENSION;
-}
+// The reader opens files by name, so each input goes through a scratch file.
+std::string ScratchPath() { return FuzzScratchFile(std::string("model") + MODEL_EXTENSION); }
 
 RecordingGpu gpu;
 

@@ -149,7 +149,7 @@ const std::vector<HostileRow>& Rows() {
 class HostileGameTest : public ::testing::TestWithParam<size_t> {
  protected:
   static void SetUpTestSuite() { root = CopyOfBuiltContent("cogmire-hostile-game"); }
-  static void TearDownTestSuite() { fs::remove_all(root); }
+  static void TearDownTestSuite() { RemoveScratchFolder(root); }
 
   void SetUp() override {
     if (!HasBuiltContent()) GTEST_SKIP() << "no built content tree at " << COGMIRE_GAME_DIR;

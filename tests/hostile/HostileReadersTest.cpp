@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HostileFiles.h"
+#include "ScratchFolder.h"
 #include "app/BitmapFont.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
@@ -62,8 +63,7 @@ class HostileReaders : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDir = fs::current_path();
-    dir = fs::path(testing::TempDir()) / ("cogmire-hostile-" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    dir = MakeScratchFolder("cogmire-hostile");
     for (const char* folder : {"Fonts", "Models", "Textures"}) fs::create_directories(dir / folder);
     fs::current_path(dir);
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
@@ -71,7 +71,7 @@ class HostileReaders : public ::testing::Test {
   void TearDown() override {
     manager.reset();
     fs::current_path(previousDir);
-    fs::remove_all(dir);
+    RemoveScratchFolder(dir);
   }
 
   static bool IsEmptyMesh(const Mesh& mesh) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RecordedSprites.h"
+#include "ScratchFolder.h"
 #include "app/BitmapFont.h"
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
@@ -24,9 +25,7 @@ class BitmapFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDir = std::filesystem::current_path();
-    // One folder per process: CTest runs the cases side by side.
-    dir = std::filesystem::path(testing::TempDir()) / ("cogmire-font-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
+    dir = MakeScratchFolder("cogmire-font");
     std::filesystem::create_directories(dir / "Fonts");
     std::filesystem::current_path(dir);
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
@@ -37,7 +36,7 @@ class BitmapFontTest : public ::testing::Test {
   void TearDown() override {
     manager.reset();
     std::filesystem::current_path(previousDir);
-    std::filesystem::remove_all(dir);
+    RemoveScratchFolder(dir);
   }
   // Writes Fonts/test.fnt and reads it back.
   std::unique_ptr<BitmapFont> Read(const std::string& text) {

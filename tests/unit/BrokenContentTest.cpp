@@ -195,7 +195,7 @@ class BrokenFile {
 class ContentTree : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { root = CopyOfBuiltContent("cogmire-broken-content"); }
-  static void TearDownTestSuite() { fs::remove_all(root); }
+  static void TearDownTestSuite() { RemoveScratchFolder(root); }
 
   void SetUp() override {
     previousDir = fs::current_path();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "platform/ContentFolder.h"
 
 namespace fs = std::filesystem;
@@ -17,12 +18,11 @@ namespace {
 class ContentFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("cogmire-content-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    root = MakeScratchFolder("cogmire-content");
     for (const char* folder : {"work", "prefix/bin", "prefix/share/cogmire"})
       fs::create_directories(root / folder);
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override { RemoveScratchFolder(root); }
 
   std::string Folder(const char* name) const { return (root / name).string(); }
   void Touch(const char* path) const {

@@ -451,9 +451,9 @@ TEST(DemoGameStartUpTest, AMissingOrBrokenShaderFileFailsStartUpNamingTheFile) {
     std::vector<const char*> present;
     for (const char* file : kShaderFiles)
       if (std::string(file) != c.missing) present.push_back(file);
-    const auto dir = StandInShaderDir("cogmire-flow-shaders", {});
+    const ScratchFolder dir("cogmire-flow-shaders");
     for (const char* file : present) std::ofstream(dir / file) << "// stand-in shader\n";
-    std::filesystem::current_path(dir);
+    std::filesystem::current_path(dir.Path());
     FakeOs os;
     RecordingGpu gpu;
     gpu.failingShaders = {c.broken};

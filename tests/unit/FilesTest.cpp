@@ -14,9 +14,8 @@ TEST(Files, NativePathTurnsBackslashesIntoSlashes) {
 }
 
 TEST(Files, ReadsWholeFilesAndRefusesFoldersAndMissingFiles) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("cogmire-files-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const ScratchFolder scratch("cogmire-files");
+  const std::filesystem::path& dir = scratch.Path();
   { std::ofstream(dir / "data.bin", std::ios::binary) << std::string("ab\0c", 4); }
   std::vector<uint8_t> bytes{9};
   ASSERT_TRUE(ReadFileBytes((dir / "data.bin").string(), &bytes));
@@ -24,7 +23,6 @@ TEST(Files, ReadsWholeFilesAndRefusesFoldersAndMissingFiles) {
   EXPECT_FALSE(ReadFileBytes(dir.string(), &bytes));
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(ReadFileBytes((dir / "missing").string(), &bytes));
-  std::filesystem::remove_all(dir);
 }
 
 // The one writer of the player's files: what it leaves beside the file.

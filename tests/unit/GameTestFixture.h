@@ -6,16 +6,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "ScratchFolder.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
@@ -39,14 +38,12 @@ inline bool HasBuiltContent() {
          std::filesystem::exists(game / "VertexShader.cso");
 }
 
-// A copy of the built tree without the game binary, in a folder of that name
-// made fresh for this process (CTest may run the cases side by side); not
-// made at all when there is no built content.
+// A copy of the built tree without the game binary, in a scratch folder of
+// its own (RemoveScratchFolder removes it); empty when there is no built
+// content.
 inline std::filesystem::path CopyOfBuiltContent(const std::string& name) {
-  const std::filesystem::path root =
-      std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
-  std::filesystem::remove_all(root);
-  if (!HasBuiltContent()) return root;
+  const std::filesystem::path root = MakeScratchFolder(name);
+  if (root.empty() || !HasBuiltContent()) return root;
   std::filesystem::copy(COGMIRE_GAME_DIR, root, std::filesystem::copy_options::recursive);
   std::filesystem::remove(root / "cogmire");
   return root;
@@ -66,18 +63,6 @@ inline void PlayAFewFrames(FakeOs* os, DemoGame* game) {
   DrawnFrame(os, game, {});
   ASSERT_TRUE(menu->playing);
   for (int i = 0; i < 10; ++i) DrawnFrame(os, game, {vk::W});
-}
-
-// A fresh folder with the given shader files, each holding a few bytes; one
-// per process, as CTest runs the cases side by side.
-inline std::filesystem::path StandInShaderDir(const std::string& name,
-                                              std::initializer_list<const char*> files) {
-  const std::filesystem::path dir =
-      std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  for (const char* file : files) std::ofstream(dir / file) << "// stand-in shader\n";
-  return dir;
 }
 
 // The whole game on the recording device in the built content tree (the

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "PngFiles.h"
+#include "ScratchFolder.h"
 #include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
@@ -40,14 +41,12 @@ void WriteHeightmap(const fs::path& path, const Image& red) {
 class HeightmapGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("cogmire-grid-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = MakeScratchFolder("cogmire-grid");
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
   }
   void TearDown() override {
     manager.reset();
-    fs::remove_all(folder);
+    RemoveScratchFolder(folder);
   }
 
   // A terrain whose grid is the given image, at the given scale; with

@@ -1,7 +1,6 @@
 // Menu navigation and activation from the fresh-press keys, the wrap-around
 // of the selection, and the overlay it draws.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "RecordedSprites.h"
+#include "ScratchFolder.h"
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
@@ -29,10 +29,7 @@ const std::filesystem::path kSamples = COGMIRE_SAMPLES_DIR;
 
 // A working folder with a readable font (the glyph of byte b starts at x = b)
 // and, unless left out, the menu background (a 32 x 32 picture).
-std::filesystem::path MenuContent(bool withBackground) {
-  const auto dir =
-      std::filesystem::path(testing::TempDir()) / ("cogmire-menu-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
+std::filesystem::path MenuContent(const std::filesystem::path& dir, bool withBackground) {
   std::filesystem::create_directories(dir / "Fonts");
   std::filesystem::create_directories(dir / "Textures");
   std::filesystem::copy_file(kSamples / "fnt" / "pixantiqua.png", dir / "Fonts" / "page.png");
@@ -52,7 +49,8 @@ class MenuTest : public ::testing::Test {
   void SetUp() override { Start(true); }
   void Start(bool withBackground) {
     previousDir = std::filesystem::current_path();
-    std::filesystem::current_path(MenuContent(withBackground));
+    std::filesystem::current_path(
+        MenuContent(scratch / (withBackground ? "with-background" : "without"), withBackground));
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
     manager->spriteBatch = new SpriteBatch(gpu.Context());
     const Viewport viewport{0, 0, 1280, 720, 0, 1};
@@ -89,6 +87,7 @@ class MenuTest : public ::testing::Test {
 
   FakeOs os;
   RecordingGpu gpu;
+  const ScratchFolder scratch{"cogmire-menu"};
   std::filesystem::path previousDir;
   std::unique_ptr<ResourceManager> manager;
   std::unique_ptr<Menu> menu;

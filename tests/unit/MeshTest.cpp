@@ -161,7 +161,7 @@ TEST_F(MeshTest, ExtensionPicksTheReaderInAnyLetterCase) {
                         {"rock.PLY", &ply, 2},      {"rock.ply2", &ply, 0}, {"rock.obj", &ply, 0},
                         {"missing.ply", nullptr, 0}};
   for (const Case& c : cases) {
-    const std::string path = c.text ? WriteFile(c.name, *c.text) : ::testing::TempDir() + c.name;
+    const std::string path = c.text ? WriteFile(c.name, *c.text) : (scratch / c.name).string();
     const Mesh loaded(false, {1, 1, 1}, path);
     EXPECT_EQ(loaded.vertices.size(), c.vertices) << c.name;
   }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "assets/ResourceManager.h"
 #include "platform/RecordingGpu.h"
 
@@ -41,12 +42,13 @@ class ResourceFixture : public ::testing::Test {
   }
 
   // Writes text to a file in the test's scratch folder; returns its path.
-  static std::string WriteFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+  std::string WriteFile(const std::string& name, const std::string& text) const {
+    const std::string path = (scratch / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
 
+  const ScratchFolder scratch{"cogmire-models"};
   RecordingGpu gpu;
   GpuDevice* device = nullptr;
   GpuContext* context = nullptr;

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "PngFiles.h"
+#include "ScratchFolder.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -36,23 +37,17 @@ uint32_t WidthOf(const GpuShaderResourceView* view) {
 }
 
 // Runs the test inside a fresh folder, since content paths are relative.
-class ScratchFolder {
+class WorkingFolder {
  public:
-  explicit ScratchFolder(const std::string& name)
-      : previous(fs::current_path()),
-        folder(fs::temp_directory_path() / ("cogmire-" + name + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::current_path(folder);
+  explicit WorkingFolder(const std::string& name)
+      : previous(fs::current_path()), folder("cogmire-" + name) {
+    fs::current_path(folder.Path());
   }
-  ~ScratchFolder() {
-    fs::current_path(previous);
-    fs::remove_all(folder);
-  }
+  ~WorkingFolder() { fs::current_path(previous); }
 
  private:
   fs::path previous;
-  fs::path folder;
+  const ScratchFolder folder;
 };
 
 class ResourceManagerTest : public ::testing::Test {
@@ -203,7 +198,7 @@ TEST_F(ResourceManagerTest, DuplicateNamesStopWithTheAssertionDeathTest) {
 }
 
 TEST_F(ResourceManagerTest, MaterialTakesManagerShadersForNullAndLoadsEachSlot) {
-  ScratchFolder scratch("material");
+  WorkingFolder scratch("material");
   WritePng("Textures/d.png", 1, 1);
   WritePng("Textures/n.png", 2, 2);
   WritePng("Textures/l.png", 3, 3);
@@ -242,7 +237,7 @@ TEST_F(ResourceManagerTest, MaterialTakesManagerShadersForNullAndLoadsEachSlot) 
 // Every texture of the material table is written with its own width, so each
 // slot shows which file it was loaded from.
 TEST_F(ResourceManagerTest, LoadContentRegistersTheAssetTable) {
-  ScratchFolder scratch("table");
+  WorkingFolder scratch("table");
   struct Row {
     const char* name;
     const char* diffuse;
@@ -311,7 +306,7 @@ TEST_F(ResourceManagerTest, MeshTableFilesExistInGeneratedContent) {
 // Each released object is held once more by the test, so after teardown the
 // test's own reference is the only one left.
 TEST_F(ResourceManagerTest, TeardownReleasesEverythingItOwns) {
-  ScratchFolder scratch("teardown");
+  WorkingFolder scratch("teardown");
   WritePng("Textures/a.png", 2, 2);
   GpuDevice* device = gpu.Device();
   device->CreateVertexShader("v", 1, "vs", &manager->vertexShader);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ScratchFolder.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "platform/FakeOs.h"
@@ -21,8 +22,7 @@ class SkyboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = fs::current_path();
-    folder = fs::temp_directory_path() / ("cogmire-sky-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    folder = MakeScratchFolder("cogmire-sky");
     fs::create_directories(folder / "Sky");
     fs::copy_file(fs::path(COGMIRE_SAMPLES_DIR) / "dds" / "rgba8unorm-cube.dds",
                   folder / "Sky" / "Skybox.dds");
@@ -43,7 +43,7 @@ class SkyboxTest : public ::testing::Test {
   void TearDown() override {
     manager.reset();
     fs::current_path(previous);
-    fs::remove_all(folder);
+    RemoveScratchFolder(folder);
   }
 
   fs::path previous, folder;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "PngFiles.h"
+#include "ScratchFolder.h"
 #include "assets/Mesh.h"
 #include "assets/ResourceManager.h"
 #include "assets/Terrain.h"
@@ -54,9 +55,7 @@ class TerrainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = fs::current_path();
-    folder = fs::temp_directory_path() / ("cogmire-terrain-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = MakeScratchFolder("cogmire-terrain");
     fs::current_path(folder);
 
     manager = std::make_unique<ResourceManager>(gpu.Device(), gpu.Context(), &os);
@@ -84,7 +83,7 @@ class TerrainTest : public ::testing::Test {
   void TearDown() override {
     manager.reset();
     fs::current_path(previous);
-    fs::remove_all(folder);
+    RemoveScratchFolder(folder);
   }
 
   // Layer k's mask is 10k wide and its texture 10k + 1.

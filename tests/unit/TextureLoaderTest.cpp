@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ScratchFolder.h"
 #include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
 #include "platform/RecordingGpu.h"
@@ -19,8 +20,7 @@ namespace fs = std::filesystem;
 class TextureLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("cogmire-textures-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    folder = MakeScratchFolder("cogmire-textures");
     const fs::path samples = COGMIRE_SAMPLES_DIR;
     for (const char* name : {"sky.dds", "sky.DDS", "sky.Dds", "sky.png", "dds"})
       fs::copy_file(samples / "dds/bgrx8unorm.dds", folder / name);
@@ -30,7 +30,7 @@ class TextureLoaderTest : public ::testing::Test {
     device = gpu.Device();
     context = gpu.Context();
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override { RemoveScratchFolder(folder); }
 
   std::string Path(const char* name) const { return (folder / name).string(); }
 
