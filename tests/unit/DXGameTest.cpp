@@ -1,10 +1,9 @@
 // The application frame against the fake OS and the recording device: start-up
-// and its failures, the size-dependent targets, the message handler's flags and
-// timer rules, the loop's drain rule and the title statistics.
+// and its failures, the size-dependent targets, what window messages do to the
+// loop, the clock and the size, the loop's drain rule and the title statistics.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,90 +173,142 @@ TEST_F(DXGameTest, DestructorClearsStateAndInputState) {
   EXPECT_EQ(gpu.Count("ClearState"), 1u);
 }
 
-// One row per interesting message: the flags before, the message, and what the
-// handler must leave behind.
-struct MessageCase {
-  const char* name;
-  bool withDevice;
-  bool paused, minimized, maximized, sizing, timerStopped;  // before
+// What a run of the loop shows after a sequence of window messages: whether
+// it sleeps instead of making frames, whether the game clock counts the time
+// that passes, the size the game holds and every size the swap chain's
+// buffers were rebuilt at.
+struct Observed {
+  bool loopPaused = false;
+  bool clockRuns = false;
+  int width = 0, height = 0;
+  std::vector<std::pair<int64_t, int64_t>> rebuilt;
+};
+
+struct Message {
   uint32_t message;
-  uintptr_t wParam;
-  intptr_t lParam;
-  bool expectPaused, expectMinimized, expectMaximized, expectSizing, expectStopped;  // after
-  int expectResizes;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
 };
 
-const MessageCase kMessageCases[] = {
-    {"deactivate", true, false, false, false, false, false, Msg::Activate, 0, 0, true, false, false,
-     false, true, 0},
-    {"deactivate, minimised flag in high word", true, false, false, false, false, false,
-     Msg::Activate, 0x10000, 0, true, false, false, false, true, 0},
-    {"activate", true, true, false, false, false, true, Msg::Activate, 1, 0, false, false, false,
-     false, false, 0},
-    {"activate by click", true, true, false, false, false, true, Msg::Activate, 2, 0, false, false,
-     false, false, false, 0},
-    {"minimise keeps the timer running", true, false, false, true, false, false, Msg::Size, 1,
-     MakeLParam(0, 0), true, true, false, false, false, 0},
-    {"maximise", true, true, true, false, false, false, Msg::Size, 2, MakeLParam(1920, 1080), false,
-     false, true, false, false, 1},
-    {"restore from minimised", true, true, true, false, false, false, Msg::Size, 0,
-     MakeLParam(800, 600), false, false, false, false, false, 1},
-    {"restore from maximised", true, false, false, true, false, false, Msg::Size, 0,
-     MakeLParam(800, 600), false, false, false, false, false, 1},
-    {"restore during a drag", true, true, false, false, true, true, Msg::Size, 0,
-     MakeLParam(800, 600), true, false, false, true, true, 0},
-    {"plain size change", true, false, false, false, false, false, Msg::Size, 0,
-     MakeLParam(800, 600), false, false, false, false, false, 1},
-    {"unknown size kind", true, false, false, false, false, false, Msg::Size, 4,
-     MakeLParam(800, 600), false, false, false, false, false, 0},
-    {"size before the device", false, false, false, false, false, false, Msg::Size, 1,
-     MakeLParam(800, 600), false, false, false, false, false, 0},
-    {"drag starts", true, false, false, false, false, false, Msg::EnterSizeMove, 0, 0, true, false,
-     false, true, true, 0},
-    {"drag ends", true, true, false, false, true, true, Msg::ExitSizeMove, 0, 0, false, false,
-     false, false, false, 1},
-};
+const Message kDeactivate{Msg::Activate, 0};
+const Message kActivate{Msg::Activate, 1};
+const Message kDragStart{Msg::EnterSizeMove};
+const Message kDragEnd{Msg::ExitSizeMove};
+Message Sized(uintptr_t kind, int width, int height) {
+  return {Msg::Size, kind, MakeLParam(width, height)};
+}
 
-void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
-
-class HandleMessageTest : public DXGameTest, public ::testing::WithParamInterface<MessageCase> {};
-
-TEST_P(HandleMessageTest, SetsFlagsTimerAndResizes) {
-  const MessageCase& c = GetParam();
-  if (c.withDevice) Start();
-  game->isPaused = c.paused;
-  game->isMinimized = c.minimized;
-  game->isMaximized = c.maximized;
-  game->isSizing = c.sizing;
-  if (c.timerStopped) game->timer.Stop();
-
-  EXPECT_EQ(game->HandleMessage(os.window, c.message, c.wParam, c.lParam), 0);
-
-  EXPECT_EQ(game->isPaused, c.expectPaused);
-  EXPECT_EQ(game->isMinimized, c.expectMinimized);
-  EXPECT_EQ(game->isMaximized, c.expectMaximized);
-  EXPECT_EQ(game->isSizing, c.expectSizing);
-  EXPECT_EQ(game->timer.stopped, c.expectStopped);
-  EXPECT_EQ(game->resizes, c.expectResizes);
-  EXPECT_EQ(gpu.Count("ResizeBuffers"), size_t(c.expectResizes));
-  if (c.message == Msg::Size) {
-    EXPECT_EQ(game->width, LowWord(uintptr_t(c.lParam)));
-    EXPECT_EQ(game->height, HighWord(uintptr_t(c.lParam)));
+class WindowMessageTest : public DXGameTest {
+ protected:
+  // Posts the messages, runs the loop until its first sleep or frame, then
+  // lets a second pass on the counter.
+  Observed After(const std::vector<Message>& messages) {
+    game->timer.Reset();
+    for (const Message& m : messages) os.Post(m.message, m.wParam, m.lParam);
+    os.onSleep = [&](size_t) { os.Post(Msg::Destroy); };
+    game->onUpdate = [&](size_t) { os.Post(Msg::Destroy); };
+    EXPECT_EQ(game->Run(), 0);
+    Observed seen;
+    seen.loopPaused = !os.sleeps.empty() && game->deltas.empty();
+    const double before = game->timer.TotalSeconds();
+    os.counter += os.frequency;
+    game->timer.Tick();
+    seen.clockRuns = game->timer.TotalSeconds() > before + 0.5;
+    seen.width = game->width;
+    seen.height = game->height;
+    for (const auto* call : gpu.Find("ResizeBuffers"))
+      seen.rebuilt.push_back({call->values[1], call->values[2]});
+    return seen;
   }
-  if (c.expectResizes > 0) {
-    const auto resize = gpu.Find("ResizeBuffers").back();
-    EXPECT_EQ(resize->values[1], game->width);
-    EXPECT_EQ(resize->values[2], game->height);
+};
+
+TEST_F(WindowMessageTest, LosingTheFocusPausesTheLoopAndTheClockUntilItComesBack) {
+  Start();
+  const struct {
+    const char* name;
+    std::vector<Message> messages;
+    bool paused;
+  } cases[] = {
+      {"deactivated", {kDeactivate}, true},
+      {"deactivated while minimised (the flag in the high word)", {{Msg::Activate, 0x10000}}, true},
+      {"activated again", {kDeactivate, kActivate}, false},
+      {"activated again by a click", {kDeactivate, {Msg::Activate, 2}}, false},
+  };
+  for (const auto& c : cases) {
+    os.sleeps.clear();
+    game->deltas.clear();
+    const Observed seen = After(c.messages);
+    EXPECT_EQ(seen.loopPaused, c.paused) << c.name;
+    EXPECT_EQ(seen.clockRuns, !c.paused) << c.name;
+    EXPECT_TRUE(seen.rebuilt.empty()) << c.name;
+    After({kActivate});
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HandleMessageTest, ::testing::ValuesIn(kMessageCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+TEST_F(WindowMessageTest, SizeMessagesRebuildTheBuffersAtTheNewSizeAndPauseWhileMinimised) {
+  using Sizes = std::vector<std::pair<int64_t, int64_t>>;
+  const Message minimise = Sized(SizeKind::Minimized, 0, 0),
+                maximise = Sized(SizeKind::Maximized, 1920, 1080),
+                restore = Sized(SizeKind::Restored, 800, 600);
+  const struct {
+    const char* name;
+    std::vector<Message> messages;
+    bool paused, clockRuns;
+    int width, height;  // the size the game holds
+    Sizes rebuilt;
+  } cases[] = {
+      {"a plain size change", {restore}, false, true, 800, 600, {{800, 600}}},
+      {"maximised", {maximise}, false, true, 1920, 1080, {{1920, 1080}}},
+      // The clock keeps running: the first frame back covers only the last pass.
+      {"minimised", {minimise}, true, true, 0, 0, {}},
+      {"minimised from maximised", {maximise, minimise}, true, true, 0, 0, {{1920, 1080}}},
+      {"maximised from minimised", {minimise, maximise}, false, true, 1920, 1080, {{1920, 1080}}},
+      {"restored from minimised", {minimise, restore}, false, true, 800, 600, {{800, 600}}},
+      {"restored from maximised",
+       {maximise, restore},
+       false,
+       true,
+       800,
+       600,
+       {{1920, 1080}, {800, 600}}},
+      {"an unknown kind of size change", {Sized(4, 800, 600)}, false, true, 800, 600, {}},
+      // A drag pauses the loop and the clock; its end rebuilds once, at the last size.
+      {"a drag starts", {kDragStart}, true, false, 1280, 720, {}},
+      {"resized during a drag", {kDragStart, restore}, true, false, 800, 600, {}},
+      {"a drag ends",
+       {kDragStart, restore, Sized(SizeKind::Restored, 700, 500), kDragEnd},
+       false,
+       true,
+       700,
+       500,
+       {{700, 500}}},
+  };
+  for (const auto& c : cases) {
+    game = std::make_unique<TestGame>(&os, &gpu);
+    os.sleeps.clear();
+    Start();
+    const Observed seen = After(c.messages);
+    EXPECT_EQ(seen.loopPaused, c.paused) << c.name;
+    EXPECT_EQ(seen.clockRuns, c.clockRuns) << c.name;
+    EXPECT_EQ(seen.width, c.width) << c.name;
+    EXPECT_EQ(seen.height, c.height) << c.name;
+    EXPECT_EQ(seen.rebuilt, c.rebuilt) << c.name;
+    if (!c.rebuilt.empty()) {
+      const Viewport viewport = gpu.Context()->GetViewport();
+      EXPECT_EQ(viewport.width, float(c.rebuilt.back().first)) << c.name;
+      EXPECT_EQ(viewport.height, float(c.rebuilt.back().second)) << c.name;
+    }
+  }
+}
+
+TEST_F(DXGameTest, ASizeBeforeTheDeviceIsKeptForItAndRebuildsNothing) {
+  game->HandleMessage(0, Msg::Size, SizeKind::Minimized, MakeLParam(800, 600));
+  EXPECT_TRUE(gpu.calls.empty());
+  ASSERT_TRUE(game->Initialize());
+  const auto swapChains = gpu.Find("CreateSwapChain");
+  ASSERT_EQ(swapChains.size(), 1u);
+  EXPECT_EQ(swapChains[0]->values, (std::vector<int64_t>{800, 600, 1}));
+}
 
 TEST_F(DXGameTest, DragEndBeforeTheDeviceRebuildsNothing) {
   game->HandleMessage(0, Msg::ExitSizeMove, 0, 0);
