@@ -4,7 +4,6 @@
 // out of sight; and classic presentation, which draws what the game alone
 // draws.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -57,9 +56,7 @@ class PlayAidsTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     if (HasFailure()) return;
-    fontDir = std::filesystem::path(testing::TempDir()) /
-              ("cogmire-aids-font-" + std::to_string(getpid()));
-    std::filesystem::create_directories(fontDir);
+    fontDir = MakeScratchFolder("cogmire-aids-font");
     // The real page is 512 pixels wide, so a glyph's u reads back its byte.
     std::ofstream font(fontDir / "readable.fnt");
     font << "page id=0 file=\"consolas_0.png\"\n";
@@ -76,7 +73,7 @@ class PlayAidsTest : public GameTest {
       menuFont = realFont;
     }
     GameTest::TearDown();
-    std::filesystem::remove_all(fontDir);
+    RemoveScratchFolder(fontDir);
   }
   // Plays from the start menu into an empty world.
   void PlayInAnEmptyWorld() {
