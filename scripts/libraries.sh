@@ -190,7 +190,9 @@ cogmire_library_source() {
 }
 
 # cogmire_cmake_library TOOLCHAIN PREFIX LIBRARY options...: a static Release
-# build of the library's CMake project, installed into the prefix.
+# build of the library's CMake project, installed into the prefix. NOTE:
+# libjpeg-turbo installs a relative library folder under the working
+# directory, not the prefix.
 cogmire_cmake_library() {
   local toolchain=$1 prefix=$2 library=$3 src build extra
   shift 3
@@ -200,7 +202,7 @@ cogmire_cmake_library() {
   {
     cogmire_toolchain "$toolchain" cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
-      -DCMAKE_INSTALL_LIBDIR=lib "$@" "${extra[@]}" &&
+      -DCMAKE_INSTALL_LIBDIR="$prefix/lib" "$@" "${extra[@]}" &&
       cmake --build "$build" -j"${COGMIRE_JOBS:-$(nproc)}" && cmake --install "$build"
   } >"$build.log" 2>&1 || {
     tail -n 40 "$build.log" >&2
