@@ -101,6 +101,7 @@ bool DemoGame::Initialize() {
   // A missing or broken shader file ends start-up like a device failure.
   if (!LoadShaders()) return false;
   resources->LoadContent();
+  resources->camera->chase = chaseCamera;
   aids = std::make_unique<PlayAids>();
   aids->Load();
   resources->events = Listener();
@@ -363,6 +364,7 @@ void DemoGame::UseSettings(SettingsFile* playerSettings) {
   gameEnded = chosen.played;
   UseAids({chosen.aidClock, chosen.aidMarks, chosen.aidPointer, chosen.aidFeedback,
            chosen.aidHowToPlay});
+  chaseCamera = chosen.chaseCamera;
 }
 
 // The first game over ends the how-to-play lines for good.

@@ -71,7 +71,8 @@ class DemoGame : public DXGame {
   // chose otherwise); AidSwitches::Classic() leaves the game's own picture.
   std::unique_ptr<PlayAids> aids;
   AidSwitches aidSwitches;
-  bool gameEnded = false;  // a game has ended: the start menu no longer says how to play
+  bool chaseCamera = false;  // the camera's follow slot shows the chase view
+  bool gameEnded = false;    // a game has ended: the start menu no longer says how to play
   void UseAids(const AidSwitches& switches);
   // The aids' overlay over the play, for the sprite pass.
   void DrawAids();

@@ -73,6 +73,7 @@ const std::vector<SettingKey>& SettingKeys() {
       FlagKey<&Settings::aidFeedback>("aids", "feedback"),
       FlagKey<&Settings::aidHowToPlay>("aids", "howtoplay"),
       FlagKey<&Settings::played>("aids", "played"),
+      FlagKey<&Settings::chaseCamera>("camera", "chase"),
   };
   return keys;
 }

@@ -14,6 +14,8 @@
 //   feedback = true
 //   howtoplay = true
 //   played = false
+//   [camera]
+//   chase = false
 //
 // Every key is optional. A bad value or an unknown key is ignored with a
 // warning that names the file and the line. The file is written only when
@@ -49,7 +51,8 @@ struct Settings {
   bool aidPointer = true;
   bool aidFeedback = true;
   bool aidHowToPlay = true;
-  bool played = false;  // a game has ended: the start menu no longer says how to play
+  bool played = false;       // a game has ended: the start menu no longer says how to play
+  bool chaseCamera = false;  // the follow slot shows the chase view
 };
 
 // One key of the file: where it lives, and how its value reads and writes.

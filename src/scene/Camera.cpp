@@ -29,6 +29,11 @@ constexpr float kOrbitReach = 2.5f;
 constexpr float kReachPerRadius = 2.0f;
 constexpr float kFarthest = 40.0f;
 constexpr float kGroundMargin = 0.5f;
+// The chase view sits this share of the follow offset behind and above the
+// target, and looks this many target radii ahead of it.
+constexpr float kChaseBehind = 1.1f;
+constexpr float kChaseAbove = 0.45f;
+constexpr float kChaseAhead = 6.0f;
 
 // The zoom that moves offset.x by -zoom, limited so that x stays in
 // [lowest, highest], or at least moves no further outside it.
@@ -90,6 +95,21 @@ void Camera::KeepAboveGround() {
   position.y = std::max(position.y, ground.position.y + kGroundMargin);
 }
 
+Float4x4 Camera::ChaseView() const {
+  const Float3 at = target->WorldPosition();
+  const float yaw = target->rotation.y;
+  const Float3 forward{std::sin(yaw), 0, std::cos(yaw)};
+  Float3 eye =
+      at - forward * (kChaseBehind * followOffset.x) + Float3{0, kChaseAbove * followOffset.y, 0};
+  if (resources && resources->terrain) {
+    const Vertex ground = resources->terrain->QuerySurface(eye.x, eye.y, eye.z);
+    if (!(ground.normal == Float3{0, 0, 0}))
+      eye.y = std::max(eye.y, ground.position.y + kGroundMargin);
+  }
+  const Float3 ahead = at + forward * (kChaseAhead * std::max(target->radius, 0.5f));
+  return MatrixTranspose(MatrixLookToLH(eye, ahead - eye, up));
+}
+
 void Camera::TakeWheelSteps() {
   if (!inputState) return;
   wheelLevel += static_cast<int>(inputState->wheelSteps - wheelStepsTaken);
@@ -134,6 +154,7 @@ void Camera::UpdateView(float dt, Int2 cursor) {
     const Float3 at = target->WorldPosition();
     SetPosition(at.x + followOffset.x, at.y + followOffset.y, at.z);
     LookAt(target);
+    if (chase) view = ChaseView();
     cursorAccum = {0, 0};
   } else if (mode == Orbit && target && anchor) {
     const float zoom = ClampZoom(moved.x, orbitOffset.x, Reach(kOrbitReach), kFarthest);

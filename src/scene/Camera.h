@@ -28,6 +28,10 @@ class Camera : public Entity {
   void Rotate(float pitchDeg, float yawDeg, float rollDeg) override;
 
   int mode = Free;
+  // The follow slot shows the view from behind the target, turning with it.
+  // The camera itself stays where following puts it: that position decides
+  // what is near, so the game plays the same whichever view is shown.
+  bool chase = false;
   Float3 up{0, 1, 0};
   Float2 orbitOffset{7, 2};
   Float2 followOffset{4, 8};
@@ -49,6 +53,8 @@ class Camera : public Entity {
  private:
   // Raises the eye to a margin above the ground under it.
   void KeepAboveGround();
+  // The chase view: behind and above the target, looking ahead of it.
+  Float4x4 ChaseView() const;
   void TakeWheelSteps();
   // This frame's zoom (x) and orbit yaw in degrees (y), in whole and partial ticks.
   Float2 FollowThrough(float dt);

@@ -57,6 +57,27 @@ TEST_F(CameraTest, FollowSitsAtTheOffsetAndLooksAtTheTarget) {
   ExpectNear(ViewSpace(camera, {14, 8, -3}), {0, 0, 0}, 1e-4f);
 }
 
+// The chase view looks from behind the robot along its heading, whatever the
+// heading; the camera stays where following puts it.
+TEST_F(CameraTest, TheChaseViewTurnsWithTheTargetWhileTheCameraStaysAtTheFollowOffset) {
+  camera.SetTarget(&robot);
+  camera.chase = true;
+  for (const float yaw : {0.0f, 1.5707963f, 3.1415927f, -0.7f}) {
+    robot.rotation.y = yaw;
+    camera.UpdateView(0.016f, {0, 0});
+    ExpectNear(camera.WorldPosition(), {14, 8, -3});
+    const Float3 ahead{10 + std::sin(yaw) * 3, 0, -3 + std::cos(yaw) * 3};
+    const Float3 seen = ViewSpace(camera, robot.WorldPosition());
+    const Float3 seenAhead = ViewSpace(camera, ahead);
+    EXPECT_NEAR(seen.x, 0, 1e-3f) << yaw << ": the robot straight ahead on screen";
+    EXPECT_NEAR(seenAhead.x, 0, 1e-3f) << yaw;
+    EXPECT_GT(seenAhead.z, seen.z) << yaw << ": what is ahead lies beyond the robot";
+  }
+  camera.chase = false;
+  camera.UpdateView(0.016f, {0, 0});
+  ExpectNear(ViewSpace(camera, {14, 8, -3}), {0, 0, 0}, 1e-4f);
+}
+
 // At 60 fps a notch (10 steps) is read as 9, 8, ... 1 over nine frames:
 // 45 steps of 0.15 / 60 each. Every frame rate must come to the same total.
 TEST_F(CameraTest, ANotchZoomsTheCurrentModeAsFarAtAnyFrameRate) {

@@ -36,7 +36,7 @@ const std::string kTodaysDefaults =
 // The keys added since, as a new file lists them after today's.
 const std::string kAidsDefaults =
     "[aids]\nclock = true\nmarks = true\npointer = true\nfeedback = true\nhowtoplay = true\n"
-    "played = false\n";
+    "played = false\n[camera]\nchase = false\n";
 const std::string kTodaysChanged =
     "# Cogmire settings; the command line overrides them.\n"
     "[display]\n"
