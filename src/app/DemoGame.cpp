@@ -30,6 +30,7 @@
 #include "gameplay/World.h"
 #include "platform/Memory.h"
 #include "scene/Camera.h"
+#include "scene/ContactShadows.h"
 #include "scene/FrameRenderer.h"
 
 BitmapFont* menuFont = nullptr;
@@ -261,6 +262,7 @@ void DemoGame::NewGame() {
 }
 
 void DemoGame::DrawGame() {
+  if (resources->contactShadows) resources->contactShadows->marks = aidSwitches.marks;
   const FrameTargets targets{context, renderTargetView, depthStencilView, inputLayout, swapChain};
   DrawFrame(targets, DrawWorldObjects, DrawOverlays, BeforePresent);
 }

@@ -42,7 +42,7 @@ void Enemy::ContactPlayer() {
   Player* robot = resources->player;
   if (robot == nullptr || !robot->Collides(this)) return;
 
-  if (robot->radius >= radius) {  // a tie goes to the robot
+  if (RobotEats(robot->radius, radius)) {
     health = std::max(health - 1, 0);
     const Float3 size = robot->scale;
     SpawnExplosion(WorldPosition());

@@ -37,6 +37,11 @@ class InPlaceParts {
   Slot slots[N];
 };
 
+// Whether a touch between the robot and an enemy of that radius eats the
+// enemy (a tie goes to the robot) rather than hurting the robot: the contact
+// and the ground marks ask the same question.
+inline bool RobotEats(float robotRadius, float enemyRadius) { return robotRadius >= enemyRadius; }
+
 class Enemy : public GameEntity {
  public:
   Enemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material);

@@ -20,8 +20,10 @@ constexpr float kSizePerRadius = 2.0f;  // half the quad's side, per radius
 // reads the same, and blended pixels are what a software rasteriser pays for.
 constexpr float kWidestSpread = 1.0f;
 constexpr float kStrongest = 0.75f;
-constexpr float kFadeRadii = 3.0f;  // gone when the lowest point is this many radii up
-constexpr float kLift = 0.04f;      // above the ground, against depth fighting
+constexpr float kFadeRadii = 3.0f;       // gone when the lowest point is this many radii up
+constexpr float kLift = 0.04f;           // above the ground, against depth fighting
+constexpr float kMarkPerRadius = 1.25f;  // half the mark's side, per drawn radius
+constexpr float kMarkStrength = 0.9f;
 // NOTE: the drawn ground between grid points is not the queried one (the
 // triangles' diagonals differ), so the blob is also pulled toward the eye
 // by this much: it then wins the depth test wherever the ground is near.
@@ -38,8 +40,11 @@ layout(std140) uniform ObjectConstants {
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec4 inColor;
 layout(location = 2) in vec2 inTexCoord;
+layout(location = 4) in vec3 inTangent;
 out float strength;
 out vec2 across;
+out vec3 tint;
+flat out int kind;
 void main() {
   gl_Position = vec4(inPosition, 1.0) * view * projection;
 #if !CLIP_DEPTH_ZERO_TO_ONE
@@ -47,18 +52,35 @@ void main() {
 #endif
   strength = inColor.a;
   across = inTexCoord * 2.0 - 1.0;
+  tint = inColor.rgb;
+  kind = int(inTangent.x + 0.5);
 }
 )";
 
-// Dense where the object meets the ground, then a long soft fall to nothing
-// at the quad's inscribed circle.
+// A blob (kind 0): dense where the object meets the ground, then a long soft
+// fall to nothing at the quad's inscribed circle. A mark: a smooth ring
+// (kind 1, edible) or a ring with eight teeth pointing out (kind 2, would
+// hurt), in its colour.
 const char kPixelShader[] = R"(#version 330 core
 in float strength;
 in vec2 across;
+in vec3 tint;
+flat in int kind;
 out vec4 outColor;
 void main() {
-  float a = 1.0 - smoothstep(0.0, 0.97, length(across));
-  outColor = vec4(0.0, 0.0, 0.0, strength * a * (0.6 + 0.4 * a));
+  float r = length(across);
+  if (kind == 0) {
+    float a = 1.0 - smoothstep(0.0, 0.97, r);
+    outColor = vec4(0.0, 0.0, 0.0, strength * a * (0.6 + 0.4 * a));
+    return;
+  }
+  float middle = 0.74;
+  if (kind == 2) {
+    float tooth = pow(abs(cos(4.0 * atan(across.y, across.x))), 8.0);
+    middle = 0.66 + 0.24 * tooth;
+  }
+  float ring = 1.0 - smoothstep(0.05, 0.09, abs(r - middle));
+  outColor = vec4(tint, strength * ring);
 }
 )";
 
@@ -97,6 +119,7 @@ ContactShadows::~ContactShadows() {
 
 void ContactShadows::Begin(Float3 from) {
   count = 0;
+  markCount = 0;
   eye = from;
 }
 
@@ -113,7 +136,7 @@ bool ContactShadows::Blob(Float3 center, float radius, Float3* ground, Float3* n
   return *strength > 0;
 }
 
-void ContactShadows::Add(const Entity& entity, float width) {
+void ContactShadows::Add(const Entity& entity, float width, GroundMark mark) {
   if (count == kMaxBlobs || !vertexShader || !pixelShader) return;
   const Float3 center = entity.WorldPosition();
   if (Distance(center, eye) > kReach) return;
@@ -129,6 +152,22 @@ void ContactShadows::Add(const Entity& entity, float width) {
   const float size = std::min(kSizePerRadius * drawn, drawn + kWidestSpread);
   const Float3 lifted = ground + normal * (kLift + 0.05f * size);
   const Float3 middle = lifted + Normalize(eye - lifted) * kPullTowardEye;
+  Quad(middle, across, along, size, {1, 1, 1, strength}, 0, normal);
+  if (mark == GroundMark::None || !marks || count == kMaxBlobs) return;
+  const Float3 tint = mark == GroundMark::Edible ? markColours.edible : markColours.dangerous;
+  // A mark stays as strong as the contact it foretells, however high its enemy stands.
+  Quad(middle, across, along, kMarkPerRadius * drawn, {tint.x, tint.y, tint.z, kMarkStrength},
+       mark == GroundMark::Edible ? 1.0f : 2.0f, normal);
+  ++markCount;
+}
+
+GroundMark ContactShadows::MarkOf(uint32_t quad) const {
+  const float kind = vertices[quad * 4].tangent.x;
+  return kind > 1.5f ? GroundMark::Dangerous : kind > 0.5f ? GroundMark::Edible : GroundMark::None;
+}
+
+void ContactShadows::Quad(Float3 middle, Float3 across, Float3 along, float size, Float4 color,
+                          float kind, Float3 normal) {
   const Float3 corners[4] = {
       middle - across * size + along * size, middle + across * size + along * size,
       middle + across * size - along * size, middle - across * size - along * size};
@@ -136,9 +175,10 @@ void ContactShadows::Add(const Entity& entity, float width) {
   for (int k = 0; k < 4; ++k) {
     Vertex& v = vertices[count * 4 + k];
     v.position = corners[k];
-    v.color = {1, 1, 1, strength};
+    v.color = color;
     v.uv = uvs[k];
     v.normal = normal;
+    v.tangent = {kind, 0, 0};
   }
   ++count;
 }

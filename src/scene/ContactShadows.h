@@ -14,9 +14,26 @@
 
 class Entity;
 
+// What a mark on the ground under an enemy says: the robot can eat it, or it
+// would hurt. The two differ in shape (a smooth ring, a toothed one) as well
+// as in colour, so neither relies on telling colours apart.
+enum class GroundMark { None, Edible, Dangerous };
+
+// The marks' colours: a pair that stays apart with the common colour-vision
+// deficiencies (blue against orange).
+struct MarkColours {
+  Float3 edible{0.15f, 0.65f, 1.0f};
+  Float3 dangerous{1.0f, 0.45f, 0.05f};
+};
+
 class ContactShadows {
  public:
   static constexpr uint32_t kMaxBlobs = 1024;
+
+  // Whether enemies get their marks this frame (an aid the player can switch
+  // off), and in which colours.
+  bool marks = false;
+  MarkColours markColours;
 
   // Makes the blob shaders, the buffers and the depth state.
   ContactShadows(GpuDevice* device, GpuContext* context);
@@ -29,13 +46,17 @@ class ContactShadows {
   // A blob under the entity, sized by its radius (times the drawn width's
   // share, for an entity drawn thinner than it is) and fainter the higher it
   // stands above the ground; nothing for one out of reach or off the ground.
-  void Add(const Entity& entity, float width = 1.0f);
+  void Add(const Entity& entity, float width = 1.0f, GroundMark mark = GroundMark::None);
   // One draw for every blob added since Begin.
   void Draw();
 
   uint32_t Count() const { return count; }
   // Position on the ground and strength (0..1) of a blob under a sphere.
   static bool Blob(Float3 center, float radius, Float3* ground, Float3* normal, float* strength);
+  uint32_t MarkCount() const { return markCount; }
+  // The mark of quad k of this frame (blobs are None), and its colour.
+  GroundMark MarkOf(uint32_t quad) const;
+  Float4 ColourOf(uint32_t quad) const { return vertices[quad * 4].color; }
 
  private:
   GpuContext* context;
@@ -45,6 +66,10 @@ class ContactShadows {
   GpuBuffer* indexBuffer = nullptr;
   GpuDepthStencilState* noDepthWrites = nullptr;
   std::vector<Vertex> vertices;  // kMaxBlobs quads, sized once
+  // One quad laid on the ground at middle, half its side size.
+  void Quad(Float3 middle, Float3 across, Float3 along, float size, Float4 color, float kind,
+            Float3 normal);
   uint32_t count = 0;
+  uint32_t markCount = 0;
   Float3 eye;
 };

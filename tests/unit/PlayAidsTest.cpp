@@ -15,8 +15,10 @@
 #include "RecordedSprites.h"
 #include "app/BitmapFont.h"
 #include "app/PlayAids.h"
+#include "gameplay/BeelineEnemy.h"
 #include "gameplay/World.h"
 #include "platform/SpriteBatch.h"
+#include "scene/ContactShadows.h"
 
 namespace {
 
@@ -246,6 +248,64 @@ TEST_F(MenuSizeTest, AtSmallSizesTheKeyHelpWrapsInsteadOfShrinkingOutOfSight) {
   }
   EXPECT_NE(joined.find("drive"), std::string::npos);
   EXPECT_NE(joined.find("screenshot"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroundMarkTest, ATieGoesToTheRobot) {
+  EXPECT_TRUE(RobotEats(1.0f, 1.0f));
+  EXPECT_TRUE(RobotEats(1.0f, 0.99f));
+  EXPECT_FALSE(RobotEats(1.0f, 1.01f));
+}
+
+// Two beeline enemies that stand still beside the robot: one smaller, one
+// larger. Their marks follow the robot's size from frame to frame.
+class GroundMarksTest : public GameTest {
+ protected:
+  void Place() {
+    EmptyWorld();
+    StartPlaying();
+    const Float3 at = resources->player->WorldPosition();
+    for (const float scale : {0.3f, 3.0f}) {
+      enemies.push_back(new BeelineEnemy({at.x + 5 * scale, at.y, at.z + 3}, {0, 0, 0},
+                                         {scale, scale, scale}, resources->meshes["beelineEnemy"],
+                                         resources->materials["beelineEnemyMat"], 0.0f));
+      enemies.back()->enemyList = &enemies;
+    }
+    Frame();
+  }
+  // The marks drawn this frame, in the order their enemies were added.
+  std::vector<GroundMark> Marks() {
+    game->DrawGame();
+    const ContactShadows& shadows = *resources->contactShadows;
+    std::vector<GroundMark> marks;
+    for (uint32_t quad = 0; quad < shadows.Count(); ++quad) {
+      const GroundMark mark = shadows.MarkOf(quad);
+      if (mark == GroundMark::None) continue;
+      marks.push_back(mark);
+      const Float4 colour = shadows.ColourOf(quad);
+      const Float3 expected =
+          mark == GroundMark::Edible ? shadows.markColours.edible : shadows.markColours.dangerous;
+      EXPECT_EQ(colour.x, expected.x);
+      EXPECT_EQ(colour.z, expected.z);
+    }
+    return marks;
+  }
+};
+
+TEST_F(GroundMarksTest, EdibleAndDangerousChangeTheMomentTheRobotGrowsPastThem) {
+  Place();
+  ASSERT_LT(enemies[0]->radius, resources->player->radius);
+  ASSERT_GT(enemies[1]->radius, resources->player->radius);
+  EXPECT_EQ(Marks(), (std::vector<GroundMark>{GroundMark::Edible, GroundMark::Dangerous}));
+  const float grown = 1.0001f * enemies[1]->radius / resources->player->radius;
+  const Float3 scale = resources->player->scale;
+  resources->player->SetScale(scale.x * grown, scale.y * grown, scale.z * grown);
+  EXPECT_EQ(Marks(), (std::vector<GroundMark>{GroundMark::Edible, GroundMark::Edible}));
+  game->UseAids(AidSwitches::Classic());
+  EXPECT_TRUE(Marks().empty());
 }
 
 }  // namespace
