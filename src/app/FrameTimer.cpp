@@ -2,7 +2,10 @@
 // pausedCount so TotalSeconds counts only running time.
 #include "app/FrameTimer.h"
 
+#include <algorithm>
+
 #include "platform/Os.h"
+#include "scene/Entity.h"
 
 FrameTimer::FrameTimer(Os* os)
     : secondsPerCount(1.0 / static_cast<double>(os->QueryPerformanceFrequency())), os(os) {}
@@ -25,6 +28,10 @@ void FrameTimer::Tick() {
   previousCount = currentCount;
   // The counter can step back (another core, a suspend): never hand out negative time.
   if (deltaSeconds < 0.0) deltaSeconds = 0.0;
+  // NOTE: a process stopped (SIGSTOP, a debugger) or a machine suspended
+  // comes back with the whole gap in one delta: the fuel would drain and the
+  // survival clock count the sleep in one frame.
+  deltaSeconds = std::min(deltaSeconds, double(kLongestFrameSeconds));
 }
 
 void FrameTimer::Start() {

@@ -1,5 +1,6 @@
 // Frame timing over the performance counter, with stop/start spans excluded
-// from the total.
+// from the total. A tick's delta is at most kLongestFrameSeconds (Entity.h);
+// the total counts the whole running time.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,6 @@ constexpr float kOrbitYawPerPixel = 15.0f;  // degrees per second
 constexpr float kCursorDecay = 0.99999988f;
 constexpr float kWheelDecay = 0.994f;
 constexpr float kTick = 1.0f / 60.0f;
-constexpr float kLongestStep = 1.0f;  // a longer hitch plays as one second
 // The offset's x may range over [reach + kReachPerRadius * target radius, kFarthest].
 constexpr float kFollowReach = 1.5f;
 constexpr float kOrbitReach = 2.5f;
@@ -120,7 +119,7 @@ Float2 Camera::FollowThrough(float dt) {
   // NOTE: the wheel level decays where a tick begins (the poll came before the
   // read at 60 fps), the cursor where it ends (it decayed after its use).
   Float2 moved{0, 0};  // x: zoom, y: orbit yaw in degrees
-  float left = std::isfinite(dt) ? std::clamp(dt, 0.0f, kLongestStep) : 0.0f;
+  float left = std::isfinite(dt) ? std::clamp(dt, 0.0f, kLongestFrameSeconds) : 0.0f;
   while (left > 0) {
     if (tickPhase == 0) wheelLevel = Truncate(static_cast<float>(wheelLevel) * kWheelDecay);
     const float step = std::min(left, kTick - tickPhase);

@@ -12,6 +12,12 @@
 class Mesh;
 struct Material;
 
+// The longest step of time one frame moves the world by, in seconds. The
+// frame timer hands out no more, so a stopped or suspended process, or a
+// frame that hitched, plays on from where it was; the camera's follow-through
+// takes no more either.
+constexpr float kLongestFrameSeconds = 0.25f;
+
 class Entity {
  public:
   static constexpr std::align_val_t kLineAlignment{64};

@@ -196,6 +196,27 @@ TEST_F(GameTest, FuelRunningOutEndsTheGameWithTheSecondsSurvived) {
   EXPECT_EQ(secondsSurvived, clock);
 }
 
+// A game stopped for 10 s (SIGSTOP, a suspend) comes back where it was: the
+// frame after the gap moves the world by the longest frame only, as the loop
+// hands it over (tick, then the update with the tick's delta).
+TEST_F(GameTest, AStopOfTenSecondsCostsOneLongestFrameOfFuelAndClock) {
+  StartPlaying();
+  EmptyWorld();
+  game->timer.Reset();
+  const auto frameAfter = [&](double gapSeconds) {
+    os.counter += int64_t(gapSeconds * double(os.frequency));
+    game->timer.Tick();
+    inputState->Poll();
+    game->UpdateGame(static_cast<float>(game->timer.DeltaSeconds()));
+  };
+  frameAfter(1 / 60.0);
+  const float fuel = resources->player->fuel, clock = secondsSurvived;
+  frameAfter(10.0);
+  EXPECT_FLOAT_EQ(secondsSurvived - clock, kLongestFrameSeconds);
+  EXPECT_FLOAT_EQ(fuel - resources->player->fuel, 5 * kLongestFrameSeconds);
+  EXPECT_TRUE(menu->playing);
+}
+
 TEST_F(GameTest, F1TogglesTheCameraOncePerFreshPress) {
   Camera* camera = resources->camera;
   ASSERT_EQ(camera->mode, Camera::Follow);

@@ -3,6 +3,7 @@
 
 #include "app/FrameTimer.h"
 #include "platform/FakeOs.h"
+#include "scene/Entity.h"
 
 namespace {
 
@@ -23,10 +24,29 @@ TEST_F(FrameTimerTest, StartsUnstartedAndTicksCounterDifferences) {
   At(2.25);
   timer.Tick();
   EXPECT_DOUBLE_EQ(timer.DeltaSeconds(), 0.25);
-  At(7.25);  // a long gap passes whole
+  At(7.25);
   timer.Tick();
-  EXPECT_DOUBLE_EQ(timer.DeltaSeconds(), 5.0);
   EXPECT_DOUBLE_EQ(timer.TotalSeconds(), 5.25);
+}
+
+// A gap longer than the longest frame (a stop, a suspend, a hitch) is handed
+// out as the longest frame; the total still counts all of it.
+TEST_F(FrameTimerTest, DeltasAreBoundedByTheLongestFrame) {
+  const double longest = kLongestFrameSeconds;
+  const struct {
+    double gap, delta;
+  } cases[] = {
+      {0.016, 0.016}, {longest, longest}, {0.2500001, longest}, {5.0, longest}, {3600.0, longest}};
+  timer.Reset();
+  double now = 0, total = 0;
+  for (const auto& c : cases) {
+    now += c.gap;
+    total += c.gap;
+    At(now);
+    timer.Tick();
+    EXPECT_NEAR(timer.DeltaSeconds(), c.delta, 1e-9) << c.gap;
+    EXPECT_NEAR(timer.TotalSeconds(), total, 1e-6) << c.gap;
+  }
 }
 
 TEST_F(FrameTimerTest, CounterGoingBackGivesZeroDelta) {
@@ -57,15 +77,15 @@ TEST_F(FrameTimerTest, StoppedSpansAreExcluded) {
   timer.Start();
   EXPECT_FALSE(timer.stopped);
   EXPECT_EQ(timer.stopCount, 0);
-  At(6.0);
+  At(5.2);
   timer.Tick();
-  EXPECT_DOUBLE_EQ(timer.DeltaSeconds(), 1.0);  // from the start, not from the stop
-  EXPECT_DOUBLE_EQ(timer.TotalSeconds(), 3.0);  // 6 s minus the 3 s stopped
+  EXPECT_NEAR(timer.DeltaSeconds(), 0.2, 1e-9);  // from the start, not from the stop
+  EXPECT_NEAR(timer.TotalSeconds(), 2.2, 1e-9);  // 5.2 s minus the 3 s stopped
 
   At(8.0);
   timer.Start();  // already running: nothing changes
   EXPECT_EQ(timer.pausedCount, 3000000);
-  EXPECT_EQ(timer.previousCount, 6000000);
+  EXPECT_EQ(timer.previousCount, 5200000);
 }
 
 }  // namespace
