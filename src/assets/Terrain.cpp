@@ -240,7 +240,7 @@ void Terrain::PackMasks() {
   CreateTextureFromDecodedImage(resources->device, packed, nullptr, &packedMasks);
   if (packedMasks)
     packedPixelShader =
-        CreatePixelShaderVariant(resources->device, kShaderFiles[3],
+        CreatePixelShaderVariant(resources->device, resources->vertexShader, kShaderFiles[3],
                                  "#define PACKED_LAYERS " + std::to_string(layers) + "\n");
   if (!packedPixelShader) ReleasePackedMasks();
 }
@@ -254,7 +254,7 @@ void Terrain::PutDetailInFirstLayer() {
   detailedFor = {shaderParams[0], shaderParams[1], layerScales[0].x, layerScales[0].y};
   if (detailedFirstLayer)
     detailedPixelShader =
-        CreatePixelShaderVariant(resources->device, kShaderFiles[3],
+        CreatePixelShaderVariant(resources->device, resources->vertexShader, kShaderFiles[3],
                                  "#define PACKED_LAYERS " + std::to_string(layerScales.size()) +
                                      "\n#define DETAIL_IN_FIRST_LAYER 1\n");
   if (!detailedPixelShader) SafeRelease(detailedFirstLayer);

@@ -52,24 +52,70 @@ std::string NativePath(const std::string& path) {
   return native;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
-  out->clear();
+ContentFile::~ContentFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool ContentFile::Open(const std::string& path, std::string* reason) {
+  reason->clear();
   // NOTE: a FIFO blocks open() until a writer comes, and a terminal may
   // become the controlling one; O_NONBLOCK and O_NOCTTY open both at once.
   // The type is checked on the open descriptor, so nothing can be swapped
   // in between the check and the read.
-  FileDescriptor file;
-  file.fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (file.fd < 0) return false;
+  fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) *reason = std::strerror(errno);
+    return false;
+  }
   struct stat status;
-  if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (status.st_size < 0 || uint64_t(status.st_size) > kMaxContentFileBytes) return false;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+    *reason = "not a regular file";
+    return false;
+  }
+  size = uint64_t(status.st_size);
+  return true;
+}
+
+bool ContentFile::ReadAt(uint64_t offset, size_t count, uint8_t* out) const {
+  if (fd < 0 || offset > size || count > size - offset) return false;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, out + done, count - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += size_t(got);
+  }
+  return true;
+}
+
+bool ContentFile::ReadAll(std::vector<uint8_t>* out) const {
+  return fd >= 0 && ReadExactly(fd, size, out);
+}
+
+bool ReadFileBytes(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out,
+                   std::string* reason) {
+  out->clear();
+  ContentFile file;
+  if (!file.Open(path, reason)) return false;
+  const uint64_t cap = std::min(maxBytes, kMaxContentFileBytes);
+  if (file.Size() > cap) {
+    *reason = std::to_string(file.Size()) + " bytes, more than the " + std::to_string(cap) +
+              " it may have";
+    return false;
+  }
   try {
-    if (ReadExactly(file.fd, uint64_t(status.st_size), out)) return true;
+    if (file.ReadAll(out)) return true;
+    *reason = "it changed size while being read";
   } catch (const std::bad_alloc&) {
+    *reason = "out of memory";
   }
   *out = std::vector<uint8_t>();
   return false;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
+  std::string reason;
+  return ReadFileBytes(path, kMaxContentFileBytes, out, &reason);
 }
 
 bool ReadUserFile(const std::string& path, std::string* text, std::string* reason) {

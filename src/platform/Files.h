@@ -23,6 +23,34 @@ std::string NativePath(const std::string& path);
 // Reads the whole file; false (and an empty buffer) when it is missing, not a
 // regular file, larger than the cap, unreadable, or too big to allocate.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out);
+// The same under a cap of the caller's (at most kMaxContentFileBytes), telling
+// a missing file (false, empty reason) from one that cannot be used (false,
+// the reason: not a regular file, its size over the cap, a read error).
+bool ReadFileBytes(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out,
+                   std::string* reason);
+
+// A content file opened with the guards of ReadFileBytes, read in parts: for
+// files whose headers say how much of them is worth reading.
+class ContentFile {
+ public:
+  ContentFile() = default;
+  ~ContentFile();
+  ContentFile(const ContentFile&) = delete;
+  ContentFile& operator=(const ContentFile&) = delete;
+
+  // False with the reason, empty when the file is missing.
+  bool Open(const std::string& path, std::string* reason);
+  uint64_t Size() const { return size; }
+  // Exactly size bytes from offset; false past the end or on a read error.
+  bool ReadAt(uint64_t offset, size_t count, uint8_t* out) const;
+  // The whole file as opened: one that shrank since is read as far as it
+  // goes, one that grew is refused.
+  bool ReadAll(std::vector<uint8_t>* out) const;
+
+ private:
+  int fd = -1;
+  uint64_t size = 0;
+};
 
 // The player's own files (native paths). Reading tells a missing file
 // (false, empty reason: nothing there, or no file could be, as when a folder

@@ -134,6 +134,29 @@ class GlDevice : public GpuDevice {
     return true;
   }
 
+  bool CheckShaderPair(GpuVertexShader* vertexShader, GpuPixelShader* pixelShader,
+                       std::string* problem) override {
+    auto* vs = static_cast<GlVertexShader*>(vertexShader);
+    auto* ps = static_cast<GlPixelShader*>(pixelShader);
+    if (!vs || !ps) {
+      *problem = "a shader of the pair is missing";
+      return false;
+    }
+    // The program the draws will use: linked here once, reused by them.
+    GlProgram& program = state->Program(vs->serial, ps->serial);
+    if (program.tried && !program.linked) {
+      *problem = "\"" + vs->Name() + "\" and \"" + ps->Name() + "\" do not link";
+      return false;
+    }
+    if (!program.tried) {
+      program.tried = true;
+      if (!LinkProgram(*state, *vs, *ps, &program, problem)) return false;
+    }
+    *problem = StageMismatch(*state, *vs, *ps);
+    if (problem->empty()) *problem = ValidationProblem(program.name, *vs, *ps);
+    return problem->empty();
+  }
+
   bool CreateInputLayout(const InputElementDesc* elements, uint32_t count, const void*, size_t,
                          GpuInputLayout** out) override {
     *out = nullptr;

@@ -3,6 +3,8 @@
 // changed), viewport, vertex array, textures and constant blocks through the
 // ring. An attached observer sees each draw as it reaches GL.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/GlContext.h"
 #include "platform/GlShaders.h"
@@ -90,7 +92,9 @@ bool GlImmediateContext::PrepareDraw(bool indexed) {
   GlProgram& program = state->Program(vs->serial, ps->serial);
   if (!program.tried) {
     program.tried = true;
-    LinkProgram(*state, *vs, *ps, &program);
+    std::string problem;
+    if (!LinkProgram(*state, *vs, *ps, &program, &problem))
+      std::fprintf(stderr, "cogmire: %s\n", problem.c_str());
   }
   if (!program.linked) return false;
   if (appliedEpoch != state->Epoch()) ForgetAppliedStates();

@@ -71,6 +71,10 @@ GlCaps QueryCaps() {
   caps.version = GlContextVersion();
   caps.clipControl = caps.version >= 45 || GlHasExtension("GL_ARB_clip_control");
   caps.s3tc = GlHasExtension("GL_EXT_texture_compression_s3tc");
+#ifndef COGMIRE_GLES  // GLES links a pair whose stages do not meet as a failure
+  caps.interfaceQuery = caps.version >= 43 || (GlHasExtension("GL_ARB_program_interface_query") &&
+                                               GlHasExtension("GL_ARB_separate_shader_objects"));
+#endif
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string rendererName = renderer ? renderer : "";
   const bool software = rendererName.find("llvmpipe") != std::string::npos ||

@@ -19,5 +19,17 @@ std::string AsGlslEs300(const std::string& source);
 std::string ForThisGl(const std::string& source, bool zeroToOne);
 // The compiled shader, or 0 after reporting the log on stderr.
 GLuint CompileShader(GLenum stage, const std::string& source, const std::string& file);
-// Links the pair into out (made current), or reports the log and returns false.
-bool LinkProgram(GlState& state, const GlVertexShader& vs, const GlPixelShader& ps, GlProgram* out);
+// Links the pair into out (made current), or returns false with the problem:
+// the driver's log, after the two files' names.
+bool LinkProgram(GlState& state, const GlVertexShader& vs, const GlPixelShader& ps, GlProgram* out,
+                 std::string* problem);
+// The first pixel-shader input that no vertex-shader output of the same type
+// feeds, named with both files; empty when every input is fed. It needs the
+// interface queries of GL 4.3 (caps.interfaceQuery); without them it finds
+// nothing and the link's own checks stand.
+// NOTE: desktop drivers link such a pair (Mesa only warns) and the input
+// reads undefined values; llvmpipe has been seen to crash on it.
+std::string StageMismatch(const GlState& state, const GlVertexShader& vs, const GlPixelShader& ps);
+// The driver's validation of a linked program against the state it would be
+// drawn with; empty when valid, else its log after the two files' names.
+std::string ValidationProblem(GLuint program, const GlVertexShader& vs, const GlPixelShader& ps);

@@ -22,6 +22,9 @@ struct GlCaps {
   int version = 0;  // 33, 45, ...
   bool clipControl = false;
   bool s3tc = false;
+  // Separable programs and program interface queries (GL 4.3, or both
+  // extensions): what lets a pair's stage interfaces be compared.
+  bool interfaceQuery = false;
   // Block-compressed textures are handed to the driver as such. NOTE: a
   // software rasteriser (llvmpipe) decodes a block on every fetch, which made
   // the full-screen sky cost ~25 ms a frame at 1280x720; there the DDS reader

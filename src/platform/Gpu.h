@@ -403,6 +403,12 @@ class GpuDevice : public GpuObject {
   virtual uint32_t CheckMultisampleQualityLevels(Format format, uint32_t sampleCount) = 0;
   // Whether textures of this format can be created (block-compressed formats may not be).
   virtual bool SupportsFormat(Format format) = 0;
+  // Whether the pair makes a program that can draw: the stages link, every
+  // pixel-shader input is fed by a vertex-shader output of its type, and the
+  // program validates. False with the problem, naming both files and the
+  // variable. Draws link a pair when first used; this checks it before.
+  virtual bool CheckShaderPair(GpuVertexShader* vertexShader, GpuPixelShader* pixelShader,
+                               std::string* problem) = 0;
 };
 
 // Binding, uploads and drawing on the one immediate context.

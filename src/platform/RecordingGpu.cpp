@@ -147,6 +147,15 @@ class RecordingDevice : public GpuDevice {
   bool SupportsFormat(Format format) override {
     return !IsBlockCompressed(format) || gpu.supportsBlockCompression;
   }
+  bool CheckShaderPair(GpuVertexShader* vertexShader, GpuPixelShader* pixelShader,
+                       std::string* problem) override {
+    gpu.calls.push_back({"CheckShaderPair", 0, {vertexShader, pixelShader}, {}, {}});
+    problem->clear();
+    if (!vertexShader || !pixelShader) *problem = "a shader of the pair is missing";
+    for (const auto& [file, reason] : gpu.mismatchedPixelShaders)
+      if (pixelShader && pixelShader->Name() == file) *problem = reason;
+    return problem->empty();
+  }
 
  private:
   bool Fails(const std::string& name, const void* bytes, size_t size) const {

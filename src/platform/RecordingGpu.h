@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Gpu.h"
@@ -59,6 +60,8 @@ class RecordingGpu : public GpuPlatform {
   uint32_t msaaQuality = 4;
   // Paths of shaders whose creation should fail (tests of start-up failures).
   std::vector<std::string> failingShaders;
+  // Pixel-shader files whose pairs should not fit, with the problem to report.
+  std::vector<std::pair<std::string, std::string>> mismatchedPixelShaders;
   // Off: context calls still change state (buffer contents, viewport) but are
   // not kept, for runs of many thousand frames that read no log.
   bool logContextCalls = true;

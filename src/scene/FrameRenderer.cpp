@@ -4,7 +4,9 @@
 #include "scene/FrameRenderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/ResourceManager.h"
@@ -47,6 +49,38 @@ float DistanceToCamera(const Entity* entity) {
 
 }  // namespace
 
+namespace {
+
+// Reads and creates one shader file; false after its message box.
+bool LoadShaderFile(GpuDevice* device, Os* os, const char* name, GpuVertexShader** vertexShader,
+                    GpuPixelShader** pixelShader, GpuInputLayout** inputLayout) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  const bool read = ReadFileBytes(name, kMaxShaderFileBytes, &bytes, &reason);
+  bool created = read;
+  if (created && vertexShader) {
+    created = device->CreateVertexShader(bytes.data(), bytes.size(), name, vertexShader);
+    // The layout made with the sky shader replaces the first; it is the one drawn with.
+    SafeRelease(*inputLayout);
+    created = created && device->CreateInputLayout(kVertexLayout, kVertexLayoutCount, bytes.data(),
+                                                   bytes.size(), inputLayout);
+  } else if (created) {
+    created = device->CreatePixelShader(bytes.data(), bytes.size(), name, pixelShader);
+  }
+  if (created) return true;
+  const std::string where = std::string(name) + " in " + WorkingFolder();
+  if (read)
+    reason = where + " is not a shader the graphics driver accepts";
+  else if (reason.empty())
+    reason = "no readable file " + where;
+  else
+    reason = where + ": " + reason;
+  os->MessageBox(std::string("Shader \"") + name + "\" cannot be loaded.", reason);
+  return false;
+}
+
+}  // namespace
+
 bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
   struct ShaderFile {
     const char* name;
@@ -60,27 +94,22 @@ bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
       {kShaderFiles[3], nullptr, &resources->terrainPixelShader},
       {kShaderFiles[4], nullptr, &resources->skyboxPixelShader},
   };
-  for (const ShaderFile& file : files) {
-    std::vector<uint8_t> bytes;
-    const bool read = ReadFileBytes(file.name, &bytes);
-    bool created = read;
-    if (created && file.vertexShader) {
-      created =
-          device->CreateVertexShader(bytes.data(), bytes.size(), file.name, file.vertexShader);
-      // The layout made with the sky shader replaces the first; it is the one drawn with.
-      SafeRelease(*inputLayout);
-      created = created && device->CreateInputLayout(kVertexLayout, kVertexLayoutCount,
-                                                     bytes.data(), bytes.size(), inputLayout);
-    } else if (created) {
-      created = device->CreatePixelShader(bytes.data(), bytes.size(), file.name, file.pixelShader);
-    }
-    if (!created) {
-      const std::string where = std::string(file.name) + " in " + WorkingFolder();
-      os->MessageBox(std::string("Shader \"") + file.name + "\" cannot be loaded.",
-                     read ? where + " is not a shader the graphics driver accepts"
-                          : "no readable file " + where);
+  for (const ShaderFile& file : files)
+    if (!LoadShaderFile(device, os, file.name, file.vertexShader, file.pixelShader, inputLayout))
       return false;
-    }
+  // The pairs the materials draw with: ordinary, terrain, sky.
+  const std::pair<GpuVertexShader*, GpuPixelShader*> pairs[] = {
+      {resources->vertexShader, resources->pixelShader},
+      {resources->vertexShader, resources->terrainPixelShader},
+      {resources->skyboxVertexShader, resources->skyboxPixelShader},
+  };
+  for (const auto& [vertexShader, pixelShader] : pairs) {
+    std::string problem;
+    if (device->CheckShaderPair(vertexShader, pixelShader, &problem)) continue;
+    os->MessageBox("Shaders \"" + vertexShader->Name() + "\" and \"" + pixelShader->Name() +
+                       "\" do not fit together.",
+                   problem);
+    return false;
   }
   resources->objectConstantBuffer = CreateConstantBuffer(device, sizeof(ObjectConstants));
   resources->frameConstantBuffer = CreateConstantBuffer(device, sizeof(FrameConstants));
@@ -88,16 +117,22 @@ bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout) {
   return true;
 }
 
-GpuPixelShader* CreatePixelShaderVariant(GpuDevice* device, const char* file,
-                                         const std::string& defines) {
+GpuPixelShader* CreatePixelShaderVariant(GpuDevice* device, GpuVertexShader* drawnWith,
+                                         const char* file, const std::string& defines) {
   std::vector<uint8_t> bytes;
-  if (!device || !ReadFileBytes(file, &bytes)) return nullptr;
+  std::string reason;
+  if (!device || !ReadFileBytes(file, kMaxShaderFileBytes, &bytes, &reason)) return nullptr;
   std::string source(bytes.begin(), bytes.end());
   const size_t lineEnd = source.find('\n');
   if (source.compare(0, 8, "#version") != 0 || lineEnd == std::string::npos) return nullptr;
   source.insert(lineEnd + 1, defines);
   GpuPixelShader* shader = nullptr;
   if (!device->CreatePixelShader(source.data(), source.size(), file, &shader)) return nullptr;
+  std::string problem;
+  if (!device->CheckShaderPair(drawnWith, shader, &problem)) {
+    std::fprintf(stderr, "cogmire: a variant of %s is not used: %s\n", file, problem.c_str());
+    SafeRelease(shader);
+  }
   return shader;
 }
 

@@ -3,6 +3,7 @@
 // and drawing one frame in its fixed order before presenting it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Gpu.h"
@@ -21,15 +22,23 @@ constexpr ConstantBlockSlot kShaderBlocks[] = {
     {"TerrainConstants", ShaderStage::Pixel, 1},
 };
 
+// The largest shader file read: the game's are a few kilobytes, and a driver
+// may take seconds and gigabytes over a huge one.
+constexpr uint64_t kMaxShaderFileBytes = 1 << 20;
+
 // The shaders, the layout (the one made with the sky shader's bytes replaces
 // the first) and the three constant buffers, into the resource manager. A
-// file that cannot be read or compiled is reported with a message box.
+// file that cannot be read or compiled, and a pair of the three the materials
+// draw with whose stages do not fit, are reported with a message box, before
+// anything is drawn.
 bool LoadGameShaders(GpuDevice* device, Os* os, GpuInputLayout** inputLayout);
 
 // A pixel shader compiled from one of the files with extra lines (defines)
-// after its version line; null when the file cannot be read or compiled.
-GpuPixelShader* CreatePixelShaderVariant(GpuDevice* device, const char* file,
-                                         const std::string& defines);
+// after its version line, checked with the vertex shader it is drawn with;
+// null (with a line on stderr for a pair that does not fit) when the file
+// cannot be read or compiled.
+GpuPixelShader* CreatePixelShaderVariant(GpuDevice* device, GpuVertexShader* drawnWith,
+                                         const char* file, const std::string& defines);
 
 // What a frame is drawn into and with.
 struct FrameTargets {

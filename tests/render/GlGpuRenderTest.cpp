@@ -3,6 +3,9 @@
 // the frame; and a unit's sampler leaving with its texture.
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "GlFixture.h"
 #include "assets/DdsReader.h"
@@ -117,6 +120,83 @@ TEST_F(GlGpuRenderTest, ShaderThatFailsToCompileIsReportedWithItsFile) {
   EXPECT_EQ(shader, nullptr);
   EXPECT_NE(log.find("Broken.ps"), std::string::npos) << log;
   EXPECT_NE(log.find("undefinedCall"), std::string::npos) << log;
+}
+
+std::string GameShaderSource(const char* file) {
+  std::ifstream in(std::string(COGMIRE_GAME_DIR) + "/" + file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Drivers link a pixel-shader input that nothing feeds (Mesa only warns, and
+// llvmpipe crashed drawing the sky with one); the device's check refuses it,
+// a type mismatch and a program that does not validate, naming both files
+// and the variable.
+TEST_F(GlGpuRenderTest, PairsWhoseStagesDoNotMeetAreRefusedNamingBothFilesAndTheVariable) {
+  const std::string skyVs = GameShaderSource("VertexShader_Skybox.cso");
+  const std::string skyPs = GameShaderSource("PixelShader_Skybox.cso");
+  ASSERT_NE(skyPs.find("in vec3 vDirection;"), std::string::npos);
+  const struct {
+    const char* what;
+    std::string vs, ps;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"the pixel shader's input renamed",
+       skyVs,
+       Replaced(skyPs, "vDirection", "vDirectionX"),
+       {"vDirectionX", "does not write"}},
+      {"the vertex shader's output renamed",
+       Replaced(skyVs, "vDirection", "vDirectionX"),
+       skyPs,
+       {"vDirection", "does not write"}},
+      {"a vec4 input fed by a vec3 output",
+       skyVs,
+       Replaced(Replaced(skyPs, "in vec3 vDirection", "in vec4 vDirection"), "vDirection)",
+                "vDirection.xyz)"),
+       {"vDirection", "vec"}},
+      {"a 2-D and a cube sampler on one unit",
+       skyVs,
+       Replaced(Replaced(skyPs, "uniform samplerCube tex0;",
+                         "uniform samplerCube tex0;\nuniform sampler2D other;"),
+                "outColor = vec4(", "outColor = texture(other, vec2(0.5)) + vec4("),
+       {"validate"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GpuVertexShader* vertexShader = VertexShader(c.vs, "Sky.vs");
+    GpuPixelShader* pixelShader = PixelShader(c.ps, "Sky.ps");
+    ASSERT_TRUE(vertexShader && pixelShader);
+    std::string problem;
+    EXPECT_FALSE(device->CheckShaderPair(vertexShader, pixelShader, &problem));
+    for (const std::string& word : c.named)
+      EXPECT_NE(problem.find(word), std::string::npos) << problem;
+    EXPECT_NE(problem.find("Sky.vs"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("Sky.ps"), std::string::npos) << problem;
+    SafeRelease(vertexShader);
+    SafeRelease(pixelShader);
+  }
+}
+
+TEST_F(GlGpuRenderTest, TheGamesShaderPairsFit) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"VertexShader.cso", "PixelShader.cso"},
+      {"VertexShader.cso", "PixelShader_Terrain.cso"},
+      {"VertexShader_Skybox.cso", "PixelShader_Skybox.cso"},
+  };
+  for (const auto& [vsFile, psFile] : pairs) {
+    GpuVertexShader* vertexShader = VertexShader(GameShaderSource(vsFile), vsFile);
+    GpuPixelShader* pixelShader = PixelShader(GameShaderSource(psFile), psFile);
+    ASSERT_TRUE(vertexShader && pixelShader);
+    std::string problem;
+    EXPECT_TRUE(device->CheckShaderPair(vertexShader, pixelShader, &problem)) << problem;
+    SafeRelease(vertexShader);
+    SafeRelease(pixelShader);
+  }
 }
 
 // Each of 12,000 draws gets the constants uploaded just before it, through

@@ -462,29 +462,45 @@ TEST_F(GameTest, QuitEndsTheProcessWithStatusZero) {
       testing::ExitedWithCode(0), "");
 }
 
-TEST(DemoGameStartUpTest, AMissingOrBrokenShaderFileFailsStartUpNamingTheFile) {
+// Each failure stops start-up before anything is drawn, with one box whose
+// text and reason name what failed.
+TEST(DemoGameStartUpTest, AShaderFileOrPairThatCannotBeUsedFailsStartUpNamingIt) {
   const std::filesystem::path previousDir = std::filesystem::current_path();
+  enum class Damage { Missing, Rejected, TooLarge, PairMismatched };
   const struct {
-    const char* missing;  // left out of the folder
-    const char* broken;   // rejected by the device
-  } cases[] = {{"PixelShader_Terrain.cso", ""}, {"", "VertexShader_Skybox.cso"}};
+    Damage damage;
+    const char* file;
+    std::vector<std::string> named;  // in the text or the reason
+  } cases[] = {
+      {Damage::Missing, "PixelShader_Terrain.cso", {"PixelShader_Terrain.cso", "no readable file"}},
+      {Damage::Rejected, "VertexShader_Skybox.cso", {"VertexShader_Skybox.cso", "not a shader"}},
+      {Damage::TooLarge, "PixelShader.cso", {"PixelShader.cso", "1048577 bytes, more than"}},
+      {Damage::PairMismatched,
+       "PixelShader_Skybox.cso",
+       {"VertexShader_Skybox.cso", "PixelShader_Skybox.cso", "do not fit", "reads vSky"}},
+  };
   for (const auto& c : cases) {
-    std::vector<const char*> present;
-    for (const char* file : kShaderFiles)
-      if (std::string(file) != c.missing) present.push_back(file);
+    SCOPED_TRACE(c.file);
     const ScratchFolder dir("cogmire-flow-shaders");
-    for (const char* file : present) std::ofstream(dir / file) << "// stand-in shader\n";
+    for (const char* file : kShaderFiles)
+      if (c.damage != Damage::Missing || std::string(file) != c.file)
+        std::ofstream(dir / file) << "// stand-in shader\n";
+    if (c.damage == Damage::TooLarge)
+      std::ofstream(dir / c.file) << std::string(kMaxShaderFileBytes + 1, ' ');
     std::filesystem::current_path(dir.Path());
     FakeOs os;
     RecordingGpu gpu;
-    gpu.failingShaders = {c.broken};
+    if (c.damage == Damage::Rejected) gpu.failingShaders = {c.file};
+    if (c.damage == Damage::PairMismatched)
+      gpu.mismatchedPixelShaders = {{c.file, "\"PixelShader_Skybox.cso\" reads vSky (vec3)"}};
     {
       DemoGame game(&os, &gpu);
       EXPECT_FALSE(game.Initialize());
     }
-    const std::string named = std::string(c.missing) + c.broken;
+    EXPECT_EQ(gpu.Count("DrawIndexed") + gpu.Count("Draw"), 0u);
     ASSERT_EQ(os.messageBoxes.size(), 1u);
-    EXPECT_NE(os.messageBoxes[0].find(named), std::string::npos) << os.messageBoxes[0];
+    const std::string said = os.messageBoxes[0] + "\n" + os.messageReasons[0];
+    for (const std::string& word : c.named) EXPECT_NE(said.find(word), std::string::npos) << said;
     std::filesystem::current_path(previousDir);
   }
 }
