@@ -56,9 +56,7 @@ constexpr uint64_t kMaxMeshBytes = 384ull << 20;
 constexpr uint32_t kMaxHeightmapSide = 2048;
 // A heightmap larger than the grid may be is refused on its header, before a
 // pixel of it is decoded.
-constexpr ImageLimits kHeightmapImageLimits{kMaxHeightmapSide,
-                                            uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 4,
-                                            kImageLimits.maxJpegScanPixels};
+constexpr ImageLimits kHeightmapImageLimits{.maxSide = kMaxHeightmapSide};
 static_assert(uint64_t(kMaxHeightmapSide) * kMaxHeightmapSide * 72 +
                   uint64_t(kMaxHeightmapSide - 1) * (kMaxHeightmapSide - 1) * 6 * 4 <=
               kMaxMeshBytes);

@@ -19,11 +19,6 @@ std::string LastFourLowerCased(const std::string& path) {
   return extension;
 }
 
-bool SameLimits(const ImageLimits& a, const ImageLimits& b) {
-  return a.maxSide == b.maxSide && a.maxBytes == b.maxBytes &&
-         a.maxJpegScanPixels == b.maxJpegScanPixels;
-}
-
 // The pixels decoded ahead, when the manager's decoder holds the path under
 // these limits; false when the load must decode the file itself.
 bool TakeDecodedAhead(GpuDevice* device, GpuShaderResourceView** view, GpuTexture2D** texture,
@@ -138,7 +133,7 @@ TextureDecodeAhead::Entry* TextureDecodeAhead::Claim(std::unique_lock<std::mutex
                                                      const std::string& path,
                                                      const ImageLimits& limits, bool dds) {
   const auto entry = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
-    return e.path == path && e.dds == dds && (dds || SameLimits(e.limits, limits)) && !e.taken;
+    return e.path == path && e.dds == dds && (dds || e.limits == limits) && !e.taken;
   });
   if (entry == entries.end()) return nullptr;
   entry->taken = true;

@@ -5,15 +5,15 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Files.h"
 
 namespace {
 
-bool FitsLimits(uint64_t width, uint64_t height, const ImageLimits& limits) {
-  return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide &&
-         width * height * 4 <= limits.maxBytes;
+bool FitsSides(uint64_t width, uint64_t height, const ImageLimits& limits) {
+  return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide;
 }
 
 // Every start-of-scan marker (FF DA) in the file. Entropy-coded data stuffs
@@ -23,6 +23,49 @@ uint64_t CountScanMarkers(const uint8_t* data, size_t size) {
   uint64_t scans = 0;
   for (size_t i = 0; i + 1 < size; ++i) scans += data[i] == 0xFF && data[i + 1] == 0xDA;
   return scans;
+}
+
+// Whether a progressive frame marker (SOF2, SOF6, SOF10, SOF14) is in the
+// file; counted the same way, so never missed.
+bool HasProgressiveFrame(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 1 < size; ++i)
+    if (data[i] == 0xFF &&
+        (data[i + 1] == 0xC2 || data[i + 1] == 0xC6 || data[i + 1] == 0xCA || data[i + 1] == 0xCE))
+      return true;
+  return false;
+}
+
+// libpng's rows (up to 16-bit RGBA, a few at once) and its largest
+// ancillary chunk (PNG_USER_CHUNK_MALLOC_MAX), on top of the pixels.
+uint64_t PngDecodeBytes(uint64_t width, uint64_t height) {
+  constexpr uint64_t kLargestChunk = 8000000;
+  return width * height * 4 + 4 * width * 8 + kLargestChunk;
+}
+
+// libjpeg-turbo's buffers on top of the pixels: a file of several scans
+// (every progressive one) keeps the whole image's DCT coefficients, 128
+// bytes a block per component, until its last scan; any file keeps a few
+// rows of MCUs per component and a pointer per output row.
+uint64_t JpegDecodeBytes(uint64_t width, uint64_t height, int subsampling, int colourspace,
+                         bool multiScan) {
+  const bool known = subsampling >= 0 && subsampling < TJ_NUMSAMP;
+  const uint64_t mcuWidth = known ? uint64_t(tjMCUWidth[subsampling]) : 32;
+  const uint64_t mcuHeight = known ? uint64_t(tjMCUHeight[subsampling]) : 32;
+  const uint64_t mcusAcross = (width + mcuWidth - 1) / mcuWidth;
+  const uint64_t mcusDown = (height + mcuHeight - 1) / mcuHeight;
+  const uint64_t components = colourspace == TJCS_GRAY                               ? 1
+                              : colourspace == TJCS_CMYK || colourspace == TJCS_YCCK ? 4
+                                                                                     : 3;
+  // The first component (and K) at full resolution, the chroma at one block an MCU.
+  const uint64_t fullBlocks = mcusAcross * (mcuWidth / 8) * mcusDown * (mcuHeight / 8);
+  const uint64_t chromaBlocks =
+      known && subsampling != TJSAMP_444 ? mcusAcross * mcusDown : fullBlocks;
+  const uint64_t fullComponents = components == 4 ? 2 : 1;
+  const uint64_t blocks =
+      fullComponents * fullBlocks + (components - fullComponents) * chromaBlocks;
+  const uint64_t coefficients = multiScan ? blocks * 128 : 0;
+  const uint64_t rows = 4 * mcuHeight * mcusAcross * mcuWidth * components + height * 8;
+  return width * height * 4 + coefficients + rows;
 }
 
 bool IsPng(const uint8_t* data, size_t size) {
@@ -39,7 +82,8 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, const ImageL
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-  if (!FitsLimits(image.width, image.height, limits)) {
+  if (!FitsSides(image.width, image.height, limits) ||
+      PngDecodeBytes(image.width, image.height) > DecodeBudget(size, limits)) {
     png_image_free(&image);
     return false;
   }
@@ -54,14 +98,28 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, const ImageL
   return true;
 }
 
+// The header's size, subsampling and colour space, or false.
+bool ReadJpegHeader(tjhandle handle, const uint8_t* data, size_t size, int* width, int* height,
+                    int* subsampling, int* colourspace) {
+  return tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), width, height,
+                             subsampling, colourspace) == 0;
+}
+
+uint64_t JpegDecodeBytes(const uint8_t* data, size_t size, int width, int height, int subsampling,
+                         int colourspace) {
+  const bool multiScan = CountScanMarkers(data, size) > 1 || HasProgressiveFrame(data, size);
+  return JpegDecodeBytes(uint64_t(width), uint64_t(height), subsampling, colourspace, multiScan);
+}
+
 bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits) {
   tjhandle handle = tjInitDecompress();
   if (!handle) return false;
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
   bool ok =
-      tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height,
-                          &subsampling, &colourspace) == 0 &&
-      FitsLimits(uint64_t(width), uint64_t(height), limits) &&
+      ReadJpegHeader(handle, data, size, &width, &height, &subsampling, &colourspace) &&
+      FitsSides(uint64_t(width), uint64_t(height), limits) &&
+      JpegDecodeBytes(data, size, width, height, subsampling, colourspace) <=
+          DecodeBudget(size, limits) &&
       uint64_t(width) * uint64_t(height) * CountScanMarkers(data, size) <= limits.maxJpegScanPixels;
   if (ok) {
     out->rgba.resize(size_t(width) * height * 4);
@@ -80,6 +138,31 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, const Image
   return true;
 }
 }  // namespace
+
+uint64_t DecodeBudget(uint64_t fileBytes, const ImageLimits& limits) {
+  return fileBytes < kSmallImageFileBytes
+             ? std::min(limits.maxSmallFileDecodeBytes, limits.maxDecodeBytes)
+             : limits.maxDecodeBytes;
+}
+
+uint64_t DecodeBytes(const uint8_t* data, size_t size) {
+  if (data && IsPng(data, size)) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return 0;
+    const uint64_t bytes = PngDecodeBytes(image.width, image.height);
+    png_image_free(&image);
+    return bytes;
+  }
+  if (!data || !IsJpeg(data, size)) return 0;
+  tjhandle handle = tjInitDecompress();
+  if (!handle) return 0;
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  const bool read = ReadJpegHeader(handle, data, size, &width, &height, &subsampling, &colourspace);
+  tjDestroy(handle);
+  return read ? JpegDecodeBytes(data, size, width, height, subsampling, colourspace) : 0;
+}
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits) {
   *out = DecodedImage{};

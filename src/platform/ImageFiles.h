@@ -15,17 +15,32 @@
 // reads as undecodable (a null view).
 struct ImageLimits {
   uint32_t maxSide = 16384;
-  uint64_t maxBytes = 256ull << 20;  // width * height * 4, every face and level
-  // JPEG: pixels times scans. A progressive file decodes every scan over the
-  // whole image, so a small file with hundreds of scans could cost tens of
-  // seconds; 2^30 is 16 scans of the largest image, or a thousand of a
+  // The memory one decode may take: the pixels it returns and the decoder's
+  // own buffers (a progressive JPEG's coefficients, libpng's rows and
+  // chunks), worked out from the header.
+  uint64_t maxDecodeBytes = 256ull << 20;
+  // The same for a file smaller than kSmallImageFileBytes: a few hundred
+  // bytes can declare any size.
+  uint64_t maxSmallFileDecodeBytes = 64ull << 20;
+  // JPEG time: pixels times scans. A progressive file decodes every scan over
+  // the whole image, so a small file with hundreds of scans could cost tens
+  // of seconds; 2^30 is 16 scans of the largest image, or a thousand of a
   // 1024 x 1024 one. The header's scan count is an upper bound (every scan
   // marker in the file counts).
   uint64_t maxJpegScanPixels = 1ull << 30;
+
+  bool operator==(const ImageLimits&) const = default;
 };
 constexpr ImageLimits kImageLimits{};
 constexpr uint32_t kMaxImageSide = kImageLimits.maxSide;
-constexpr uint64_t kMaxImageBytes = kImageLimits.maxBytes;
+constexpr uint64_t kMaxImageBytes = kImageLimits.maxDecodeBytes;
+constexpr uint64_t kSmallImageFileBytes = 1 << 20;
+
+// The decode memory a file of this size may take under the limits.
+uint64_t DecodeBudget(uint64_t fileBytes, const ImageLimits& limits = kImageLimits);
+// What decoding needs, from the header alone: PNG or JPEG; 0 when the
+// header cannot be read.
+uint64_t DecodeBytes(const uint8_t* data, size_t size);
 
 // Decoded RGBA8 pixels, rows of width * 4 bytes.
 struct DecodedImage {

@@ -127,18 +127,21 @@ inline std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height) {
   return png;
 }
 
-// A progressive JPEG of a 16 x 16 picture whose frame header is rewritten to
-// side x side and whose last scan is repeated until the file holds `scans`
-// scans: a few kilobytes that ask the decoder for scans passes over the
-// whole declared image. Empty when the encoder fails.
-inline std::vector<uint8_t> ScanBombJpeg(uint16_t side, int scans) {
+// A JPEG of a 16 x 16 picture whose frame header is rewritten to side x side
+// and whose last scan is repeated until the file holds `scans` scans: a few
+// kilobytes that ask the decoder for scans passes over the whole declared
+// image. Progressive unless asked otherwise (then one baseline scan); comment
+// segments after the start pad the file to at least padTo bytes. Empty when
+// the encoder fails.
+inline std::vector<uint8_t> ScanBombJpeg(uint16_t side, int scans, bool progressive = true,
+                                         size_t padTo = 0) {
   std::vector<uint8_t> pixels(16 * 16 * 3);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
   tjhandle handle = tjInitCompress();
   unsigned char* encoded = nullptr;
   unsigned long size = 0;
   const int result = tjCompress2(handle, pixels.data(), 16, 0, 16, TJPF_RGB, &encoded, &size,
-                                 TJSAMP_444, 90, TJFLAG_PROGRESSIVE);
+                                 TJSAMP_444, 90, progressive ? TJFLAG_PROGRESSIVE : 0);
   std::vector<uint8_t> jpeg;
   if (result == 0) jpeg.assign(encoded, encoded + size);
   tjFree(encoded);
@@ -147,9 +150,10 @@ inline std::vector<uint8_t> ScanBombJpeg(uint16_t side, int scans) {
 
   size_t lastScan = 0;
   int found = 0;
+  const uint8_t frame = progressive ? 0xC2 : 0xC0;
   for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
     if (jpeg[i] != 0xFF) continue;
-    if (jpeg[i + 1] == 0xC2) {  // progressive frame: precision, height, width
+    if (jpeg[i + 1] == frame) {  // precision, height, width
       jpeg[i + 5] = uint8_t(side >> 8), jpeg[i + 6] = uint8_t(side);
       jpeg[i + 7] = uint8_t(side >> 8), jpeg[i + 8] = uint8_t(side);
     } else if (jpeg[i + 1] == 0xDA) {
@@ -163,5 +167,21 @@ inline std::vector<uint8_t> ScanBombJpeg(uint16_t side, int scans) {
   for (; found < scans; ++found) jpeg.insert(jpeg.end(), scan.begin(), scan.end());
   jpeg.push_back(0xFF);
   jpeg.push_back(0xD9);
+  while (jpeg.size() < padTo) {
+    std::vector<uint8_t> comment(2 + 0xFFFF, ' ');  // the longest segment
+    comment[0] = 0xFF, comment[1] = 0xFE, comment[2] = 0xFF, comment[3] = 0xFF;
+    jpeg.insert(jpeg.begin() + 2, comment.begin(), comment.end());
+  }
   return jpeg;
+}
+
+// PNG bytes with an ancillary chunk of no meaning in front of the end, so
+// the file is at least padTo bytes; libpng skips such a chunk.
+inline std::vector<uint8_t> PaddedPng(std::vector<uint8_t> png, size_t padTo) {
+  if (png.size() >= padTo || png.size() < 12) return png;
+  std::vector<uint8_t> tail(png.end() - 12, png.end());  // IEND
+  png.resize(png.size() - 12);
+  AppendPngChunk(&png, "pdNg", std::vector<uint8_t>(padTo - png.size(), 0));
+  png.insert(png.end(), tail.begin(), tail.end());
+  return png;
 }

@@ -226,6 +226,45 @@ TEST_F(HostileReaders, ImageHeadersAndScanCountsBeyondTheLimitsAreNotDecoded) {
   }
 }
 
+// Decodes by memory: under 1 MB on disk no image may take more than 64 MiB
+// to decode, and none more than 256 MiB. A 977-byte progressive JPEG that
+// declared 8192 x 8192 took 764 MiB: its coefficient buffers count now. Each
+// row runs under an address-space limit of its budget, so a decode that
+// takes more than its header says fails the row.
+TEST_F(HostileReaders, DecodesStayWithinTheMemoryTheirFileSizeAllows) {
+  constexpr size_t kLargeFile = kSmallImageFileBytes + 4096;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool decodes;
+  } cases[] = {
+      {"progressive JPEG declaring 8192 x 8192", ScanBombJpeg(8192, 10), false},
+      {"progressive JPEG, 2900 x 2900: 32 MiB of pixels, 48 of coefficients", ScanBombJpeg(2900, 2),
+       false},
+      {"baseline JPEG, 2900 x 2900", ScanBombJpeg(2900, 1, false), true},
+      {"progressive JPEG, 2048 x 2048", ScanBombJpeg(2048, 10), true},
+      {"PNG, 4096 x 4096 black: 64 MiB of pixels", BlackPng(4096, 4096), false},
+      {"PNG, 3500 x 3500 black", BlackPng(3500, 3500), true},
+      {"progressive JPEG, 4096 x 4096, over 1 MiB", ScanBombJpeg(4096, 10, true, kLargeFile), true},
+      {"progressive JPEG, 8192 x 8192, over 1 MiB", ScanBombJpeg(8192, 10, true, kLargeFile),
+       false},
+      {"PNG, 8192 x 8192 black, over 1 MiB", PaddedPng(BlackPng(8192, 8192), kLargeFile), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    const uint64_t budget = DecodeBudget(c.bytes.size());
+    EXPECT_EQ(budget, c.bytes.size() < 1000000 ? 64 * kMiB : 256 * kMiB);
+    EXPECT_EQ(DecodeBytes(c.bytes.data(), c.bytes.size()) <= budget, c.decodes);
+    DecodedImage image;
+    {
+      const AddressSpaceLimit limit(budget + 4 * kMiB);
+      EXPECT_EQ(DecodeImage(c.bytes.data(), c.bytes.size(), &image), c.decodes);
+    }
+    EXPECT_EQ(image.rgba.size(), c.decodes ? size_t(image.width) * image.height * 4 : 0u);
+  }
+}
+
 // A file of tiny vertex lines asks for more than a mesh may have: a clear
 // load error naming the file, before the vertices are allocated.
 TEST_F(HostileReaders, AModelBeyondTheMeshBudgetIsAFatalLoadError) {
