@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/DemoGame.h"
-#include "assets/ResourceManager.h"
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Fuel.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/RecordingGpu.h"
 
 namespace {

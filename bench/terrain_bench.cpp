@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
+#include "scene/Terrain.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -21,14 +21,14 @@
 #include "app/InputState.h"
 #include "app/Menu.h"
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Camera.h"
+#include "scene/Terrain.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/DemoGame.h"
 #include "app/Settings.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/ContentFolder.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"

@@ -34,6 +34,7 @@ file(GLOB_RECURSE COGMIRE_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/gameplay/*.cpp
   ${CMAKE_SOURCE_DIR}/src/assets/*.cpp)
 add_library(cogmire_core STATIC ${COGMIRE_CORE_SOURCES})
+add_dependencies(cogmire_core cogmire_layers)
 # NOTE: SDL2's folder comes before the system ones: Emscripten's sysroot has
 # SDL 1 headers under the same names.
 target_include_directories(cogmire_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${COGMIRE_WEB_DEPS}/include/SDL2)

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/Files.h"
 #include "platform/SpriteBatch.h"
 

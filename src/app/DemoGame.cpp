@@ -23,15 +23,15 @@
 #include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "assets/GridBuildAhead.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
 #include "assets/TextureLoader.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "gameplay/World.h"
 #include "platform/Memory.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/FrameRenderer.h"
+#include "scene/Terrain.h"
 
 BitmapFont* menuFont = nullptr;
 Menu* menu = nullptr;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/ResourceManager.h"
 #include "assets/WavFile.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/AudioDevice.h"
 #include "platform/Files.h"
 #include "scene/Camera.h"

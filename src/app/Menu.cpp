@@ -8,8 +8,8 @@
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "app/InputState.h"
-#include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/SpriteBatch.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
-#include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
 #include "gameplay/Fuel.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "gameplay/World.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "assets/GpuVertexOrder.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/Fatal.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <new>
 #include <system_error>
 
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/Threads.h"
 
 namespace {

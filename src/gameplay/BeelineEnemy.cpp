@@ -6,8 +6,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "assets/ResourceManager.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "gameplay/World.h"
 
 namespace {

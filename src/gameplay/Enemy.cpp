@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "assets/ResourceManager.h"
 #include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "scene/ParticleEmitter.h"
 
 GameEvents* Events() { return resources ? resources->events : nullptr; }

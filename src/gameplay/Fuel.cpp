@@ -3,7 +3,7 @@
 #include "gameplay/Fuel.h"
 
 #include "app/InputState.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "gameplay/World.h"
 
 Fuel::Fuel(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)

@@ -9,8 +9,8 @@
 
 #include "app/BitmapFont.h"
 #include "app/InputState.h"
-#include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
 #include "scene/ParticleEmitter.h"

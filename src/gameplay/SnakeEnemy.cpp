@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
 #include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 
 namespace {
 

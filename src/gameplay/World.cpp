@@ -11,18 +11,18 @@
 #include <string>
 
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/Fuel.h"
 #include "gameplay/GameEvents.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/Terrain.h"
 
 std::vector<Enemy*> enemies;
 std::vector<Fuel*> fuelPellets;

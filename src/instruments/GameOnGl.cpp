@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "instruments/BackBuffer.h"
 #include "scene/FrameRenderer.h"
+#include "scene/Terrain.h"
 
 int16_t ScriptedOs::GetAsyncKeyState(int virtualKey) {
   return std::find(held.begin(), held.end(), virtualKey) != held.end() ? int16_t(0x8000) : 0;

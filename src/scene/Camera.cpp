@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "app/InputState.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
+#include "scene/Terrain.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
+#include "scene/Terrain.h"
 
 namespace {
 

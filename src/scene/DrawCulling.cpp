@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "scene/Entity.h"
 
 void DrawCulling::Begin(const ObjectConstants& camera, const GpuVertexShader* shader) {

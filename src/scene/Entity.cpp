@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "scene/Camera.h"
+#include "scene/Terrain.h"
 
 namespace {
 

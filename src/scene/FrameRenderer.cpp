@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/ContentFolder.h"
 #include "platform/Files.h"
 #include "platform/SpriteBatch.h"
@@ -18,6 +17,7 @@
 #include "scene/ContactShadows.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/Terrain.h"
 
 namespace {
 

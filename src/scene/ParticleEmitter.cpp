@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "scene/Camera.h"
 
 namespace {

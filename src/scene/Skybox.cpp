@@ -4,7 +4,7 @@
 // stays 0 and it never takes part in culling or collisions.
 #include "scene/Skybox.h"
 
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 
 Skybox::Skybox(const std::string& folder)
     : Entity(Float3{0, 0, 0}, Float3{0, 0, 0}, Float3{1, 1, 1}, nullptr, nullptr) {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
+#include "scene/Terrain.h"
 
 // The culler reads the block as the game uploads it and positions as the game's
 // vertex buffers hold them.

@@ -7,7 +7,7 @@
 
 #include "FuzzScratch.h"
 #include "app/BitmapFont.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/Fatal.h"
 #include "platform/RecordingGpu.h"

@@ -13,11 +13,11 @@
 
 #include "FuzzScratch.h"
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/Fatal.h"
 #include "platform/RecordingGpu.h"
+#include "scene/Terrain.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "FuzzScratch.h"
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/Fatal.h"
 #include "platform/RecordingGpu.h"
 

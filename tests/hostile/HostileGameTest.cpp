@@ -23,7 +23,7 @@
 #include "HostileFiles.h"
 #include "app/BitmapFont.h"
 #include "assets/Mesh.h"
-#include "assets/Terrain.h"
+#include "scene/Terrain.h"
 
 namespace fs = std::filesystem;
 

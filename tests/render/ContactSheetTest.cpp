@@ -22,14 +22,14 @@
 #include "app/BitmapFont.h"
 #include "app/DemoGame.h"
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "instruments/BackBuffer.h"
 #include "instruments/GameOnGl.h"
 #include "platform/SdlOs.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Light.h"
 #include "scene/Skybox.h"
+#include "scene/Terrain.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "app/InputState.h"
 #include "app/Menu.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "instruments/GameOnGl.h"
+#include "scene/Terrain.h"
 
 namespace {
 

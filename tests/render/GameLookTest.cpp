@@ -18,16 +18,16 @@
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/Fuel.h"
 #include "gameplay/Player.h"
+#include "gameplay/ResourceManager.h"
 #include "instruments/BackBuffer.h"
 #include "instruments/GameOnGl.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/Terrain.h"
 
 namespace {
 

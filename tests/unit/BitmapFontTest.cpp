@@ -10,7 +10,7 @@
 #include "RecordedSprites.h"
 #include "ScratchFolder.h"
 #include "app/BitmapFont.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "platform/SpriteBatch.h"

@@ -24,8 +24,8 @@
 #include "GameTestFixture.h"
 #include "app/BitmapFont.h"
 #include "assets/Mesh.h"
-#include "assets/Terrain.h"
 #include "scene/Skybox.h"
+#include "scene/Terrain.h"
 
 namespace fs = std::filesystem;
 

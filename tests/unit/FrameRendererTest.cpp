@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "GameTestFixture.h"
-#include "assets/Terrain.h"
 #include "scene/Light.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/Terrain.h"
 
 namespace {
 

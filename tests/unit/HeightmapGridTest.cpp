@@ -17,10 +17,10 @@
 #include "ScratchFolder.h"
 #include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
+#include "scene/Terrain.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include "app/DemoGame.h"
 #include "app/InputState.h"
 #include "app/Menu.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "platform/SpriteBatch.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ScratchFolder.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/RecordingGpu.h"
 
 class ResourceFixture : public ::testing::Test {

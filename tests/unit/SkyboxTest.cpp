@@ -9,7 +9,7 @@
 
 #include "ScratchFolder.h"
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Skybox.h"

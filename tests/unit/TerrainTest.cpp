@@ -14,12 +14,12 @@
 #include "PngFiles.h"
 #include "ScratchFolder.h"
 #include "assets/Mesh.h"
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Camera.h"
 #include "scene/Skybox.h"
+#include "scene/Terrain.h"
 
 namespace fs = std::filesystem;
 

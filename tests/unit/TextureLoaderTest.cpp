@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "ScratchFolder.h"
-#include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/RecordingGpu.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/ResourceManager.h"
-#include "assets/Terrain.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/Math.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Entity.h"
+#include "scene/Terrain.h"
 #include "scene/ViewCulling.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "GameplayTestWorld.h"
-#include "assets/Terrain.h"
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
 #include "scene/Light.h"
+#include "scene/Terrain.h"
 
 namespace {
 

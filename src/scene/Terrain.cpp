@@ -3,7 +3,7 @@
 // can read in fewer fetches, keeps the sky on the camera and draws sky first,
 // then the ground with the terrain constants. The ground
 // query lives with the grid it reads, in HeightmapGrid.cpp.
-#include "assets/Terrain.h"
+#include "scene/Terrain.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "assets/GridBuildAhead.h"
-#include "assets/ResourceManager.h"
 #include "assets/TextureLoader.h"
+#include "gameplay/ResourceManager.h"
 #include "platform/Os.h"
 #include "scene/Camera.h"
 #include "scene/FrameRenderer.h"

@@ -2,13 +2,12 @@
 // the mesh and material registries, registers the fixed asset table, and tears
 // everything down in one fixed order. Materials live here too: they copy the
 // manager's shaders and own the three views they load.
-#include "assets/ResourceManager.h"
+#include "gameplay/ResourceManager.h"
 
 #include <ctime>
 
 #include "assets/GridBuildAhead.h"
 #include "assets/Mesh.h"
-#include "assets/Terrain.h"
 #include "assets/TextureLoader.h"
 #include "gameplay/Player.h"
 #include "platform/Fatal.h"
@@ -16,6 +15,7 @@
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/ParticleEmitter.h"
+#include "scene/Terrain.h"
 
 ResourceManager* resources = nullptr;
 
