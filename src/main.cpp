@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   SdlAudio audio;
   DemoGame game(&os, &gpu);
   game.UseCommandLine(commandLine.options);
-  game.UseSettings(&settings);
+  // Without a folder for it (a page without storage) no setting is kept.
+  if (!settingsPath.empty()) game.UseSettings(&settings);
   if (commandLine.options.classic) game.UseAids(AidSwitches::Classic());
   windowGpu.vsync = commandLine.options.vsync;
   // A failed start-up is a failure, whatever the message box said.
