@@ -222,7 +222,7 @@ class Bench {
     run.Gl()->SetObserver(nullptr);
     run.Gl()->TakeCounts();
     const std::vector<uint8_t> gameFrame = run.LastFrame();
-    if (options.screenshot) WritePpm(gameFrame, options.screenshot);
+    if (!options.screenshot.empty()) WritePpm(gameFrame, options.screenshot.c_str());
     const GlFrameRecording& recording = recorder.Recording();
     // The same frame with culling on: the replay of only what reached GL.
     Cull(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 const char kUsage[] =
@@ -44,7 +45,8 @@ FrameBenchOptions FrameBenchOptions::Parse(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       std::exit(0);
     } else if (arg == "--screenshot" && value) {
-      options.screenshot = value;
+      // NOTE: the bench enters the game folder before it writes the frame.
+      options.screenshot = std::filesystem::absolute(value).string();
       ++i;
     } else if (arg == "--pairs" && value) {
       options.pairs = std::clamp(std::atoi(value), 1, 50);

@@ -11,7 +11,7 @@ struct FrameBenchOptions {
   const char* baseline = nullptr;
   const char* baselineGame = nullptr;  // the baseline's game folder
   int pairs = 3;
-  const char* screenshot = nullptr;  // the frozen scene as a binary PPM
+  std::string screenshot;  // the frozen scene as a binary PPM, an absolute path
 
   // Exits with the usage on --help (status 0) or on anything it does not know (2).
   static FrameBenchOptions Parse(int argc, char** argv);
