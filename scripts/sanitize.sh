@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The reliability half of ./test.sh (run after the Release build): the whole
 # test suite again under AddressSanitizer + UndefinedBehaviorSanitizer in
-# build-asan/, then every libFuzzer target for a short run in build-fuzz/
-# (clang). Either part can be run alone: scripts/sanitize.sh asan|fuzz.
+# build-asan/, the unit tests under ThreadSanitizer in build-tsan/ (the
+# start-up decoders, the grid built ahead, a fatal exit joining them), then
+# every libFuzzer target for a short run in build-fuzz/ (clang). Each part can
+# be run alone: scripts/sanitize.sh asan|tsan|fuzz.
 #
 # Environment: COGMIRE_FUZZ_SECONDS (default 15) per fuzz target.
 set -euo pipefail
@@ -39,6 +41,13 @@ run_asan() {
     build-asan/tests/soak/soak_test --frames 2400 --restart-every 500
 }
 
+run_tsan() {
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOGMIRE_SANITIZE_THREADS=ON -DCOGMIRE_WERROR=ON \
+    -DCOGMIRE_BENCH=OFF -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
+  cmake --build build-tsan -j"$jobs" --target unit_tests cogmire_content_tree cogmire_test_samples
+  TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L unit
+}
+
 run_fuzz() {
   local seconds=${COGMIRE_FUZZ_SECONDS:-15}
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCOGMIRE_WERROR=ON \
@@ -54,7 +63,8 @@ run_fuzz() {
 
 case "${1:-all}" in
   asan) run_asan ;;
+  tsan) run_tsan ;;
   fuzz) run_fuzz ;;
-  all) run_asan; run_fuzz ;;
-  *) echo "usage: $0 [asan|fuzz|all]" >&2; exit 2 ;;
+  all) run_asan; run_tsan; run_fuzz ;;
+  *) echo "usage: $0 [asan|tsan|fuzz|all]" >&2; exit 2 ;;
 esac

@@ -16,7 +16,9 @@ GridBuildAhead::GridBuildAhead(std::string path, Float3 scale)
   if (WorkerThreadsAvailable() > 0) worker = std::thread(&GridBuildAhead::Build, this);
 }
 
-GridBuildAhead::~GridBuildAhead() {
+GridBuildAhead::~GridBuildAhead() { Join(); }
+
+void GridBuildAhead::Join() {
   if (worker.joinable()) worker.join();
 }
 
@@ -37,7 +39,7 @@ void GridBuildAhead::Build() {
 std::unique_ptr<Mesh> GridBuildAhead::Take(const std::string& path, Float3 scale,
                                            const std::vector<float>& heights, uint32_t width,
                                            uint32_t height) {
-  if (worker.joinable()) worker.join();
+  Join();
   std::unique_ptr<Mesh> lists = std::move(built);
   // NOTE: bit for bit: a scale of -0 gives normals with zeros of another sign.
   const bool same =

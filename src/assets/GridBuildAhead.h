@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/Threads.h"
 
 class Mesh;
 
@@ -31,6 +32,7 @@ class GridBuildAhead {
 
  private:
   void Build();
+  void Join();
 
   const std::string path;
   const Float3 scale;
@@ -39,4 +41,5 @@ class GridBuildAhead {
   uint32_t width = 0, height = 0;
   std::unique_ptr<Mesh> built;
   std::thread worker;
+  JoinedOnFatalExit joinedOnFatalExit{[this] { Join(); }};
 };

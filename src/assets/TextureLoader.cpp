@@ -81,13 +81,17 @@ TextureDecodeAhead::TextureDecodeAhead(std::vector<ImageRequest> requests) {
   }
 }
 
-TextureDecodeAhead::~TextureDecodeAhead() {
+TextureDecodeAhead::~TextureDecodeAhead() { StopAndJoin(); }
+
+// A worker ends once its current file is decoded.
+void TextureDecodeAhead::StopAndJoin() {
   {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
   }
   room.notify_all();
-  for (std::thread& worker : workers) worker.join();
+  for (std::thread& worker : workers)
+    if (worker.joinable()) worker.join();
 }
 
 void TextureDecodeAhead::Work() {

@@ -13,6 +13,7 @@
 #include "assets/DdsReader.h"
 #include "platform/Gpu.h"
 #include "platform/ImageFiles.h"
+#include "platform/Threads.h"
 
 // One image to decode ahead, under the limits its load will ask for.
 struct ImageRequest {
@@ -60,6 +61,7 @@ class TextureDecodeAhead {
     bool started = false, decoded = false, done = false, taken = false;
   };
   void Work();
+  void StopAndJoin();
   // Marks the first untaken entry for the path taken and waits for its
   // worker; null when there is none. An entry no worker started comes back
   // not done, for the caller to read.
@@ -78,6 +80,7 @@ class TextureDecodeAhead {
   std::condition_variable room;      // pixels were taken, or the end came
   size_t held = 0;                   // bytes of decoded pixels not yet taken
   bool stopping = false;
+  JoinedOnFatalExit joinedOnFatalExit{[this] { StopAndJoin(); }};
 };
 
 // An empty path leaves both slots untouched. On failure the view (and the

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Threads.h"
+
 namespace {
 
 [[noreturn]] void Die(const std::string& text) {
@@ -14,6 +16,7 @@ namespace {
 #else
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
+  JoinedOnFatalExit::StopAndJoinAll();
   // NOTE: SDL_ShowSimpleMessageBox needs no window, but it does need a video
   // driver; without one (tests, headless runs) stderr is the report.
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
