@@ -8,7 +8,6 @@
 
 #include "gameplay/Player.h"
 #include "gameplay/ResourceManager.h"
-#include "gameplay/World.h"
 
 namespace {
 
@@ -26,15 +25,13 @@ BeelineEnemy::BeelineEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh*
   parts.reserve(std::size(kClawPositions));
   children.reserve(std::size(kClawPositions));
   for (size_t k = 0; k < std::size(kClawPositions); ++k)
-    parts.push_back(claws.Make(k, kClawPositions[k], clawMesh, clawMaterial));
+    parts.push_back(new Entity(kClawPositions[k], {0, 0, 0}, {1, 1, 1}, clawMesh, clawMaterial));
   for (Entity* part : parts) {
     part->parent = this;
     part->swayStiffness = 1.0f;
     children.push_back(part);
   }
 }
-
-BeelineEnemy::~BeelineEnemy() { InPlaceParts<2>::DestroyParts(&parts); }
 
 void BeelineEnemy::Update(float dt) {
   KeepApart();
@@ -48,38 +45,9 @@ void BeelineEnemy::KeepApart() {
   if (enemyList == nullptr) return;
   const Float3 here = WorldPosition();
   // Dead enemies still count: they stay where they died.
-  if (const EnemyWalkPositions* walk = WalkPositionsOf(enemyList);
-      walk && walk->current < walk->count && (*enemyList)[walk->current] == this) {
-    KeepApartInWalk(here, *walk);
-    return;
-  }
   for (const Enemy* other : *enemyList) {
     if (other == this || other == nullptr) continue;
     PushAwayFrom(here, other->WorldPosition());
-  }
-}
-
-// Nearly every entry is far away: the squared distances of a block, computed
-// as PushAwayFrom computes its own, leave the few worth its full test, which
-// then runs on them in list order.
-void BeelineEnemy::KeepApartInWalk(Float3 here, const EnemyWalkPositions& walk) {
-  constexpr size_t kBlock = 16;
-  for (size_t start = 0; start < walk.count; start += kBlock) {
-    const size_t size = std::min(kBlock, walk.count - start);
-    float squared[kBlock];
-    bool close = false;
-    for (size_t k = 0; k < size; ++k) {
-      const size_t i = start + k;
-      const Float3 away = here - Float3{walk.x[i], walk.y[i], walk.z[i]};
-      squared[k] = Dot(away, away);
-      close |= !(squared[k] >= 1.0f);
-    }
-    if (!close) continue;
-    for (size_t k = 0; k < size; ++k) {
-      const size_t i = start + k;
-      if (!(squared[k] >= 1.0f) && i != walk.current && walk.present[i])
-        PushAwayFrom(here, {walk.x[i], walk.y[i], walk.z[i]});
-    }
   }
 }
 

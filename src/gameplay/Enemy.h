@@ -3,39 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 #include <vector>
 
 #include "scene/Entity.h"
-
-// Room for an enemy's N parts inside the enemy itself, so that a new game
-// makes one allocation for each enemy and its parts. The enemy appends each
-// part made here to its parts list, as it would one made by new, and
-// destroys them (in list order, before the enemy's own parts) in its
-// destructor with DestroyParts.
-template <size_t N>
-class InPlaceParts {
- public:
-  InPlaceParts() = default;
-  InPlaceParts(const InPlaceParts&) = delete;
-  InPlaceParts& operator=(const InPlaceParts&) = delete;
-
-  Entity* Make(size_t k, Float3 position, Mesh* mesh, Material* material) {
-    // NOTE: plain `new (p)` finds Entity's own operator new, which hides placement.
-    return ::new (slots[k].bytes) Entity(position, {0, 0, 0}, {1, 1, 1}, mesh, material);
-  }
-  // Ends every part in the list (all of them made here) and empties it.
-  static void DestroyParts(std::vector<Entity*>* parts) {
-    for (Entity* part : *parts) part->~Entity();
-    parts->clear();
-  }
-
- private:
-  struct alignas(static_cast<size_t>(Entity::kLineAlignment)) Slot {
-    unsigned char bytes[sizeof(Entity)];
-  };
-  Slot slots[N];
-};
 
 // Whether a touch between the robot and an enemy of that radius eats the
 // enemy (a tie goes to the robot) rather than hurting the robot: the contact

@@ -36,7 +36,7 @@ SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
   parts.reserve(std::size(kSawPositions));
   children.reserve(std::size(kSawPositions));
   for (size_t k = 0; k < std::size(kSawPositions); ++k)
-    parts.push_back(saws.Make(k, kSawPositions[k], sawMesh, sawMaterial));
+    parts.push_back(new Entity(kSawPositions[k], {0, 0, 0}, {1, 1, 1}, sawMesh, sawMaterial));
   for (Entity* part : parts) {
     part->parent = this;
     part->swayStiffness = 1.0f;
@@ -44,8 +44,6 @@ SpinEnemy::SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh,
   }
   reachPerScale = ReachPerScale();
 }
-
-SpinEnemy::~SpinEnemy() { InPlaceParts<3>::DestroyParts(&parts); }
 
 float SpinEnemy::ReachPerScale() const {
   // Every draw is then one the view test may skip.

@@ -12,7 +12,6 @@ class SpinEnemy final : public Enemy {
   // caller that makes many spin enemies.
   SpinEnemy(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material,
             float orbitRadius, float speed, Mesh* sawMesh, Material* sawMaterial);
-  ~SpinEnemy() override;
   void Update(float dt) override;
   // NOTE: kept from the body and saws as made; the saws keep their place,
   // scale and material, and the body its meshes.
@@ -22,12 +21,9 @@ class SpinEnemy final : public Enemy {
   float orbitRadius = 0;
   Float3 orbitCentre;
 
-  static constexpr size_t kPartBytes = sizeof(InPlaceParts<3>);
-
  private:
   // The reach per unit of the largest scale; 0 when a box or material is missing.
   float ReachPerScale() const;
 
   float reachPerScale = 0;
-  InPlaceParts<3> saws;  // last: the enemy's own fields come first
 };

@@ -41,30 +41,6 @@ void DeleteEnemiesAndPellets();
 // menus too, so the world is drawn behind them from where the camera is.
 void CopyCameraIntoObjectConstants();
 
-// The enemies' world positions in list order during the enemy walk of a
-// frame, for the beeline enemies' spacing rule: each entry is the position
-// the enemy had when the walk began, replaced by its new one right after its
-// update, which is what reading the enemies themselves gives. Null outside
-// the walk, before the first beeline of the frame asks, and for another list.
-struct EnemyWalkPositions {
-  // One coordinate per entry of the list, each in its own array so that a
-  // block of entries is tested at once; null entries hold zeros.
-  const float* x;
-  const float* y;
-  const float* z;
-  const uint8_t* present;  // 0 for a null entry
-  size_t count;
-  size_t current;  // the index of the enemy being updated
-};
-const EnemyWalkPositions* WalkPositionsOf(const std::vector<Enemy*>* list);
-
-// The walks test a copy of every enemy's world translation and radius, taken
-// again right after each enemy's own update and for every slot that holds a
-// new object. NOTE: code that moves an enemy or changes its radius anywhere
-// else, an update moving another enemy included, calls this: the copy is
-// then taken again from every enemy.
-void EnemiesChangedOutsideTheirUpdates();
-
 // The playing frame after the clock and the cursor: lights and camera into
 // the constant blocks, emitters, robot, terrain, near enemies, pellets.
 void UpdateWorld(float dt);

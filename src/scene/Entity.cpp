@@ -113,25 +113,6 @@ void ComposeWorld(Float3 s, const float (&r)[3][3], Float3 t, const Float4x4* pa
 
 }  // namespace
 
-// NOTE: glibc's aligned allocation takes a larger block, splits the aligned
-// part off and frees the rest; a later large request then merges those
-// fragments again. A new game makes four thousand enemies, and that churn
-// was about a fifth of its time. A plain block one line longer holds a
-// line-aligned object, and the block's start is kept just before it.
-void* Entity::operator new(std::size_t size) {
-  constexpr uintptr_t kLine = static_cast<uintptr_t>(kLineAlignment);
-  static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(void*));
-  void* const block = ::operator new(size + kLine);
-  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-  void** const object = reinterpret_cast<void**>((start + kLine) & ~(kLine - 1));
-  object[-1] = block;
-  return object;
-}
-
-void Entity::operator delete(void* entity) {
-  if (entity) ::operator delete(static_cast<void**>(entity)[-1]);
-}
-
 Entity::Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material)
     : position(position), rotation(rotation), scale(scale), material(material), mesh(mesh) {
   RecomputeRadius();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 #include <vector>
 
 #include "platform/Math.h"
@@ -20,15 +19,8 @@ constexpr float kLongestFrameSeconds = 0.25f;
 
 class Entity {
  public:
-  static constexpr std::align_val_t kLineAlignment{64};
-
   Entity(Float3 position, Float3 rotation, Float3 scale, Mesh* mesh, Material* material);
   virtual ~Entity();
-
-  // On whole cache lines: the per-frame walks read a few fields of thousands
-  // of entities, and an unaligned one spreads them over more lines.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* entity);
 
   // Virtual operations, in slot order (paired slots hold two overloads).
   virtual void AddVelocity(float x, float y, float z);               // 0
@@ -125,13 +117,6 @@ class Entity {
   Float4 colorFrom;
   Float4 colorTo;
   int colorIndex = 0;
-
-  // The bytes from the object's start that an update reads: up to the first
-  // drawing-only field.
-  size_t UpdateBytes() const {
-    return static_cast<size_t>(reinterpret_cast<const char*>(&material) -
-                               reinterpret_cast<const char*>(this));
-  }
 
  protected:
   void RecomputeRadius();

@@ -43,8 +43,6 @@ class Terrain : public Entity {
   Vertex QuerySurface(float x, float y, float z) const;
   // QuerySurface's height alone (the same float), for callers that need no normal.
   float SurfaceHeight(float x, float y, float z) const;
-  // Requests the grid corners QuerySurface reads at (x, z) into the cache.
-  void PrefetchSurface(float x, float z) const;
   // A layer added after construction draws through the per-slot masks.
   void AddLayer(const std::string& maskPath, const std::string& texturePath, Float2 scale);
 

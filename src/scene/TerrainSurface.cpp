@@ -244,14 +244,3 @@ float Terrain::SurfaceHeight(float x, float /*y*/, float z) const {
   double height = 0;
   return FindSurface(*this, x, z, &height, nullptr) ? float(height) : 0.0f;
 }
-
-void Terrain::PrefetchSurface(float x, float z) const {
-  const Mesh* grid = CompleteGrid(heightmapMesh);
-  GridCell cell;
-  if (!grid || !FindCell(*grid, scale, x, z, &cell)) return;
-  const size_t H = grid->heightmapDesc.height;
-  // Corners (i, j) and (i, j+1), then (i+1, j) and (i+1, j+1).
-  const size_t corner = size_t(cell.i) * H + cell.j;
-  for (const size_t k : {corner, corner + 1, corner + H, corner + H + 1})
-    __builtin_prefetch(&GridPosition(*grid, k));
-}

@@ -284,16 +284,14 @@ TEST_F(GameTest, OnlyLivingEnemiesWithin100RadiiAreUpdatedAndDrawn) {
   EXPECT_EQ(enemies.size(), placed.size());
 }
 
-// The walk may look ahead, but each enemy's near test is the one at its own
-// turn: what earlier updates did to the list counts (an update that moves
-// another enemy says so, as the walk's near-test copy asks).
+// Each enemy's near test is the one at its own turn: what earlier updates
+// did to the list counts.
 TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
   EmptyWorld();
   StartPlaying();
   Frame();
   const Float3 camera = CameraPosition();
   const Float3 near = camera + Float3{10, 0, 0}, far = camera + Float3{500, 0, 0};
-  // A long list, so that what changes lies within and beyond any look-ahead.
   std::vector<CountingEnemy*> placed;
   for (int i = 0; i < 300; ++i) {
     placed.push_back(new CountingEnemy(i % 3 == 0 ? near : far, 1.0f, 1));
@@ -313,7 +311,6 @@ TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
       moved->world.m[0][3] = near.x;
       moved->world.m[2][3] = near.z;
     }
-    EnemiesChangedOutsideTheirUpdates();
     enemies.push_back(appended);
   });
   enemies.insert(enemies.begin(), actor);
@@ -332,8 +329,8 @@ TEST_F(GameTest, EachEnemyIsTestedAtItsOwnTurn) {
   }
 }
 
-// The walk hands the beeline enemies' spacing rule the positions the enemies
-// themselves hold at that moment (earlier ones moved this frame, later ones
+// The beeline enemies' spacing rule sees the positions the enemies hold at
+// that moment (earlier ones moved this frame, later ones
 // not yet): a tight cluster updated by the walk ends where the same cluster
 // updated one enemy after another does, bit for bit.
 TEST_F(GameTest, BeelineSpacingInTheWalkMatchesUpdatingOneAfterAnother) {
@@ -344,8 +341,8 @@ TEST_F(GameTest, BeelineSpacingInTheWalkMatchesUpdatingOneAfterAnother) {
   const Float3 centre = resources->player->WorldPosition() + Float3{0, 0, 12};
   const Float3 offsets[] = {
       {0, 0, 0}, {0.3f, 0, 0.2f}, {-0.2f, 0, 0.4f}, {0.5f, 0, -0.3f}, {0.1f, 0, -0.6f}};
-  // Far enemies first, so that the cluster lies at list entries 14 to 18,
-  // across the walk's blocks of sixteen; they neither update nor push.
+  // Far enemies first, so that the cluster lies after others in the list;
+  // they neither update nor push.
   constexpr size_t kFar = 14;
   for (size_t i = 0; i < kFar; ++i)
     enemies.push_back(new BeelineEnemy(centre + Float3{500.0f + 3 * float(i), 0, 0}, {0, 0, 0},

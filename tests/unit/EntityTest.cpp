@@ -306,31 +306,6 @@ TEST_F(EntityTest, AngleToIsHorizontalAndUnsigned) {
   EXPECT_EQ(noNose.AngleTo(&ahead), 0);
 }
 
-// Made between plain blocks of every small size, so that the allocator's
-// blocks start at every offset from a line; freed through the base class in
-// another order than made (the sanitizer build checks each block is freed whole).
-TEST(Entity, EveryEntityStartsOnACacheLineAndIsFreedWhole) {
-  struct Larger : Entity {
-    using Entity::Entity;
-    unsigned char extra[200] = {};
-  };
-  std::vector<std::unique_ptr<Entity>> made;
-  std::vector<std::unique_ptr<unsigned char[]>> between;
-  for (int k = 0; k < 48; ++k) {
-    between.emplace_back(new unsigned char[size_t(k % 8) * 8 + 1]);
-    const Float3 p{float(k), 0, 0};
-    if (k % 2)
-      made.emplace_back(new Larger(p, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr));
-    else
-      made.emplace_back(new Entity(p, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(made.back().get()) % 64, 0u) << k;
-    EXPECT_EQ(made.back()->WorldPosition().x, float(k));
-  }
-  for (size_t k = 0; k < made.size(); k += 2) made[k].reset();
-  between.clear();
-  made.clear();
-}
-
 TEST(Entity, ChildFollowsItsParentInTheSameUpdate) {
   Entity parent({5, 0, 0}, {0, kPi, 0}, {1, 1, 1}, nullptr, nullptr);
   Entity child = At({0, 1, 0});
