@@ -27,10 +27,14 @@
 #include "gameplay/Player.h"
 #include "gameplay/ResourceManager.h"
 #include "gameplay/World.h"
+#include "gameplay/WorldDraw.h"
+#include "gameplay/WorldPopulation.h"
+#include "gameplay/WorldUpdate.h"
 #include "platform/Memory.h"
 #include "scene/Camera.h"
 #include "scene/ContactShadows.h"
 #include "scene/FrameRenderer.h"
+#include "scene/Light.h"
 #include "scene/Terrain.h"
 
 BitmapFont* menuFont = nullptr;

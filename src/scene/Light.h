@@ -69,3 +69,10 @@ class Light : public Entity {
 
   LightRecord record;
 };
+
+// The per-frame fill of the blocks, in play: each light's update and record
+// into the frame block (up to its seven records), then the camera's view and
+// projection into the object block. In the menus only the camera's is
+// copied, so the world is drawn behind them from where the camera is.
+void CopyLightsIntoFrameConstants(float dt);
+void CopyCameraIntoObjectConstants();

@@ -22,6 +22,7 @@
 #include "gameplay/Fuel.h"
 #include "gameplay/Player.h"
 #include "gameplay/ResourceManager.h"
+#include "gameplay/WorldPopulation.h"
 #include "platform/FakeOs.h"
 #include "platform/RecordingGpu.h"
 #include "scene/Camera.h"

@@ -12,6 +12,8 @@
 #include "gameplay/BeelineEnemy.h"
 #include "gameplay/SnakeEnemy.h"
 #include "gameplay/SpinEnemy.h"
+#include "gameplay/WorldDraw.h"
+#include "gameplay/WorldUpdate.h"
 #include "scene/Light.h"
 #include "scene/Terrain.h"
 
