@@ -62,16 +62,19 @@ GameSounds::~GameSounds() {
   if (device) device->Close();  // the device lets go of the mixer first
 }
 
-// A missing or broken sound file leaves that sound silent, as missing
-// content does elsewhere.
+// A missing sound file leaves that sound silent, as missing content does
+// elsewhere; one that is there but refused says so once, and the game plays
+// on without it.
 void GameSounds::LoadSounds() {
-  std::vector<uint8_t> bytes;
   std::vector<float> samples;
   std::string error;
   for (size_t i = 0; i < sounds.size(); ++i) {
-    if (!ReadFileBytes(kSoundFiles[i], &bytes)) continue;
-    if (!DecodeWav(bytes, mixer->SampleRate(), &samples, &error)) continue;
-    sounds[i] = mixer->AddSound(std::move(samples));
+    if (LoadWavFile(kSoundFiles[i], mixer->SampleRate(), &samples, &error)) {
+      sounds[i] = mixer->AddSound(std::move(samples));
+    } else if (!error.empty()) {
+      std::fprintf(stderr, "cogmire: %s is not played: %s\n", NativePath(kSoundFiles[i]).c_str(),
+                   error.c_str());
+    }
   }
 }
 

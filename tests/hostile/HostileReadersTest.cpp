@@ -19,6 +19,7 @@
 #include "app/BitmapFont.h"
 #include "assets/Mesh.h"
 #include "assets/TextureLoader.h"
+#include "assets/WavFile.h"
 #include "gameplay/ResourceManager.h"
 #include "platform/FakeOs.h"
 #include "platform/Files.h"
@@ -263,6 +264,31 @@ TEST_F(HostileReaders, DecodesStayWithinTheMemoryTheirFileSizeAllows) {
     }
     EXPECT_EQ(image.rgba.size(), c.decodes ? size_t(image.width) * image.height * 4 : 0u);
   }
+}
+
+// A 200 MB sound was read whole before it was refused (338 MiB, 4.5 s to the
+// window); its header's length refuses it now, before a sample is read.
+TEST_F(HostileReaders, ASoundLongerThanTheLongestIsRefusedOnItsHeader) {
+  constexpr uint32_t kDataBytes = 200'000'000;  // 16-bit stereo at 48 kHz: 1041 s
+  std::vector<uint8_t> header;
+  const auto put = [&header](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) header.push_back(uint8_t(value >> (8 * i)));
+  };
+  const auto tag = [&header](const char* name) { header.insert(header.end(), name, name + 4); };
+  tag("RIFF"), put(kDataBytes + 36, 4), tag("WAVE");
+  tag("fmt "), put(16, 4), put(1, 2), put(2, 2), put(48000, 4), put(192000, 4), put(4, 2),
+      put(16, 2);
+  tag("data"), put(kDataBytes, 4);
+  WriteSparse(dir / "long.wav", header.size() + kDataBytes);
+  {
+    std::fstream file(dir / "long.wav", std::ios::binary | std::ios::in | std::ios::out);
+    file.write(reinterpret_cast<const char*>(header.data()), long(header.size()));
+  }
+  const AddressSpaceLimit limit(16 * kMiB);
+  std::vector<float> mono;
+  std::string error;
+  EXPECT_FALSE(LoadWavFile((dir / "long.wav").string(), 48000, &mono, &error));
+  EXPECT_EQ(error, "sound too long: 1041 s, more than 60");
 }
 
 // A file of tiny vertex lines asks for more than a mesh may have: a clear

@@ -1,8 +1,12 @@
 // The game's sounds over a device that never plays: the test pulls the
 // mixer's output itself. A whole game on the fake OS drives them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,52 @@ TEST(GameSoundsDeviceTest, NoDeviceIsOneLineOnStderrAndVolumeZeroOpensNone) {
   GameSounds quiet(&muted, 0);
   EXPECT_EQ(muted.opens, 0);
   EXPECT_FALSE(quiet.Playing());
+}
+
+// A mono 8-bit sound in an extensible header, a common export format.
+std::vector<uint8_t> LoudWav() {
+  std::vector<uint8_t> wav;
+  const auto put = [&wav](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(uint8_t(value >> (8 * i)));
+  };
+  const auto tag = [&wav](const char* name) { wav.insert(wav.end(), name, name + 4); };
+  tag("RIFF"), put(0, 4), tag("WAVE");
+  tag("fmt "), put(40, 4), put(0xFFFE, 2), put(1, 2), put(48000, 4), put(48000, 4), put(1, 2),
+      put(8, 2), put(22, 2), put(8, 2), put(4, 4), put(1, 2);
+  for (uint8_t byte :
+       {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+    wav.push_back(byte);
+  tag("data"), put(4800, 4);
+  for (int i = 0; i < 4800; ++i) wav.push_back(i % 2 ? 0xE0 : 0x20);
+  return wav;
+}
+
+// A sound that is there but refused is named once, whatever the reason; a
+// missing one says nothing; the game plays the rest.
+TEST(GameSoundsFilesTest, ARefusedSoundIsNamedOnceAndTheOthersPlay) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::string folder = testing::TempDir() + "cogmire-sounds-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  std::filesystem::create_directory(folder + "/Sounds");
+  const std::vector<uint8_t> loud = LoudWav();
+  std::ofstream(folder + "/Sounds/menumove.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(loud.data()), long(loud.size()));
+  std::ofstream(folder + "/Sounds/engine.wav") << "not a sound";
+  ASSERT_EQ(::mkfifo((folder + "/Sounds/hurt.wav").c_str(), 0644), 0);
+  std::filesystem::current_path(folder);
+  PulledAudio audio;
+  testing::internal::CaptureStderr();
+  {
+    GameSounds sounds(&audio, 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cogmire: Sounds/engine.wav is not played: not a RIFF WAVE file\n"
+              "cogmire: Sounds/hurt.wav is not played: not a regular file\n");
+    ASSERT_TRUE(sounds.Playing());
+    sounds.MenuMoved();
+    EXPECT_GT(audio.Pull(4800).first, 0.1);
+  }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
 }
 
 class GameSoundsTest : public GameTest {
