@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "gameplay/ResourceManager.h"
 #include "platform/ContentFolder.h"
+#include "platform/ErrorBox.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/SdlAudio.h"
@@ -27,6 +28,9 @@ using PlatformOs = SdlOs;
 #endif
 
 int main(int argc, char** argv) {
+  // A run the game started to show its failure box does that alone.
+  int boxStatus = 0;
+  if (RunAsErrorBox(argc, argv, &boxStatus)) return boxStatus;
   // The settings file first: the command line overrides it.
   const std::string configFolder = UserConfigFolder();
   const std::string settingsPath = configFolder.empty() ? "" : configFolder + "settings.ini";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ErrorBox.h"
 #include "platform/Threads.h"
 
 namespace {
@@ -17,10 +18,9 @@ namespace {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   JoinedOnFatalExit::StopAndJoinAll();
-  // NOTE: SDL_ShowSimpleMessageBox needs no window, but it does need a video
-  // driver; without one (tests, headless runs) stderr is the report.
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Cogmire", text.c_str(), nullptr);
+  // NOTE: the box needs no window, but a run without a video driver (tests,
+  // headless runs) has no display to show it on; stderr is the report.
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) ShowErrorBox("Cogmire", text);
   std::exit(1);
 #endif
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ErrorBox.h"
 #include "platform/Files.h"
 #include "platform/GlGpu.h"
 #include "platform/ImageFiles.h"
@@ -121,8 +122,7 @@ void SdlOs::MessageBox(const std::string& text, const std::string& reason) {
   std::fflush(stderr);
   // Without a display the box cannot be shown; stderr already has the report.
   if (!videoReady || displayless) return;
-  if (SDL_ShowSimpleMessageBox(0, "Error", text.c_str(), nullptr) != 0)
-    std::fprintf(stderr, "(the message box cannot be shown: %s)\n", SDL_GetError());
+  ShowErrorBox("Error", ErrorBoxText(text, reason));
 }
 
 int64_t SdlOs::QueryPerformanceCounter() {
