@@ -22,6 +22,9 @@ constexpr int kDraws = 2000;
 constexpr int kWarmupFrames = 5;
 constexpr int kFrames = 40;
 
+// NOTE: a copy of the game's blocks and vertex layout (content/shaders) on
+// purpose: the yardstick measures the backend with a program of fixed cost,
+// so edits to the game's shaders do not move its figures.
 const char kVertexShader[] = R"(#version 330 core
 layout(std140) uniform ObjectConstants {
   mat4 world;

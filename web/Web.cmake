@@ -35,6 +35,7 @@ file(GLOB_RECURSE COGMIRE_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/assets/*.cpp)
 add_library(cogmire_core STATIC ${COGMIRE_CORE_SOURCES})
 add_dependencies(cogmire_core cogmire_layers)
+target_include_directories(cogmire_core PRIVATE ${COGMIRE_GENERATED_DIR})
 # NOTE: SDL2's folder comes before the system ones: Emscripten's sysroot has
 # SDL 1 headers under the same names.
 target_include_directories(cogmire_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${COGMIRE_WEB_DEPS}/include/SDL2)
@@ -45,7 +46,7 @@ target_link_libraries(cogmire_core PUBLIC
   ${COGMIRE_WEB_DEPS}/lib/libturbojpeg.a ${COGMIRE_WEB_DEPS}/lib/libz.a)
 
 # The five shaders as GLSL ES 3.00, made from the desktop sources and checked.
-set(COGMIRE_SHADER_DIR ${CMAKE_SOURCE_DIR}/content/shaders)
+set(COGMIRE_SHADER_DIR ${COGMIRE_GLSL_DIR})  # the shaders with their includes in place
 set(COGMIRE_WEB_SHADER_DIR ${CMAKE_BINARY_DIR}/shaders)
 find_program(GLSLANG_VALIDATOR glslangValidator NO_CMAKE_FIND_ROOT_PATH)
 set(COGMIRE_WEB_SHADERS)

@@ -9,23 +9,7 @@
 #define CLIP_DEPTH_ZERO_TO_ONE 0
 #endif
 
-struct LightRecord {
-  vec4 ambientColor;
-  vec4 diffuseColor;
-  vec3 lightPosition;
-  float lightParam;
-  vec4 lightParamVector;
-};
-
-layout(std140) uniform FrameConstants {
-  LightRecord lightRecords[7];
-  float opacity;
-  int lightCount;
-  int hasNormalMap;
-  int lit;
-  vec3 tint;
-  int hasLightMap;
-};
+#include "FrameConstants.glsl"
 
 uniform sampler2D tex0;
 uniform sampler2D tex1;

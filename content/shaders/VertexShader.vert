@@ -9,39 +9,9 @@
 #define CLIP_DEPTH_ZERO_TO_ONE 0
 #endif
 
-layout(std140) uniform ObjectConstants {
-  mat4 world;
-  mat4 view;
-  mat4 projection;
-};
-
-struct LightRecord {
-  vec4 ambientColor;
-  vec4 diffuseColor;
-  vec3 lightPosition;
-  float lightParam;
-  vec4 lightParamVector;
-};
-
-// NOTE: GL binds uniform blocks per program, not per stage, so the block the
-// pixel shaders read as their first constant buffer is readable here too.
-// The declaration must match theirs member for member.
-layout(std140) uniform FrameConstants {
-  LightRecord lightRecords[7];
-  float opacity;
-  int lightCount;
-  int hasNormalMap;
-  int lit;
-  vec3 tint;
-  int hasLightMap;
-};
-
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec4 inColor;
-layout(location = 2) in vec2 inTexCoord;
-layout(location = 3) in vec3 inNormal;
-layout(location = 4) in vec3 inTangent;
-layout(location = 5) in vec3 inBinormal;
+#include "ObjectConstants.glsl"
+#include "FrameConstants.glsl"
+#include "VertexInputs.glsl"
 
 out vec3 vWorldPosition;
 out vec4 vColor;

@@ -6,18 +6,8 @@
 #define CLIP_DEPTH_ZERO_TO_ONE 0
 #endif
 
-layout(std140) uniform ObjectConstants {
-  mat4 world;
-  mat4 view;
-  mat4 projection;
-};
-
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec4 inColor;
-layout(location = 2) in vec2 inTexCoord;
-layout(location = 3) in vec3 inNormal;
-layout(location = 4) in vec3 inTangent;
-layout(location = 5) in vec3 inBinormal;
+#include "ObjectConstants.glsl"
+#include "VertexInputs.glsl"
 
 out vec3 vDirection;
 

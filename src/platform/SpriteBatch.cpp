@@ -1,11 +1,14 @@
 // Screen-space sprites over the device interface: quads in pixels of the
 // current viewport written into one dynamic vertex buffer at End, one indexed
 // draw per run of sprites sharing a texture, with small GLSL shaders of its
-// own. It binds its own pipeline state and restores nothing.
+// own (content/shaders/Sprite.*, compiled in). It binds its own pipeline
+// state and restores nothing.
 #include "platform/SpriteBatch.h"
 
 #include <cmath>
 #include <cstring>
+
+#include "SpriteShaders.h"
 
 namespace {
 
@@ -14,36 +17,6 @@ constexpr uint32_t kMaxSprites = 2048;  // per vertex-buffer fill; larger batche
 struct SpriteConstants {
   float viewportWidth, viewportHeight, unused[2];
 };
-
-const char kVertexShader[] = R"(#version 330 core
-layout(std140) uniform SpriteConstants {
-  vec4 viewportSize;
-};
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec4 inColor;
-layout(location = 2) in vec2 inTexCoord;
-out vec4 color;
-out vec2 texCoord;
-void main() {
-  vec2 ndc = vec2(inPosition.x / viewportSize.x * 2.0 - 1.0, 1.0 - inPosition.y / viewportSize.y * 2.0);
-  gl_Position = vec4(ndc, inPosition.z, 1.0);
-#if !CLIP_DEPTH_ZERO_TO_ONE
-  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
-#endif
-  color = inColor;
-  texCoord = inTexCoord;
-}
-)";
-
-const char kPixelShader[] = R"(#version 330 core
-uniform sampler2D tex0;
-in vec4 color;
-in vec2 texCoord;
-out vec4 outColor;
-void main() {
-  outColor = texture(tex0, texCoord) * color;
-}
-)";
 
 void TextureSize(GpuShaderResourceView* view, float* width, float* height) {
   const GpuTexture2D* texture = view->GetTexture();
@@ -85,15 +58,17 @@ SpriteBatch::~SpriteBatch() {
 }
 
 void SpriteBatch::CreateResources() {
-  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "SpriteBatch.vs",
+  device->CreateVertexShader(kSpriteVertexShader, sizeof kSpriteVertexShader - 1, "SpriteBatch.vs",
                              &vertexShader);
-  device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "SpriteBatch.ps", &pixelShader);
+  device->CreatePixelShader(kSpritePixelShader, sizeof kSpritePixelShader - 1, "SpriteBatch.ps",
+                            &pixelShader);
   const InputElementDesc elements[] = {
       {"POSITION", 0, Format::R32G32B32_Float, 0, 0, 0, 0},
       {"COLOR", 0, Format::R32G32B32A32_Float, 0, 12, 0, 0},
       {"TEXCOORD", 0, Format::R32G32_Float, 0, 28, 0, 0},
   };
-  device->CreateInputLayout(elements, 3, kVertexShader, sizeof kVertexShader - 1, &inputLayout);
+  device->CreateInputLayout(elements, 3, kSpriteVertexShader, sizeof kSpriteVertexShader - 1,
+                            &inputLayout);
 
   BufferDesc vertices;
   vertices.byteWidth = kMaxSprites * 4 * sizeof(SpriteVertex);

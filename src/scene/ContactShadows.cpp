@@ -1,12 +1,14 @@
 // Contact shadows: a quad laid on the ground under each object, shaded by a
-// small program of its own as a soft round blob: the ordinary pixel shader
-// costs far more per pixel, and blended pixels are what a software
-// rasteriser pays for. The blob's strength is its vertices' alpha.
+// small program of its own (content/shaders/ContactShadow.*, compiled in)
+// as a soft round blob: the ordinary pixel shader costs far more per pixel,
+// and blended pixels are what a software rasteriser pays for. The blob's
+// strength is its vertices' alpha.
 #include "scene/ContactShadows.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "ContactShadowShaders.h"
 #include "gameplay/ResourceManager.h"
 #include "platform/SpriteBatch.h"
 #include "scene/Camera.h"
@@ -29,68 +31,14 @@ constexpr float kMarkStrength = 0.9f;
 // by this much: it then wins the depth test wherever the ground is near.
 constexpr float kPullTowardEye = 0.4f;
 
-// The game's vertex layout and object block: only view and projection are
-// used, as the quads are laid out in world space.
-const char kVertexShader[] = R"(#version 330 core
-layout(std140) uniform ObjectConstants {
-  mat4 world;
-  mat4 view;
-  mat4 projection;
-};
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec4 inColor;
-layout(location = 2) in vec2 inTexCoord;
-layout(location = 4) in vec3 inTangent;
-out float strength;
-out vec2 across;
-out vec3 tint;
-flat out int kind;
-void main() {
-  gl_Position = vec4(inPosition, 1.0) * view * projection;
-#if !CLIP_DEPTH_ZERO_TO_ONE
-  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
-#endif
-  strength = inColor.a;
-  across = inTexCoord * 2.0 - 1.0;
-  tint = inColor.rgb;
-  kind = int(inTangent.x + 0.5);
-}
-)";
-
-// A blob (kind 0): dense where the object meets the ground, then a long soft
-// fall to nothing at the quad's inscribed circle. A mark: a smooth ring
-// (kind 1, edible) or a ring with eight teeth pointing out (kind 2, would
-// hurt), in its colour.
-const char kPixelShader[] = R"(#version 330 core
-in float strength;
-in vec2 across;
-in vec3 tint;
-flat in int kind;
-out vec4 outColor;
-void main() {
-  float r = length(across);
-  if (kind == 0) {
-    float a = 1.0 - smoothstep(0.0, 0.97, r);
-    outColor = vec4(0.0, 0.0, 0.0, strength * a * (0.6 + 0.4 * a));
-    return;
-  }
-  float middle = 0.74;
-  if (kind == 2) {
-    float tooth = pow(abs(cos(4.0 * atan(across.y, across.x))), 8.0);
-    middle = 0.66 + 0.24 * tooth;
-  }
-  float ring = 1.0 - smoothstep(0.05, 0.09, abs(r - middle));
-  outColor = vec4(tint, strength * ring);
-}
-)";
-
 }  // namespace
 
 ContactShadows::ContactShadows(GpuDevice* device, GpuContext* context)
     : context(context), vertices(kMaxBlobs * 4) {
-  device->CreateVertexShader(kVertexShader, sizeof kVertexShader - 1, "contact shadow",
-                             &vertexShader);
-  device->CreatePixelShader(kPixelShader, sizeof kPixelShader - 1, "contact shadow", &pixelShader);
+  device->CreateVertexShader(kContactShadowVertexShader, sizeof kContactShadowVertexShader - 1,
+                             "contact shadow", &vertexShader);
+  device->CreatePixelShader(kContactShadowPixelShader, sizeof kContactShadowPixelShader - 1,
+                            "contact shadow", &pixelShader);
 
   BufferDesc vertexDesc;
   vertexDesc.byteWidth = kMaxBlobs * 4 * sizeof(Vertex);
