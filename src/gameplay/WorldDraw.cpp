@@ -17,13 +17,26 @@
 namespace {
 
 // A snake casts one blob per segment as well as its head's, once its
-// segments have their place, each as wide as the segment is drawn.
+// segments have their place, each as wide as the segment is drawn. With the
+// marks on, each blob says what a touch would do: a snake is eaten from its
+// end, its head only once no segment is left, and its other segments hurt.
 void AddShadows(ContactShadows& shadows, const Enemy& enemy) {
-  shadows.Add(enemy);
+  const Player* robot = resources->player;
+  const bool marked = shadows.marks && robot;
+  const auto mark = [marked](bool edible) {
+    if (!marked) return GroundMark::None;
+    return edible ? GroundMark::Edible : GroundMark::Dangerous;
+  };
   const auto* snake = dynamic_cast<const SnakeEnemy*>(&enemy);
-  if (snake && snake->Stepped())
+  if (!snake) {
+    shadows.Add(enemy, 1, mark(marked && RobotEats(robot->radius, enemy.radius)));
+    return;
+  }
+  shadows.Add(enemy, 1, snake->segments.empty() ? mark(true) : GroundMark::None);
+  if (snake->Stepped())
     for (size_t k = 0; k < snake->segments.size(); ++k)
-      shadows.Add(*snake->segments[k], SnakeEnemy::SegmentTaper(k));
+      shadows.Add(*snake->segments[k], SnakeEnemy::SegmentTaper(k),
+                  mark(k + 1 == snake->segments.size()));
 }
 
 // Most near enemies lie outside the view: those whose reach says so are left
