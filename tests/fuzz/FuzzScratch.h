@@ -24,6 +24,9 @@ inline const std::string& FuzzScratchFolder() {
 
 inline std::string FuzzScratchFile(const std::string& name) {
   static const bool removedAtExit = [] {
+    // NOTE: the folder's name is made first, so that it is destroyed after
+    // the handler below has used it (exit runs both in reverse order).
+    FuzzScratchFolder();
     return std::atexit([] {
              std::error_code error;
              std::filesystem::remove_all(FuzzScratchFolder(), error);
