@@ -1,6 +1,7 @@
 // The GL backend on a real context: clears, resize, shader errors, constant
 // blocks streamed per draw, depth clamping and cube-map faces, read back from
 // the frame; and a unit's sampler leaving with its texture.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -312,7 +313,8 @@ void main() {
 )";
 
 TEST_F(GlGpuRenderTest, CubeMapFacesSampleTheirTexels) {
-  const std::string path = std::string(COGMIRE_SAMPLES_DIR) + "/dds/rgba8unorm-cube.dds";
+  const std::string path =
+      (std::filesystem::path(COGMIRE_SAMPLES_DIR) / "dds" / "rgba8unorm-cube.dds").string();
   std::ifstream file(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                    std::istreambuf_iterator<char>());

@@ -1,5 +1,7 @@
 // Sprites and image files on the real GL device: submission order and alpha,
 // and textures from PNG, JPEG and DDS files showing their texels at 1:1.
+#include <filesystem>
+
 #include "GlFixture.h"
 #include "assets/DdsReader.h"
 #include "platform/Files.h"
@@ -125,8 +127,9 @@ TEST_F(SpriteRenderTest, TexturedQuadsShowTheirTexels) {
 // so a driver-padded row would show).
 TEST_F(SpriteRenderTest, LoadedTextureReadsBackThroughAStagingCopy) {
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(
-      ReadFileBytes(std::string(COGMIRE_SAMPLES_DIR) + "/images/jpg-size-33x33.png", &bytes));
+  ASSERT_TRUE(ReadFileBytes(
+      (std::filesystem::path(COGMIRE_SAMPLES_DIR) / "images" / "jpg-size-33x33.png").string(),
+      &bytes));
   DecodedImage expected;
   ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &expected));
   GpuTexture2D* texture = nullptr;

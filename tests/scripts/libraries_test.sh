@@ -9,6 +9,8 @@ source "$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# The fixtures' archives, on the reserved .example domain: never fetched.
+uri() { printf '%s://%s.example/%s' http "$1" "${2-}"; }
 check() {  # check <what> <expected> <actual>
   if [[ $2 != "$3" ]]; then
     printf 'FAIL: %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
@@ -16,20 +18,20 @@ check() {  # check <what> <expected> <actual>
   fi
 }
 
-cat >"$work/sources.list" <<'LIST'
-# deb http://commented.example/debian stable main
-deb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://mirror.example/debian stable main contrib
-  deb http://mirror.example/security stable-security main
-deb-src http://mirror.example/debian stable main
-debian-is-not-a-type http://x.example/ stable main
+cat >"$work/sources.list" <<LIST
+# deb $(uri commented debian) stable main
+deb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] $(uri mirror debian) stable main contrib
+  deb $(uri mirror security) stable-security main
+deb-src $(uri mirror debian) stable main
+debian-is-not-a-type $(uri x) stable main
 LIST
-check "one-line entries" "deb-src [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://mirror.example/debian stable main contrib
-deb-src http://mirror.example/security stable-security main" "$(cogmire_deb_src_lines "$work/sources.list" "$work/absent.list")"
+check "one-line entries" "deb-src [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] $(uri mirror debian) stable main contrib
+deb-src $(uri mirror security) stable-security main" "$(cogmire_deb_src_lines "$work/sources.list" "$work/absent.list")"
 
-cat >"$work/a.sources" <<'STANZAS'
+cat >"$work/a.sources" <<STANZAS
 # The main archive, with its key inline.
 Types: deb deb-src
-URIs: http://mirror.example/debian
+URIs: $(uri mirror debian)
 Suites: stable stable-updates
 Components: main
 Signed-By:
@@ -39,23 +41,23 @@ Signed-By:
  -----END PGP PUBLIC KEY BLOCK-----
 
 Types: deb-src
-URIs: http://sources-only.example/
+URIs: $(uri sources-only )
 Suites: stable
 Components: main
 
 types: deb
 Enabled: no
-URIs: http://disabled.example/
+URIs: $(uri disabled )
 Suites: stable
 Components: main
 
 TYPES: deb
-URIs: http://mirror.example/security
+URIs: $(uri mirror security)
 Suites: stable-security
 Components: main
 STANZAS
 check "deb822 stanzas" "Types: deb-src
-URIs: http://mirror.example/debian
+URIs: $(uri mirror debian)
 Suites: stable stable-updates
 Components: main
 Signed-By:
@@ -65,7 +67,7 @@ Signed-By:
  -----END PGP PUBLIC KEY BLOCK-----
 
 Types: deb-src
-URIs: http://mirror.example/security
+URIs: $(uri mirror security)
 Suites: stable-security
 Components: main" "$(cogmire_deb_src_stanzas "$work/a.sources")"
 

@@ -19,6 +19,11 @@ namespace {
 
 const std::string kSamples = COGMIRE_SAMPLES_DIR;
 
+// A sample file by its folder and name.
+std::string Sample(const char* folder, const char* name) {
+  return (std::filesystem::path(kSamples) / folder / name).string();
+}
+
 struct Outcome {
   bool loads;
   uint32_t width, height, mips, faces;
@@ -185,7 +190,7 @@ TEST_F(ImageFilesTest, TruncatedFilesNeverCrash) {
 
 TEST_F(ImageFilesTest, BlockCompressionIsDecodedWhenTheDeviceLacksIt) {
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadFileBytes(kSamples + "/dds/dxt1-cube-mips.dds", &bytes));
+  ASSERT_TRUE(ReadFileBytes(Sample("dds", "dxt1-cube-mips.dds"), &bytes));
   DdsImage image;
   ASSERT_TRUE(ReadDds(bytes.data(), bytes.size(), &image));
   uint8_t firstBlock[64];
@@ -210,7 +215,7 @@ TEST_F(ImageFilesTest, BlockCompressionIsDecodedWhenTheDeviceLacksIt) {
 
 TEST_F(ImageFilesTest, TextureSlotIsFilledOnlyWhenAskedFor) {
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadFileBytes(kSamples + "/images/basn6a08.png", &bytes));
+  ASSERT_TRUE(ReadFileBytes(Sample("images", "basn6a08.png"), &bytes));
   GpuShaderResourceView* view = nullptr;
   ASSERT_TRUE(CreateImageTextureFromMemory(device, bytes.data(), bytes.size(), nullptr, &view));
   EXPECT_EQ(view->GetTexture()->RefCount(), 1u);  // the view holds the only reference
@@ -229,14 +234,13 @@ TEST_F(ImageFilesTest, FailedLoadsClearBothSlots) {
   auto* staleView = reinterpret_cast<GpuShaderResourceView*>(uintptr_t(0x2000));
   GpuTexture2D* texture = staleTexture;
   GpuShaderResourceView* view = staleView;
-  EXPECT_FALSE(CreateImageTextureFromFile(device, nullptr, kSamples + "/images/missing.png",
+  EXPECT_FALSE(CreateImageTextureFromFile(device, nullptr, Sample("images", "missing.png"),
                                           &texture, &view));
   EXPECT_EQ(texture, nullptr);
   EXPECT_EQ(view, nullptr);
   texture = staleTexture;
   view = staleView;
-  EXPECT_FALSE(
-      CreateDdsTextureFromFile(device, kSamples + "/images/basn6a08.png", &texture, &view));
+  EXPECT_FALSE(CreateDdsTextureFromFile(device, Sample("images", "basn6a08.png"), &texture, &view));
   EXPECT_EQ(texture, nullptr);
   EXPECT_EQ(view, nullptr);
 }
